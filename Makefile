@@ -1,0 +1,45 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+FUZZ_SECONDS ?= 10
+
+.PHONY: run test deps build build-asan build-fuzz fuzz-smoke bench clean
+
+deps:
+	@bash scripts/ensure-deps.sh
+
+build/CMakeCache.txt:
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps build/CMakeCache.txt
+	cmake --build build -j $(JOBS)
+
+run: build
+	@bash scripts/prepare-run.sh
+	@cd run && ../build/tollery
+
+build-asan/CMakeCache.txt:
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTL_SANITIZE=ON -DTL_BENCH=OFF
+
+build-asan: deps build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS)
+
+build-fuzz/CMakeCache.txt:
+	CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_FUZZ=ON -DTL_BENCH=OFF -DTL_TESTS=OFF
+
+build-fuzz: deps build-fuzz/CMakeCache.txt
+	cmake --build build-fuzz -j $(JOBS)
+
+fuzz-smoke: build-fuzz
+	@bash scripts/fuzz-smoke.sh build-fuzz/fuzz $(FUZZ_SECONDS)
+
+test: build build-asan
+	cd build && ctest -j $(JOBS) --output-on-failure
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^script_'
+	@$(MAKE) --no-print-directory fuzz-smoke
+
+bench: build
+	@bash scripts/run-benchmarks.sh build
+
+clean:
+	rm -rf build build-asan build-fuzz

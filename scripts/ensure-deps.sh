@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when they are
+# missing and we run as root; otherwise says what to install.
+set -euo pipefail
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
+have_cmd cmake   || need+=(cmake)
+have_cmd g++     || need+=(g++)
+have_cmd make    || need+=(make)
+have_cmd clang++ || need+=(clang)
+have_cmd tmux    || need+=(tmux)
+have_cmd ccache  || need+=(ccache)
+have_cmd ninja   || need+=(ninja-build)
+have_cmd sqlite3 || need+=(sqlite3)
+have_pkg libgtest-dev      || need+=(libgtest-dev)
+have_pkg libgmock-dev      || need+=(libgmock-dev)
+have_pkg libbenchmark-dev  || need+=(libbenchmark-dev)
+have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+have_pkg python3-dbfread   || need+=(python3-dbfread)
+[ ${#need[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" = 0 ] && have_cmd apt-get; then
+  echo "Installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq "${need[@]}" >/dev/null
+else
+  echo "Please install these Debian packages first: ${need[*]}" >&2
+  echo "  sudo apt-get install ${need[*]}" >&2
+  exit 1
+fi

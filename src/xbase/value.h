@@ -1,0 +1,86 @@
+// Value: the run time's dynamically typed value (NIL, character, numeric,
+// date, logical, memo, array).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+class Value;
+using Array = std::vector<Value>;
+using ArrayPtr = std::shared_ptr<Array>;
+
+// Type letters as TYPE()/VALTYPE() report them.
+enum class Type : char {
+  Nil = 'U',
+  Char = 'C',
+  Num = 'N',
+  Date = 'D',
+  Logic = 'L',
+  Memo = 'M',
+  Array = 'A',
+};
+
+// A date is a Julian day number; 0 is the empty date.
+using DayNumber = int32_t;
+
+class Value {
+ public:
+  Value() = default;  // NIL
+  static Value chr(std::string s) { Value v; v.type_ = Type::Char; v.str_ = std::move(s); return v; }
+  static Value memo(std::string s) { Value v; v.type_ = Type::Memo; v.str_ = std::move(s); return v; }
+  // A number with an unknown display width (-1): STR() and display pick the default.
+  static Value num(double d, int width = -1, int decimals = -1) {
+    Value v; v.type_ = Type::Num; v.num_ = d; v.width_ = static_cast<int16_t>(width);
+    v.dec_ = static_cast<int16_t>(decimals); return v;
+  }
+  static Value date(DayNumber d) { Value v; v.type_ = Type::Date; v.day_ = d; return v; }
+  static Value logic(bool b) { Value v; v.type_ = Type::Logic; v.bool_ = b; return v; }
+  static Value array(ArrayPtr a) { Value v; v.type_ = Type::Array; v.arr_ = std::move(a); return v; }
+  // A new array of n NIL elements (n clamped to 1..4096 by the callers that create arrays).
+  static Value newArray(size_t n) { return array(std::make_shared<Array>(n)); }
+
+  Type type() const { return type_; }
+  char typeLetter() const { return static_cast<char>(type_); }
+  bool isNil() const { return type_ == Type::Nil; }
+  bool isChar() const { return type_ == Type::Char; }
+  bool isMemo() const { return type_ == Type::Memo; }
+  // Character or memo: both hold text.
+  bool isText() const { return type_ == Type::Char || type_ == Type::Memo; }
+  bool isNum() const { return type_ == Type::Num; }
+  bool isDate() const { return type_ == Type::Date; }
+  bool isLogic() const { return type_ == Type::Logic; }
+  bool isArray() const { return type_ == Type::Array; }
+
+  // Accessors; calling the wrong one for the type is a programming error and
+  // returns a neutral value.
+  const std::string& str() const { return str_; }
+  std::string& mutableStr() { return str_; }
+  double num() const { return type_ == Type::Num ? num_ : 0.0; }
+  int width() const { return width_; }
+  int decimals() const { return dec_; }
+  DayNumber day() const { return type_ == Type::Date ? day_ : 0; }
+  bool logic() const { return type_ == Type::Logic && bool_; }
+  const ArrayPtr& arr() const { return arr_; }
+
+ private:
+  Type type_ = Type::Nil;
+  bool bool_ = false;
+  int16_t width_ = -1;
+  int16_t dec_ = -1;
+  DayNumber day_ = 0;
+  double num_ = 0.0;
+  std::string str_;
+  ArrayPtr arr_;
+};
+
+// Calendar conversions for day numbers (proleptic Gregorian, Julian day numbers).
+DayNumber dayFromYmd(int y, int m, int d);  // 0 when the date is invalid
+void ymdFromDay(DayNumber day, int& y, int& m, int& d);  // 0/0/0 for the empty date
+bool validYmd(int y, int m, int d);
+
+}  // namespace xbase
