@@ -921,7 +921,8 @@ Value convertFor(const FieldDesc& to, const FieldDesc& from, const Value& v, std
 
 long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   requireTable("APPEND");
-  commit();
+  // The source may be open in another area with changes not yet written.
+  owner_->flushAll();
   std::string path = resolveExisting(file, kTableExt, "APPEND");
   if (path == table_->path()) throw Error(ErrorClass::Open, "open error", "APPEND", {Value::chr(path)}, 5);
   auto st = Table::open(owner_->env(), path, true);
@@ -1170,6 +1171,8 @@ bool WorkAreas::select(std::string_view alias) {
 void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
   WorkArea& w = current();
   w.closeTable();
+  // The file may be open in another area with changes not yet written.
+  flushAll();
   std::string name = trimBoth(file);
   if (name.empty()) return;
   std::string path = w.resolveExisting(name, kTableExt, "USE");
@@ -1242,6 +1245,7 @@ void WorkAreas::createExtended(const std::string& file) {
 }
 
 void WorkAreas::createFrom(const std::string& file, const std::string& extendedFile) {
+  flushAll();
   std::string path = current().resolveExisting(extendedFile, kTableExt, "CREATE");
   auto st = Table::open(env_, path, true);
   if (!st.isOk()) throw toError(st.status(), "CREATE", path);
