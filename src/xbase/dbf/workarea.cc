@@ -415,7 +415,9 @@ void WorkArea::rebuildIndexes() {
     oi.index.reset();
     auto built = Index::build(owner_->env(), path, h, std::move(keys));
     if (!built.isOk()) {
-      // Without this file the area cannot keep it current: close it.
+      // The old file describes records that moved: remove it rather than
+      // leave an index that points at the wrong records, and close it.
+      (void)owner_->env()->remove(path);
       indexes_.erase(indexes_.begin() + long(k));
       if (order_ > int(indexes_.size())) order_ = indexes_.empty() ? 0 : 1;
       raise(built.status(), "INDEX");
