@@ -236,6 +236,19 @@ int main(int argc, char** argv) {
       "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n") : -1;
   line("full scan in index order", scan, liteScan, copy);
 
+  // The same scan in the order of the file, for comparison with the copy.
+  WorkArea& nat = areas.current();
+  nat.setOrder(0);
+  Measure natural = measure([&] {
+    for (nat.goTop(); !nat.eof(); nat.skip(1))
+      for (int i = 0; i < 7; ++i) bytes += nat.get(i).str().size() + 1;
+  });
+  double liteNatural = haveSqlite ? sqlite(dir,
+      "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
+      "FROM t;\n") : -1;
+  line("full scan in natural order", natural, liteNatural, copy);
+  nat.setOrder(1);
+
   // 5. PACK with 10% marked (the index open, so it is rebuilt too).
   WorkArea& w = areas.current();
   w.setOrder(0);
