@@ -116,7 +116,7 @@ TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
   areas.use("TEMP");
   // CR ends a line; LF and NUL are skipped; Ctrl-Z ends the file; a long
   // line is cut; the last line needs no CR.
-  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 44) + "\r\x1Aignored\r");
+  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 42) + "\r\x1Aignored\r");
   EXPECT_EQ(wa().appendFromSdf("list.txt"), 5);
   std::vector<std::string> lines;
   for (wa().goTop(); !wa().eof(); wa().skip(1)) lines.push_back(wa().get("LINE").str());
