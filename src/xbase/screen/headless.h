@@ -43,6 +43,8 @@ class HeadlessBackend : public Backend {
 
   // What was last shown.
   const std::array<Cell, Screen::Rows * Screen::Cols>& shown() const { return shown_; }
+  // What was last shown, as 25 lines of UTF-8.
+  std::string shownText() const;
   int presents() const { return presents_; }
   // Cells that differed from the previous present.
   int lastChanged() const { return lastChanged_; }
@@ -57,7 +59,6 @@ class HeadlessBackend : public Backend {
   std::deque<Step> script_;
   std::optional<double> due_;  // when the head of the script comes
   std::array<Cell, Screen::Rows * Screen::Cols> shown_{};
-  std::string shownText_;
   int presents_ = 0;
   int lastChanged_ = 0;
   int bells_ = 0;

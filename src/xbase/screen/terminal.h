@@ -38,7 +38,8 @@ class TerminalBackend : public Backend {
  private:
   TerminalBackend() = default;
   bool setUp(std::string* error);
-  void render(const Screen& screen, bool full);
+  void render(const Screen& screen);
+  void handleEvents();  // resize and resume after a stop
   void showTooSmall();
   void checkSize();
   void pump(double seconds);  // reads input bytes into the decoder
@@ -53,6 +54,7 @@ class TerminalBackend : public Backend {
   int termCols_ = 0;
   bool tooSmall_ = false;
   bool active_ = false;
+  int shape_ = -1;  // cursor shape last sent
 };
 
 // Everything a program needs to run in the terminal.
