@@ -72,6 +72,8 @@ void Keyboard::pullTyped() {
 }
 
 int Keyboard::nextKey() {
+  // A long run that looks for Esc between steps shows its progress here.
+  if (screen_) screen_->flush();
   if (queue_.empty()) pullTyped();
   return queue_.empty() ? 0 : queue_.front();
 }

@@ -53,7 +53,7 @@ class Keyboard {
   void setLastKey(int code) { last_ = code; }
 
   // NEXTKEY(): the key that INKEY would return next, left in the queue; 0
-  // when none is waiting. Does not wait.
+  // when none is waiting. Does not wait; shows the screen like INKEY().
   int nextKey();
 
   // --- filling and clearing ---

@@ -271,8 +271,11 @@ void TerminalBackend::present(const Screen& screen) {
 
 void TerminalBackend::render(const Screen& screen) {
   std::string out;
-  if (!frontValid_) out += "\x1b[0m\x1b[2J";
-  out += "\x1b[?25l";
+  if (!frontValid_) {
+    out += "\x1b[0m\x1b[2J";
+    cursorRow_ = -1;
+    shape_ = -1;
+  }
   int curRow = -1, curCol = -1;
   int curAttr = -1;
   const auto& cells = screen.cells();
@@ -281,6 +284,7 @@ void TerminalBackend::render(const Screen& screen) {
       const Cell& x = cells[r * Screen::Cols + c];
       Cell& f = front_[r * Screen::Cols + c];
       if (frontValid_ && f == x) continue;
+      if (out.empty() || out.back() == 'J') out += "\x1b[?25l";  // no cursor while drawing
       if (r != curRow || c != curCol) appendMove(out, r, c);
       if (x.attr != curAttr) {
         appendSgr(out, x.attr);
@@ -293,15 +297,26 @@ void TerminalBackend::render(const Screen& screen) {
     }
   }
   frontValid_ = true;
-  appendMove(out, screen.row(), std::min(screen.col(), Screen::Cols - 1));
-  if (screen.cursorOn()) {
-    int shape = screen.cursor() == CursorShape::Normal ? 4 : 2;  // underline / block
+  const bool drew = !out.empty();
+  const int row = screen.row();
+  const int col = std::min(screen.col(), Screen::Cols - 1);
+  const bool show = screen.cursorOn();
+  const int shape = !show ? shape_ : screen.cursor() == CursorShape::Normal ? 4 : 2;  // underline / block
+  if (!drew && row == cursorRow_ && col == cursorCol_ && show == cursorShown_ && shape == shape_)
+    return;  // nothing changed: nothing is sent
+  if (drew || row != cursorRow_ || col != cursorCol_) appendMove(out, row, col);
+  cursorRow_ = row;
+  cursorCol_ = col;
+  if (show) {
     if (shape != shape_) {
       out += "\x1b[" + std::to_string(shape) + " q";
       shape_ = shape;
     }
-    out += "\x1b[?25h";
+    if (drew || !cursorShown_) out += "\x1b[?25h";
+  } else if (cursorShown_ && !drew) {
+    out += "\x1b[?25l";
   }
+  cursorShown_ = show;
   writeAll(out);
 }
 

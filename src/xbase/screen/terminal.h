@@ -55,6 +55,8 @@ class TerminalBackend : public Backend {
   bool tooSmall_ = false;
   bool active_ = false;
   int shape_ = -1;  // cursor shape last sent
+  int cursorRow_ = -1, cursorCol_ = -1;  // where the cursor was left
+  bool cursorShown_ = false;
 };
 
 // Everything a program needs to run in the terminal.
