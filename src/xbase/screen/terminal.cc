@@ -95,7 +95,16 @@ void onStop(int sig) {
   sa.sa_handler = onStop;
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, nullptr);
-  if (was) g_resumed = 1;
+  g_resumed = was ? 1 : g_resumed;
+  wake();
+  errno = saved;
+}
+
+// Continued after a stop from outside (SIGSTOP cannot be caught): set the
+// terminal up again and repaint.
+void onCont(int) {
+  int saved = errno;
+  g_resumed = 1;
   wake();
   errno = saved;
 }
@@ -183,6 +192,7 @@ bool TerminalBackend::setUp(std::string* error) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) install(sig, onFatal);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onFatal, SA_RESETHAND);
   install(SIGWINCH, onWinch, SA_RESTART);
+  install(SIGCONT, onCont, SA_RESTART);
   install(SIGTSTP, onStop);
   install(SIGTTIN, onStop);
   install(SIGTTOU, onStop);
@@ -210,7 +220,7 @@ void TerminalBackend::restore() {
   active_ = false;
   restoreNow();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-                  SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU})
+                  SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU})
     signal(sig, SIG_DFL);
 }
 
@@ -251,7 +261,7 @@ void TerminalBackend::showTooSmall() {
 void TerminalBackend::handleEvents() {
   if (g_resumed) {
     g_resumed = 0;
-    if (active_ && !g_active) enterRawMode();
+    if (active_) enterRawMode();  // whoever had the terminal meanwhile may have changed it
     checkSize();
     if (!tooSmall_ && last_) render(*last_);
   }

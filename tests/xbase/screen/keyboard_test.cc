@@ -41,6 +41,16 @@ TEST(Keyboard, ScriptThatRunsOutEndsTheRunInsteadOfHanging) {
   } catch (const xbase::ScriptExhausted& e) {
     EXPECT_NE(std::string(e.what()).find("Waiting here"), std::string::npos);
   }
+  // A program that swallows the exception and waits again ends the run.
+  EXPECT_DEATH(
+      {
+        try {
+          h.keys.inkey(0);
+        } catch (const std::exception&) {
+        }
+        h.keys.inkey(0);
+      },
+      "key script ran out");
   // A program that polls forever is stopped too.
   Headless p;
   EXPECT_THROW(for (;;) p.keys.inkey(), xbase::ScriptExhausted);
