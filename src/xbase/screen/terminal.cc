@@ -351,7 +351,10 @@ void TerminalBackend::pump(double seconds) {
   } else if (n == 0 && decoder_.partial()) {
     decoder_.timeout();
   }
-  while (decoder_.hasKey()) keys_.push_back(decoder_.next());
+  while (decoder_.hasKey()) {
+    int k = decoder_.next();
+    if (keys_.size() < typeahead_) keys_.push_back(k);  // a full buffer loses the key
+  }
 }
 
 std::optional<int> TerminalBackend::readKey(double seconds) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "xbase/clock.h"
 #include "xbase/error.h"
 #include "xbase/screen/keyboard.h"
 
@@ -122,4 +123,20 @@ TEST(Terminal, CtrlCIsAKeyAndOtherExceptionsEndCleanly) {
   auto msg = r.output.find("tollery: got Ctrl-C as a key");
   ASSERT_NE(msg, std::string::npos) << r.output;
   EXPECT_LT(leave, msg);
+}
+
+TEST(Terminal, KeysTypedIntoAFullTypeaheadBufferAreLost) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.keys.setTypeahead(2);
+        run.clock.sleepFor(0.3);  // busy: the five keys are typed meanwhile
+        std::string got;
+        for (int k; (k = run.keys.inkey(0.2)) != 0;) got += static_cast<char>(k);
+        run.keys.stuff("123");  // stuffing is not limited
+        for (int k; (k = run.keys.inkey()) != 0;) got += static_cast<char>(k);
+        throw xbase::ProgramEnd{"got " + got, 0};
+      },
+      "abcde");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("got ab123"), std::string::npos) << r.output;
 }
