@@ -37,4 +37,33 @@ std::string Headless::attrs(int row) const {
   return s;
 }
 
+
+
+std::vector<std::string> Headless::region(int top, int left, int bottom, int right) const {
+  std::vector<std::string> out;
+  for (int r = top; r <= bottom; ++r) out.push_back(at(r, left, right - left + 1));
+  return out;
+}
+
+namespace {
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+}  // namespace
+
+::testing::AssertionResult screenShows(const Headless& h, int fromRow,
+                                       const std::vector<std::string>& lines) {
+  std::string diffs;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int row = fromRow + static_cast<int>(i);
+    std::string want = trimRight(lines[i]);
+    std::string got = row < xbase::Screen::Rows ? h.line(row) : std::string("<off screen>");
+    if (want != got)
+      diffs += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + got + "|\n";
+  }
+  if (diffs.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << diffs << "the screen:\n" << h.text();
+}
+
 }  // namespace tltest

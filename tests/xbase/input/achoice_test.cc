@@ -57,9 +57,9 @@ TEST(Achoice, ShowsTheWindowWithTheHighlightedEntry) {
   Headless h;
   h.screen.setColor("W/B,N/W,,,R/B");
   EXPECT_EQ(choose(h, "{Down}{Down}{Down}{Enter}"), 4);
-  EXPECT_EQ(h.at(5, 10, 10), "Bravo     ");
-  EXPECT_EQ(h.at(6, 10, 10), "Charlie   ");
-  EXPECT_EQ(h.at(7, 10, 10), "Delta     ");
+  EXPECT_TRUE(tltest::screenShows(h, 4, {"", "          Bravo", "          Charlie", "          Delta", ""}));
+  EXPECT_EQ(h.region(5, 10, 6, 19), (std::vector<std::string>{"Bravo     ", "Charlie   "}));
+  EXPECT_FALSE(tltest::screenShows(h, 5, {"          Alpha"}));
   EXPECT_EQ(h.attr(7, 10), 0x70);
   EXPECT_EQ(h.attr(7, 19), 0x70);  // the whole width
   EXPECT_EQ(h.attr(6, 10), 0x17);
