@@ -90,9 +90,10 @@ int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial, con
         break;
       default:
         if (k >= 32 && k <= 255) {
+          // The first prompt with that letter, whatever is highlighted, so a
+          // letter always chooses the same prompt.
           int want = std::toupper(k);
-          for (int j = 1; j <= n; ++j) {
-            int i = (cur + j) % n;
+          for (int i = 0; i < n; ++i) {
             if (triggerOf(prompts[i].text) == want) {
               moveTo(i);
               return finish(i + 1);

@@ -37,6 +37,7 @@ TEST(MenuTo, KeysChooseAPrompt) {
       {"{Esc}", 2, false, 0, key::Esc},
       {"n", 1, false, 2, 'n'},                                    // first letter chooses
       {"xm", 1, false, 3, 'm'},                                   // other keys do nothing
+      {"{End}y", 1, false, 1, 'y'},                               // from wherever the bar is
       {"{Enter}", 0, false, 1, key::Enter},                       // out of range: first
       {"{Enter}", 9, false, 1, key::Enter},
   };
