@@ -1,6 +1,8 @@
 #include "support/headless.h"
 
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 #include "xbase/screen/cp437.h"
 
@@ -51,6 +53,18 @@ std::string trimRight(std::string s) {
   return s;
 }
 }  // namespace
+
+std::string readKeyScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read key script " + path);
+  std::string line, script;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    script += line;
+  }
+  return script;
+}
 
 ::testing::AssertionResult screenShows(const Headless& h, int fromRow,
                                        const std::vector<std::string>& lines) {

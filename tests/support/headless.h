@@ -44,6 +44,10 @@ struct Headless {
   std::vector<std::string> region(int top, int left, int bottom, int right) const;
 };
 
+// Reads a key script file: line ends are not keys (use {Enter}), and lines
+// that begin with '#' are comments. Throws std::runtime_error when unreadable.
+std::string readKeyScript(const std::string& path);
+
 // Compares rows of the screen, starting at `fromRow`, with expected lines
 // (UTF-8; trailing blanks ignored on both sides). On a mismatch the message
 // shows the differing rows and the whole screen:
