@@ -53,14 +53,12 @@ std::string formatInTemplate(double d, const std::string& t, bool signAllowed, b
   for (size_t i = 0; i < intEnd; ++i)
     if (numPlaceholder(t[i])) ++intPlaces;
   bool neg = d < 0 && signAllowed;
-  std::string digits = formatNumber(std::fabs(d), 1, decimals);
+  std::string digits = formatNumber(std::fabs(d), 255, decimals);
   size_t b = digits.find_first_not_of(' ');
   digits = b == std::string::npos ? "0" : digits.substr(b);
   if (digits.find('*') != std::string::npos) return std::string(t.size(), '*');
   std::string intDigits = digits.substr(0, digits.find('.'));
   std::string decDigits = digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
-  if (intDigits == "0" && intPlaces > 0 && decimals > 0 && intPlaces == 1) intDigits = "0";
-  else if (intDigits == "0" && decimals > 0) intDigits = "0";
   size_t need = intDigits.size() + (neg ? 1 : 0);
   if (need > static_cast<size_t>(intPlaces) && !(intPlaces == 0 && intDigits == "0" && !neg)) {
     std::string stars = t;

@@ -46,7 +46,11 @@ Value trimmed(Args a, const char* fn, bool left, bool right) {
 // The text a PAD function pads: numbers and dates as displayed.
 std::string padSource(Runtime& rt, const Value& v, const char* fn) {
   if (v.isText()) return v.str();
-  if (v.isNum() || v.isDate() || v.isLogic()) return displayText(v, rt.sets);
+  if (v.isNum()) {
+    std::string s = displayText(v, rt.sets);
+    return s.substr(std::min(s.size(), s.find_first_not_of(' ')));
+  }
+  if (v.isDate() || v.isLogic()) return displayText(v, rt.sets);
   typeMismatch(fn, {v});
 }
 
