@@ -1,0 +1,127 @@
+// Table: one open .DBF file with its .DBT memo file. Storage level: every
+// operation returns Status; the work areas raise xbase::Error from it.
+//
+// The table keeps one record buffer (the current record). Changes to it are
+// written when the record is left, on flush() and on close. The header's
+// record count and update date are written with every committed append and
+// with every flush, so a reader never sees a count beyond the records present.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/dbf/dbf_format.h"
+#include "xbase/env.h"
+#include "xbase/status.h"
+#include "xbase/value.h"
+
+namespace xbase {
+
+class Memo;
+
+class Table {
+ public:
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Opens an existing table (the name as given; callers resolve it first).
+  // A table with memo fields needs its .DBT beside it.
+  static Result<std::unique_ptr<Table>> open(Env* env, const std::string& path, bool readOnly = false);
+  // Creates an empty table (and an empty .DBT when a field is M), replacing
+  // any file of that name. `today` is the update date written in the header.
+  static Result<std::unique_ptr<Table>> create(Env* env, const std::string& path,
+                                               const std::vector<FieldDesc>& fields,
+                                               DayNumber today = 0);
+  // Checks a field list: names, types, widths. Invalid with a message.
+  static Status validateFields(const std::vector<FieldDesc>& fields);
+
+  const std::string& path() const { return path_; }
+  std::string memoPath() const;
+  const std::vector<FieldDesc>& fields() const { return hdr_.fields; }
+  int fieldCount() const { return static_cast<int>(hdr_.fields.size()); }
+  int fieldIndex(std::string_view name) const;  // -1 when none
+  uint32_t recordCount() const { return count_; }
+  uint16_t recordLength() const { return hdr_.recordLength; }
+  uint16_t headerLength() const { return hdr_.headerLength; }
+  DayNumber lastUpdate() const;
+  bool hasMemo() const { return memo_ != nullptr; }
+  bool readOnly() const { return readOnly_; }
+
+  // Current record: 1..recordCount(), or recordCount()+1 for the blank
+  // phantom record past the end.
+  uint32_t recno() const { return recno_; }
+  // Loads record n (a number past the end loads the phantom).
+  Status go(uint32_t n);
+  bool deleted() const { return buf_[0] == '*'; }
+  bool atPhantom() const { return recno_ > count_; }
+
+  // Field values of the current record (0-based index).
+  Result<Value> get(int i);
+  // Stores a value in the current record; text is cut to the width, numbers
+  // formatted to the field. Invalid("field numeric overflow") when a number
+  // does not fit; Invalid("data type mismatch") for a value of the wrong type.
+  Status put(int i, const Value& v);
+  // Raw bytes of field i in the current record (no memo lookup).
+  std::string_view raw(int i) const;
+  // The whole record buffer including the deletion flag.
+  std::string_view recordBytes() const { return {buf_.data(), buf_.size()}; }
+  Status setDeleted(bool on);
+  // Replaces the current record's bytes (deletion flag included) as a whole.
+  Status setRecordBytes(std::string_view bytes);
+
+  // Adds a blank record and makes it current (not yet written: it is written
+  // when left, flushed or when the table is closed).
+  Status appendBlank();
+  bool dirty() const { return dirty_; }
+  // Writes the current record if changed; then the header if stale.
+  Status flush();
+  // Batch mode defers header writes to the end of a bulk load.
+  void setBatch(bool on) { batch_ = on; }
+
+  // Memo text of memo field i of the current record.
+  Result<std::string> memoText(int i);
+
+  // Rewrites the table without the marked records (and the memo file with
+  // the kept records' memos) through temporary files renamed into place.
+  // `onKept(oldRecno, newRecno)` is called per kept record.
+  Status pack();
+  // Empties the table and its memo file, in place of the files.
+  Status zap();
+  Status close();
+
+  // Sets the date written into the header on the next header write.
+  void setToday(DayNumber d) { today_ = d; }
+  Env* env() const { return env_; }
+
+ private:
+  Table() = default;
+  Status loadRecord(uint32_t n);
+  Status writeRecord();
+  Status writeHeader();
+  Status readAhead(uint32_t n);
+  Status openMemo(bool create);
+
+  Env* env_ = nullptr;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<Memo> memo_;
+  DbfHeader hdr_;
+  std::vector<uint32_t> offsets_;  // field offsets in the record
+  uint32_t count_ = 0;            // records in the file (appended ones included)
+  uint32_t written_ = 0;          // records whose bytes are in the file
+  uint32_t recno_ = 1;
+  std::string buf_;               // current record
+  bool dirty_ = false;
+  bool headerStale_ = false;
+  bool batch_ = false;
+  bool readOnly_ = false;
+  DayNumber today_ = 0;
+  // Read-ahead window for sequential scans.
+  std::string window_;
+  uint32_t windowFirst_ = 0, windowCount_ = 0;
+};
+
+}  // namespace xbase

@@ -1,0 +1,158 @@
+// Env: every file the run time touches goes through this interface.
+// PosixEnv works on the real file system; MemEnv keeps files in memory for
+// tests and fuzzing; FaultEnv wraps another Env and fails on purpose (full
+// disk, short reads) so that the writers can be tested for what they leave.
+//
+// Names are matched without regard to case, as on DOS: resolve("temp.dbf")
+// finds an existing TEMP.DBF; a file that is created takes the name as spelled.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/status.h"
+
+namespace xbase {
+
+// One open file. Offsets are absolute; there is no file position.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at off; *got is less than n only at the end of the file.
+  virtual Status read(uint64_t off, void* buf, size_t n, size_t* got) = 0;
+  // Writes n bytes at off, growing the file as needed.
+  virtual Status write(uint64_t off, const void* buf, size_t n) = 0;
+  virtual Result<uint64_t> size() = 0;
+  virtual Status truncate(uint64_t size) = 0;
+  virtual Status sync() = 0;
+  const std::string& path() const { return path_; }
+
+  // Reads exactly n bytes or fails: a short read is Corruption at off.
+  Status readExact(uint64_t off, void* buf, size_t n);
+
+ protected:
+  explicit File(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+struct DirEntry {
+  std::string name;     // as stored in the directory
+  uint64_t size = 0;
+  int64_t mtime = 0;    // seconds since 1970 (UTC)
+  bool isDir = false;
+  bool readOnly = false;
+};
+
+enum class OpenMode { Read, ReadWrite };
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Opens an existing file; the name is used as given (see resolve()).
+  virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) = 0;
+  // Creates a file, or empties an existing one.
+  virtual Result<std::unique_ptr<File>> create(const std::string& path) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Renames, replacing an existing target in one step.
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // The entries of a directory in directory order ("." and ".." left out).
+  virtual Result<std::vector<DirEntry>> list(const std::string& dir) = 0;
+  virtual Result<DirEntry> stat(const std::string& path) = 0;
+  // The current directory, absolute, without a trailing slash (except "/").
+  virtual std::string currentDir() = 0;
+  virtual Result<uint64_t> freeSpace(const std::string& dir) = 0;
+
+  // --- helpers built on the primitives above ---
+
+  // The existing file whose name matches `name` without regard to case, in
+  // its stored spelling; `name` itself (backslashes turned to slashes) when
+  // nothing matches. An exact match wins over a case-insensitive one.
+  std::string resolve(const std::string& name);
+  bool exists(const std::string& name);
+  // The files (not directories) whose name matches a DOS pattern ("*.dbf",
+  // "TMP.?", "*.*") without regard to case, in directory order. A directory
+  // part in the pattern is allowed ("data/*.dbf"); the names returned are
+  // the bare names.
+  Result<std::vector<DirEntry>> glob(const std::string& pattern);
+  // A name for a scratch file beside `path` that does not exist yet.
+  std::string tempNameFor(const std::string& path);
+};
+
+// DOS wildcard match ('*' any run, '?' one character), without regard to case.
+// "*.*" matches every name; "*." matches names without an extension.
+bool wildcardMatch(const std::string& pattern, const std::string& name);
+bool iequals(const std::string& a, const std::string& b);
+std::string upper(std::string s);
+
+std::unique_ptr<Env> newPosixEnv();
+
+// Files in memory. Directories are implied by the files in them and can be
+// made explicitly with mkdir().
+class MemEnv : public Env {
+ public:
+  MemEnv();
+  ~MemEnv() override;
+  Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
+  Result<std::unique_ptr<File>> create(const std::string& path) override;
+  Status remove(const std::string& path) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Result<std::vector<DirEntry>> list(const std::string& dir) override;
+  Result<DirEntry> stat(const std::string& path) override;
+  std::string currentDir() override { return cwd_; }
+  Result<uint64_t> freeSpace(const std::string& dir) override;
+
+  void setCurrentDir(std::string d) { cwd_ = std::move(d); }
+  void mkdir(const std::string& dir);
+  void setReadOnly(const std::string& path, bool ro);
+  void setFreeSpace(uint64_t bytes) { free_ = bytes; }
+  // Direct access for tests and the fuzzer.
+  void putFile(const std::string& path, std::string bytes);
+  std::string fileBytes(const std::string& path);  // empty when missing
+  bool hasFile(const std::string& path);
+
+  struct Node;
+ private:
+  std::string absolute(const std::string& path) const;
+  std::string cwd_ = "/";
+  uint64_t free_ = uint64_t(1) << 30;
+  std::map<std::string, std::shared_ptr<Node>> files_;  // by absolute path
+  std::map<std::string, bool> dirs_;
+  int64_t clock_ = 946684800;  // modification times advance one second per write
+  friend class MemFile;
+};
+
+// Wraps another Env and fails on purpose. All counters are in bytes across
+// every file opened through it after the fault was armed.
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env* target) : target_(target) {}
+  // After `bytes` more bytes were written, writes fail with NoSpace (a full disk).
+  void failWritesAfter(uint64_t bytes) { writeBudget_ = bytes; writeArmed_ = true; }
+  // After `bytes` more bytes were read, reads come back short (IOError).
+  void failReadsAfter(uint64_t bytes) { readBudget_ = bytes; readArmed_ = true; }
+  void failRenames(bool on) { failRename_ = on; }
+  void failCreates(bool on) { failCreate_ = on; }
+  void clear() { writeArmed_ = readArmed_ = failRename_ = failCreate_ = false; }
+  uint64_t bytesWritten() const { return written_; }
+
+  Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
+  Result<std::unique_ptr<File>> create(const std::string& path) override;
+  Status remove(const std::string& path) override { return target_->remove(path); }
+  Status rename(const std::string& from, const std::string& to) override;
+  Result<std::vector<DirEntry>> list(const std::string& dir) override { return target_->list(dir); }
+  Result<DirEntry> stat(const std::string& path) override { return target_->stat(path); }
+  std::string currentDir() override { return target_->currentDir(); }
+  Result<uint64_t> freeSpace(const std::string& dir) override { return target_->freeSpace(dir); }
+
+ private:
+  friend class FaultFile;
+  Env* target_;
+  bool writeArmed_ = false, readArmed_ = false, failRename_ = false, failCreate_ = false;
+  uint64_t writeBudget_ = 0, readBudget_ = 0, written_ = 0;
+};
+
+}  // namespace xbase
