@@ -347,11 +347,21 @@ class Grid {
       else
         paintCells(s_, dataTop_ + r, o_.left, std::string(width, ' '), std);
     }
+    placeCursor();
   }
 
+  // The user function finds the screen cursor on the current cell (an
+  // in-place edit opens its input there).
   int callUser(int mode) {
-    int r = o_.user(mode, cur_ + 1);
-    return r;
+    placeCursor();
+    return o_.user(mode, cur_ + 1);
+  }
+
+  void placeCursor() {
+    int x = o_.left;
+    for (size_t k = 0; k < vis_.size(); ++k)
+      if (vis_[k] == cur_) x = x_[k];
+    s_.setPos(dataTop_ + rowPos_, x);
   }
 
   // Acts on the user function's answer; false ends the grid.
