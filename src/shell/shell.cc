@@ -9,7 +9,9 @@
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
+#include "ui/helpers.h"
 #include "ui/menu.h"
+#include "ui/screen_helpers.h"
 #include "ui/term.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -29,7 +31,7 @@ namespace {
 
 // The credit lines are this program's own.
 constexpr const char* kTitleCredit1 = "A librarian for the file lists of your BBSes";
-constexpr const char* kTitleCredit2 = "Load, browse, query, tally and plan each call";
+constexpr const char* kTitleCredit2 = "Load, browse, query, tally, plan your calls";
 constexpr const char* kSplashCredit =
     "  Keeps the file listings of your bulletin boards in order, off-line.  ";
 
@@ -176,12 +178,12 @@ int cntr(xbase::Runtime& rt, const Value& p1, const Value& p2, const Value& p3, 
 }
 
 std::string panelPath(xbase::Runtime& rt) {
-  // The working directory in the form of a DOS path on drive C: "/home/x"
-  // shows as "C:\home\x", the root as "C:\".
+  // The working directory in the form of a DOS path on the current drive:
+  // "/home/x" shows as "C:\home\x", the root as "C:\".
   std::string dir = rt.env->currentDir();
   while (!dir.empty() && dir.front() == '/') dir.erase(dir.begin());
   std::replace(dir.begin(), dir.end(), '/', '\\');
-  return "C:\\" + dir;
+  return curD(rt) + ":\\" + dir;
 }
 
 void stats(xbase::Runtime& rt) {
@@ -388,6 +390,9 @@ void installShell(xbase::Runtime& rt) {
   sv.bye = [r] { return bye(*r); };
   sv.saveSettings = [r] { saveSettings(*r); };
   sv.initSup = [r] { initSup(*r); };
+  // Everything an expression text may call: the widgets' helpers and the
+  // shell's settings procedures.
+  registerUiFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   setColourSchemeInit(&initSup);
   installErrorHandlers(rt);

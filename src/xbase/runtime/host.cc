@@ -11,6 +11,7 @@
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
+#include "xbase/files.h"
 #include "xbase/lib/library.h"
 #include "xbase/runtime/workarea_tables.h"
 #include "xbase/memvar.h"
@@ -64,6 +65,7 @@ struct Host::Parts {
   // Always owned. Declared in the order they are built, so they are taken
   // down in reverse: output (sends a pending print job) first, files last.
   std::unique_ptr<Env> env;
+  std::unique_ptr<Files> files;
   std::unique_ptr<WorkAreas> areas;
   std::unique_ptr<MemVars> vars;
   std::unique_ptr<Registry> registry;
@@ -99,6 +101,8 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
 
   p.env = newPosixEnv();
   rt_.env = p.env.get();
+  p.files = std::make_unique<Files>(p.env.get());
+  rt_.files = p.files.get();
 
   p.areas = std::make_unique<WorkAreas>(p.env.get(), &rt_.sets);
   p.areas->setToday([&clock] {
