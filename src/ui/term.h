@@ -94,7 +94,7 @@ void setColourSchemeInit(void (*init)(Runtime&));
 
 class Pacer {
  public:
-  Pacer(Runtime& rt, long totalSteps, double budget = 0.12);
+  Pacer(Runtime& rt, long totalSteps, double budget = 0.1);
   void pause(long steps);
 
  private:
