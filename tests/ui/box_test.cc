@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
+#include "ui_fixture.h"
 #include "xbase/screen/cp437.h"
 
 namespace tl {
@@ -246,6 +247,38 @@ TEST(UnBox, ImagesOfTheScreenAndOfARegion) {
   EXPECT_EQ(h.screen.cells(), cells);
   unBox(h.rt, "not a record");  // ignored
   EXPECT_EQ(h.screen.cells(), cells);
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// The tools' scheme as the shell's INITSUP creates it, with a few changes.
+void testScheme(Runtime& rt) {
+  setPublicVar(rt, "C_FRAME", xbase::Value::chr(xbase::cp437("╔═╗║╝═╚║·")));
+  setPublicVar(rt, "C_SHADATT", xbase::Value::num(8));
+  setPublicVar(rt, "C_SHADPOS", xbase::Value::num(3));
+  setPublicVar(rt, "C_XPLODE", xbase::Value::logic(true));
+}
+
+TEST(MakeBox, TakesFrameShadowAndAnimationFromTheScheme) {
+  UiHeadless h;
+  setColourSchemeInit(&testScheme);
+  const int shownBefore = h.backend.presents();
+  std::string rec = makeBox(h.rt, 5, 10, 12, 40, std::string("N/BG"));
+  setColourSchemeInit(nullptr);
+  EXPECT_EQ(h.at(5, 10, 3), "╔══");
+  EXPECT_EQ(h.at(8, 20, 1), "·");
+  EXPECT_EQ(h.attr(13, 41), 8);   // lower-right shadow in C_SHADATT
+  EXPECT_EQ(parseBoxRecord(rec)->region, (Rect{5, 10, 13, 41}));
+  EXPECT_GT(h.backend.presents(), shownBefore);  // the box grew in steps
+  // Closing always closes in, whatever C_XPLODE says.
+  const int beforeClose = h.backend.presents();
+  unBox(h.rt, rec);
+  EXPECT_GT(h.backend.presents(), beforeClose);
+  EXPECT_EQ(h.line(8), "");
 }
 
 }  // namespace
