@@ -144,3 +144,41 @@ TEST(ExpressionHelpers, GenValShowsTheMessageWhenFalse) {
 
 }  // namespace
 }  // namespace tl
+
+namespace tl {
+namespace {
+
+TEST(ExpressionHelpers, MessYnArgumentForms) {
+  {
+    ExprHeadless h;
+    EXPECT_TRUE(h.run("MESSYN()").isChar());
+  }
+  struct Case { const char* call; int top, left; const char* first; } cases[] = {
+      {"MESSYN('Sure?', 5, 20)", 5, 20, "YES"},
+      {"MESSYN('Sure?', 'Keep', 'Drop')", 10, 32, "Keep"},
+      {"MESSYN('Sure?', 'Keep', 'Drop', 4, 6)", 4, 6, "Keep"},
+      {"MESSYN('Sure?', 3, 7, 'Keep', 'Drop')", 3, 7, "Keep"},
+      {"MESSYN('Sure?', 'ignored')", 10, 32, "YES"},
+  };
+  for (const auto& c : cases) {
+    ExprHeadless h("{F10}{Enter}");
+    EXPECT_TRUE(h.run(c.call).logic()) << c.call;
+    ASSERT_EQ(h.shots.size(), 1u);
+    EXPECT_EQ(h.shots[0].at(c.top, c.left, 1), "┌") << c.call;
+    EXPECT_NE(h.shots[0].line(c.top + 2).find(c.first), std::string::npos) << c.call;
+  }
+}
+
+TEST(ExpressionHelpers, ArraysPassedToHelpersChangeInPlace) {
+  ExprHeadless h;
+  h.vars.declareArray("ALIST", std::vector<int>{5}, true);
+  h.run("ASTORE(ALIST, 'b', 'aa', 7)");
+  EXPECT_EQ(h.run("ALENG(ALIST)").num(), 3);
+  EXPECT_EQ(h.run("BIGELEM(ALIST)").num(), 2);
+  EXPECT_EQ(h.run("AKOUNT(ALIST, 'b')").num(), 1);
+  h.run("DELARRAY(ALIST)");
+  EXPECT_EQ(h.run("ALENG(ALIST)").num(), 0);
+}
+
+}  // namespace
+}  // namespace tl

@@ -224,6 +224,34 @@ TEST(MenuPd, InactiveItemsAndTimeouts) {
   }
 }
 
+TEST(MenuPd, FrameStylesAndTheirSeparators) {
+  struct Case { int frame; const char* corner; const char* sepRow; int sepCol; } cases[] = {
+      {1, "┌", "├───────┤", 0},
+      {2, "╔", "╟───────╢", 0},
+      {0, " ", "───────", 1},
+  };
+  for (const auto& c : cases) {
+    PullDownMenu m;
+    m.barPrompt = {" One "};
+    m.barCol = {0};
+    m.firstItem = {1};
+    m.itemPrompt = {" Alpha ", "-", " Gamma "};
+    m.itemActive = {true, false, true};
+    m.colours.assign(11, "N/W");
+    m.colours[7] = "W/N";  // the highlight
+    m.config = PdmConfig{};
+    m.config->frame = c.frame;
+    pdmInit(m);
+    UiHeadless h("{F10}{Down}{F10}{Esc}");
+    int hopt = 1, vopt = 1;
+    menuPd(h.rt, m, hopt, vopt);
+    ASSERT_EQ(h.shots.size(), 2u);
+    EXPECT_EQ(h.shots[0].at(1, 0, 1), c.corner) << c.frame;
+    EXPECT_EQ(h.shots[0].at(3, c.sepCol, c.frame ? 9 : 7), c.sepRow) << c.frame;
+    EXPECT_EQ(h.shots[1].attr(4, 1), 0x07) << c.frame;  // Down skipped the separator
+  }
+}
+
 TEST(MenuPd, KeysTypedAheadAreDropped) {
   // Two Downs typed ahead: the first moves the highlight, the second is lost.
   UiHeadless h("{Enter}");
