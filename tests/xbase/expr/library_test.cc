@@ -259,6 +259,11 @@ TEST_F(Library, TableFunctionsAnswerForTheSelectedArea) {
   });
   tables.go(1, 0);
   check({{"EOF()", "L:.T."}, {"RECNO()", "N:3"}, {"FNAME", "C:            "}});
+  // AFIELDS fills as far as each array reaches.
+  vars.declarePublic("NAMES") = Value::newArray(3);
+  vars.declarePublic("TYPES") = Value::newArray(9);
+  check({{"AFIELDS(NAMES, TYPES)", "N:5"}, {"NAMES[3]", "C:DATE"}, {"TYPES[5]", "C:M"},
+         {"VALTYPE(TYPES[6])", "C:U"}});
 }
 
 struct PicCase {
