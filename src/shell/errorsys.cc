@@ -1,7 +1,7 @@
 #include "shell/errorsys.h"
 
 #include "ui/text.h"
-#include "xbase/expr/registry.h"
+#include "xbase/files.h"
 #include "xbase/output/output.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
@@ -49,12 +49,7 @@ std::string operandText(const xbase::Error& e) {
 bool wantsRetry(Handler h) { return h == Handler::OpenError || h == Handler::PrintErro; }
 
 // NETERR(): the last USE failed because another user holds the file.
-bool netErr(xbase::Runtime& rt) {
-  if (!rt.functions) return false;
-  const xbase::FunctionDef* f = rt.functions->find("NETERR");
-  if (!f || !f->fn) return false;
-  return f->fn(rt, {}).logic();
-}
+bool netErr(xbase::Runtime& rt) { return rt.files && rt.files->neterr(); }
 
 }  // namespace
 

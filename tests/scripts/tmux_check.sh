@@ -74,7 +74,22 @@ for sig in TERM HUP INT; do
   fi
 done
 
-# 3. A terminal smaller than 80 x 25 gets a notice until it is resized.
+# 3. Stopped and continued from outside: the screen comes back and still works.
+start stop 80 25
+if waitfor "Press Esc to quit"; then
+  pid=$(cat "$work/stop.pid")
+  kill -STOP "$pid"; sleep 0.2
+  tm send-keys -t t C-l  # the shell-less pane: just repaint noise
+  kill -CONT "$pid"
+  tm send-keys -t t F2
+  waitfor "Key: {F2} (-1)" 5 || { fail "stop: no keys after continuing"; screen; }
+  tm send-keys -t t Escape
+  rc=$(finished stop) && [ "${rc##*$'\n'}" = 0 ] || fail "stop: exit status ${rc:-none}, wanted 0"
+else
+  fail "stop: the start screen did not appear"
+fi
+
+# 4. A terminal smaller than 80 x 25 gets a notice until it is resized.
 start small 60 20
 if waitfor "Terminal too small"; then
   screen | grep -qF "this one is 60 x 20" || fail "small: the notice does not give the size"

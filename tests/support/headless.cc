@@ -1,6 +1,8 @@
 #include "support/headless.h"
 
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 
 #include "xbase/screen/cp437.h"
 
@@ -35,6 +37,47 @@ std::string Headless::attrs(int row) const {
     s += buf;
   }
   return s;
+}
+
+
+
+std::vector<std::string> Headless::region(int top, int left, int bottom, int right) const {
+  std::vector<std::string> out;
+  for (int r = top; r <= bottom; ++r) out.push_back(at(r, left, right - left + 1));
+  return out;
+}
+
+namespace {
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+}  // namespace
+
+std::string readKeyScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read key script " + path);
+  std::string line, script;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    script += line;
+  }
+  return script;
+}
+
+::testing::AssertionResult screenShows(const Headless& h, int fromRow,
+                                       const std::vector<std::string>& lines) {
+  std::string diffs;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int row = fromRow + static_cast<int>(i);
+    std::string want = trimRight(lines[i]);
+    std::string got = row < xbase::Screen::Rows ? h.line(row) : std::string("<off screen>");
+    if (want != got)
+      diffs += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + got + "|\n";
+  }
+  if (diffs.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << diffs << "the screen:\n" << h.text();
 }
 
 }  // namespace tltest

@@ -51,7 +51,7 @@ class Grid {
     paintAll();
     WaitPlace place{rt_.errors.currentProc(), rt_.errors.currentLine(), {}};
     for (;;) {
-      if (o_.user && !keys_.pending()) {
+      if (o_.user && keys_.nextKey() == 0) {
         int mode = rows_.empty() ? dbedit::Empty : dbedit::Idle;
         if (!answer(callUser(mode))) return;
       }
@@ -94,6 +94,7 @@ class Grid {
     std::string text;
     int field = -1;  // a plain field name is read straight from the record
     Expr expr;
+    std::function<Value()> block;
     std::string picture;
     std::vector<std::string> head;
     int width = 1;
@@ -109,14 +110,15 @@ class Grid {
   void setup() {
     std::vector<DbEditColumn> defs = o_.columns;
     if (defs.empty()) {
-      for (int i = 0; i < wa_.fieldCount(); ++i) defs.push_back({wa_.field(i).name, {}, {}});
+      for (int i = 0; i < wa_.fieldCount(); ++i) defs.push_back({wa_.field(i).name, {}, {}, {}});
     }
     headRows_ = 0;
     for (const auto& d : defs) {
       Col c;
       c.text = d.expr;
-      c.field = wa_.fieldIndex(d.expr);
-      if (c.field < 0 && rt_.eval) c.expr = rt_.eval->compile(d.expr);
+      c.block = d.block;
+      c.field = c.block ? -1 : wa_.fieldIndex(d.expr);
+      if (!c.block && c.field < 0 && rt_.eval) c.expr = rt_.eval->compile(d.expr);
       c.picture = d.picture;
       c.head = splitHeading(d.heading.empty() ? d.expr : d.heading);
       c.width = 1;
@@ -133,7 +135,8 @@ class Grid {
 
   std::string cell(const Col& c) {
     Value v;
-    if (c.field >= 0) v = wa_.get(c.field);
+    if (c.block) v = c.block();
+    else if (c.field >= 0) v = wa_.get(c.field);
     else if (c.expr.valid()) v = rt_.eval->eval(c.expr);
     if (v.isMemo()) return "<Memo>";
     return transform(v, c.picture, rt_.sets);
@@ -344,11 +347,21 @@ class Grid {
       else
         paintCells(s_, dataTop_ + r, o_.left, std::string(width, ' '), std);
     }
+    placeCursor();
   }
 
+  // The user function finds the screen cursor on the current cell (an
+  // in-place edit opens its input there).
   int callUser(int mode) {
-    int r = o_.user(mode, cur_ + 1);
-    return r;
+    placeCursor();
+    return o_.user(mode, cur_ + 1);
+  }
+
+  void placeCursor() {
+    int x = o_.left;
+    for (size_t k = 0; k < vis_.size(); ++k)
+      if (vis_[k] == cur_) x = x_[k];
+    s_.setPos(dataTop_ + rowPos_, x);
   }
 
   // Acts on the user function's answer; false ends the grid.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "xbase/runtime.h"
+#include "xbase/value.h"
 
 namespace xbase {
 
@@ -28,6 +29,8 @@ struct DbEditColumn {
   std::string expr;     // a field name or any expression text
   std::string heading;  // lines separated by ';'; empty: the expression text
   std::string picture;  // empty: the value's own display form
+  // A column computed in C++ on the current record (used instead of expr).
+  std::function<Value()> block;
 };
 
 struct DbEditOptions {

@@ -44,7 +44,7 @@ class MemoEditor {
     if (o_.user) o_.user(memo::Init, t_.cursorLine() + 1, t_.cursorCol());
     for (;;) {
       view();
-      if (o_.user && !keys.pending()) {
+      if (o_.user && keys.nextKey() == 0) {
         o_.user(memo::Idle, t_.cursorLine() + 1, t_.cursorCol());
         view();
       }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "xbase/screen/cp437.h"
@@ -25,6 +26,7 @@ bool startsWithPause(std::string_view name) {
 }  // namespace
 
 void HeadlessBackend::feed(std::string_view script) {
+  exhausted_ = false;
   double delay = 0;
   std::string segment;
   auto flushSegment = [&] {
@@ -120,12 +122,21 @@ std::optional<int> HeadlessBackend::readKey(double seconds) {
     idleReads_ = 0;
     return k;
   }
+  if (exhausted_) {
+    // The program caught the first ScriptExhausted and waits again: end the
+    // run here rather than loop for ever.
+    std::fprintf(stderr, "headless: the key script ran out and the program went on waiting; the screen:\n%s",
+                 shownText().c_str());
+    std::abort();
+  }
   if (seconds < 0) {
+    exhausted_ = true;
     throw ScriptExhausted(
         "the key script ran out while the program waits for a key without a time limit;"
         " the screen:\n" + shownText());
   }
   if (++idleReads_ > kIdleReadLimit) {
+    exhausted_ = true;
     throw ScriptExhausted(
         "the key script ran out and the program keeps polling for keys; the screen:\n" + shownText());
   }

@@ -21,6 +21,8 @@ namespace xbase {
 
 // Thrown when the program waits for a key without a time limit and the
 // script has no more keys; the message holds the screen at that moment.
+// A program that catches it and waits again ends the run (abort), so a
+// test never hangs. Feeding more keys starts over.
 class ScriptExhausted : public std::runtime_error {
  public:
   explicit ScriptExhausted(const std::string& what) : std::runtime_error(what) {}
@@ -63,6 +65,7 @@ class HeadlessBackend : public Backend {
   int lastChanged_ = 0;
   int bells_ = 0;
   int idleReads_ = 0;  // timed reads after the script ran out
+  bool exhausted_ = false;  // ScriptExhausted was thrown
 };
 
 }  // namespace xbase

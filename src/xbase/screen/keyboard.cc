@@ -62,17 +62,17 @@ int Keyboard::inkey() { return wait(0); }
 
 int Keyboard::inkey(double seconds) { return wait(seconds > 0 ? seconds : -1); }
 
-void Keyboard::pullTyped() {
-  std::size_t limit = static_cast<std::size_t>(std::max(typeahead_, 1));
-  while (queue_.size() < limit) {
-    auto k = backend_.readKey(0);
-    if (!k) break;
-    queue_.push_back(*k);
-  }
+void Keyboard::setTypeahead(int n) {
+  typeahead_ = n < 0 ? 0 : n;
+  backend_.setTypeahead(typeahead_);
 }
 
 int Keyboard::nextKey() {
-  if (queue_.empty()) pullTyped();
+  // A long run that looks for Esc between steps shows its progress here.
+  if (screen_) screen_->flush();
+  if (queue_.empty()) {
+    if (auto k = backend_.readKey(0)) queue_.push_back(*k);
+  }
   return queue_.empty() ? 0 : queue_.front();
 }
 

@@ -95,7 +95,16 @@ void onStop(int sig) {
   sa.sa_handler = onStop;
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, nullptr);
-  if (was) g_resumed = 1;
+  g_resumed = was ? 1 : g_resumed;
+  wake();
+  errno = saved;
+}
+
+// Continued after a stop from outside (SIGSTOP cannot be caught): set the
+// terminal up again and repaint.
+void onCont(int) {
+  int saved = errno;
+  g_resumed = 1;
   wake();
   errno = saved;
 }
@@ -183,6 +192,7 @@ bool TerminalBackend::setUp(std::string* error) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) install(sig, onFatal);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onFatal, SA_RESETHAND);
   install(SIGWINCH, onWinch, SA_RESTART);
+  install(SIGCONT, onCont, SA_RESTART);
   install(SIGTSTP, onStop);
   install(SIGTTIN, onStop);
   install(SIGTTOU, onStop);
@@ -210,7 +220,7 @@ void TerminalBackend::restore() {
   active_ = false;
   restoreNow();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-                  SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU})
+                  SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU})
     signal(sig, SIG_DFL);
 }
 
@@ -251,7 +261,7 @@ void TerminalBackend::showTooSmall() {
 void TerminalBackend::handleEvents() {
   if (g_resumed) {
     g_resumed = 0;
-    if (active_ && !g_active) enterRawMode();
+    if (active_) enterRawMode();  // whoever had the terminal meanwhile may have changed it
     checkSize();
     if (!tooSmall_ && last_) render(*last_);
   }
@@ -271,8 +281,11 @@ void TerminalBackend::present(const Screen& screen) {
 
 void TerminalBackend::render(const Screen& screen) {
   std::string out;
-  if (!frontValid_) out += "\x1b[0m\x1b[2J";
-  out += "\x1b[?25l";
+  if (!frontValid_) {
+    out += "\x1b[0m\x1b[2J";
+    cursorRow_ = -1;
+    shape_ = -1;
+  }
   int curRow = -1, curCol = -1;
   int curAttr = -1;
   const auto& cells = screen.cells();
@@ -281,6 +294,7 @@ void TerminalBackend::render(const Screen& screen) {
       const Cell& x = cells[r * Screen::Cols + c];
       Cell& f = front_[r * Screen::Cols + c];
       if (frontValid_ && f == x) continue;
+      if (out.empty() || out.back() == 'J') out += "\x1b[?25l";  // no cursor while drawing
       if (r != curRow || c != curCol) appendMove(out, r, c);
       if (x.attr != curAttr) {
         appendSgr(out, x.attr);
@@ -293,15 +307,26 @@ void TerminalBackend::render(const Screen& screen) {
     }
   }
   frontValid_ = true;
-  appendMove(out, screen.row(), std::min(screen.col(), Screen::Cols - 1));
-  if (screen.cursorOn()) {
-    int shape = screen.cursor() == CursorShape::Normal ? 4 : 2;  // underline / block
+  const bool drew = !out.empty();
+  const int row = screen.row();
+  const int col = std::min(screen.col(), Screen::Cols - 1);
+  const bool show = screen.cursorOn();
+  const int shape = !show ? shape_ : screen.cursor() == CursorShape::Normal ? 4 : 2;  // underline / block
+  if (!drew && row == cursorRow_ && col == cursorCol_ && show == cursorShown_ && shape == shape_)
+    return;  // nothing changed: nothing is sent
+  if (drew || row != cursorRow_ || col != cursorCol_) appendMove(out, row, col);
+  cursorRow_ = row;
+  cursorCol_ = col;
+  if (show) {
     if (shape != shape_) {
       out += "\x1b[" + std::to_string(shape) + " q";
       shape_ = shape;
     }
-    out += "\x1b[?25h";
+    if (drew || !cursorShown_) out += "\x1b[?25h";
+  } else if (cursorShown_ && !drew) {
+    out += "\x1b[?25l";
   }
+  cursorShown_ = show;
   writeAll(out);
 }
 
@@ -326,7 +351,10 @@ void TerminalBackend::pump(double seconds) {
   } else if (n == 0 && decoder_.partial()) {
     decoder_.timeout();
   }
-  while (decoder_.hasKey()) keys_.push_back(decoder_.next());
+  while (decoder_.hasKey()) {
+    int k = decoder_.next();
+    if (keys_.size() < typeahead_) keys_.push_back(k);  // a full buffer loses the key
+  }
 }
 
 std::optional<int> TerminalBackend::readKey(double seconds) {

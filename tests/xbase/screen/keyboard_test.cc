@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 
 #include "support/headless.h"
 #include "xbase/screen/cp437.h"
@@ -41,6 +43,16 @@ TEST(Keyboard, ScriptThatRunsOutEndsTheRunInsteadOfHanging) {
   } catch (const xbase::ScriptExhausted& e) {
     EXPECT_NE(std::string(e.what()).find("Waiting here"), std::string::npos);
   }
+  // A program that swallows the exception and waits again ends the run.
+  EXPECT_DEATH(
+      {
+        try {
+          h.keys.inkey(0);
+        } catch (const std::exception&) {
+        }
+        h.keys.inkey(0);
+      },
+      "key script ran out");
   // A program that polls forever is stopped too.
   Headless p;
   EXPECT_THROW(for (;;) p.keys.inkey(), xbase::ScriptExhausted);
@@ -142,4 +154,15 @@ TEST(Headless, ScreenReadsBackAsTextAndAttributes) {
   h.feed("{Down}{Pause 2}{Enter}");
   EXPECT_EQ(h.backend.remainingText(), "{Down}{Pause 2}{Enter}");
   EXPECT_THROW(h.feed("{Nokey}"), std::invalid_argument);
+}
+
+TEST(Headless, KeyScriptFilesIgnoreLineEndsAndComments) {
+  std::string path = std::string(TL_BINARY_DIR) + "/keyscript_test.keys";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "# open the file menu\r\n{F10}{Down}\r\nab\n# done\n{Esc}\n";
+  }
+  EXPECT_EQ(tltest::readKeyScript(path), "{F10}{Down}ab{Esc}");
+  std::remove(path.c_str());
+  EXPECT_THROW(tltest::readKeyScript(path), std::runtime_error);
 }

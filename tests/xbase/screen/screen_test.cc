@@ -48,7 +48,8 @@ TEST(Colours, ParsesPairs) {
       {"W/N", 0x07},    {"N/W", 0x70},   {"W+/B", 0x1F},   {"w+/b", 0x1F},
       {"GR+/b+", 0x9E}, {"BG+/R", 0x4B}, {"BR/GR", 0x65},  {"RB/N", 0x05},
       {"W*/R", 0xC7},   {"N+/W", 0x78},  {"W", 0x07},      {"/B", 0x10},
-      {"GB/RG", 0x63},  {"15/1", 0x1F},  {" W + / B ", 0x1F}};
+      {"GB/RG", 0x63},  {"15/1", 0x1F},  {" W + / B ", 0x1F}, {"+w/n", 0x0F},
+      {"W/N+", 0x87},   {"R*/W+", 0xF4}};
   for (const auto& c : cases) {
     auto a = xbase::parseColourPair(c.text);
     ASSERT_TRUE(a.has_value()) << c.text;
