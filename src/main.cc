@@ -1,16 +1,13 @@
-// The entry point: builds the run time and runs the program's main procedure.
+// The entry point: runs the program in the terminal.
 #include <cstdio>
-#include <unistd.h>
+
+#include "xbase/screen/startscreen.h"
+#include "xbase/screen/terminal.h"
 
 int main(int argc, char**) {
   if (argc > 1) {
     std::fprintf(stderr, "tollery: takes no arguments; it works on the files of the current directory\n");
     return 2;
   }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "tollery: needs a terminal (standard input and output must be a tty)\n");
-    return 2;
-  }
-  std::printf("Tollery\n");
-  return 0;
+  return xbase::runInTerminal([](xbase::TerminalRun& run) { xbase::runStartScreen(run.screen, run.keys); });
 }

@@ -28,9 +28,9 @@ struct MemRecord {
 
 // Encodes records (of types C N D L; others are skipped) with the final 26.
 std::string encodeMemFile(const std::vector<MemRecord>& records);
-// Decodes a file image. A damaged file (unknown type, value running past the
-// end) raises Error(ErrorClass::Misc, "corrupted memory file") and leaves
-// `out` with the records read before the damage.
+// Decodes a file image. A damaged file (no name, unknown type, value running
+// past the end) raises Error(ErrorClass::Misc, "corrupted memory file") whose
+// first operand is the offset of the damaged record.
 std::vector<MemRecord> decodeMemFile(std::string_view bytes);
 
 // The visible variables whose names match (or, with except, do not match)

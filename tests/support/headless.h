@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "xbase/clock.h"
 #include "xbase/runtime.h"
@@ -37,6 +40,19 @@ struct Headless {
   std::uint8_t attr(int row, int col) const { return screen.cell(row, col).attr; }
   // The attributes of a row as text: one hex digit pair per cell ("07 70 ...").
   std::string attrs(int row) const;
+  // Rows top..bottom, columns left..right as UTF-8 lines (trailing blanks kept).
+  std::vector<std::string> region(int top, int left, int bottom, int right) const;
 };
+
+// Reads a key script file: line ends are not keys (use {Enter}), and lines
+// that begin with '#' are comments. Throws std::runtime_error when unreadable.
+std::string readKeyScript(const std::string& path);
+
+// Compares rows of the screen, starting at `fromRow`, with expected lines
+// (UTF-8; trailing blanks ignored on both sides). On a mismatch the message
+// shows the differing rows and the whole screen:
+//   EXPECT_TRUE(tltest::screenShows(h, 10, {"  Open  ", "  Close"}));
+::testing::AssertionResult screenShows(const Headless& h, int fromRow,
+                                       const std::vector<std::string>& lines);
 
 }  // namespace tltest

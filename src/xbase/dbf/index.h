@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,9 +17,19 @@ namespace xbase {
 
 class Index {
  public:
-  struct Entry {
-    std::string key;
-    uint32_t recno;
+  // Keys for a build, stored flat: key i is bytes[i*keySize .. +keySize).
+  struct KeyList {
+    explicit KeyList(int keySize = 1) : keySize(size_t(keySize)) {}
+    void add(const std::string& key, uint32_t recno) {
+      size_t at = bytes.size();
+      bytes.resize(at + keySize, ' ');
+      key.copy(bytes.data() + at, std::min(key.size(), keySize));
+      recnos.push_back(recno);
+    }
+    size_t size() const { return recnos.size(); }
+    size_t keySize;
+    std::string bytes;
+    std::vector<uint32_t> recnos;
   };
 
   ~Index();
@@ -29,11 +38,11 @@ class Index {
 
   // Opens an index file and checks its header.
   static Result<std::unique_ptr<Index>> open(Env* env, const std::string& path);
-  // Writes a new index holding `entries` (sorted here) to a temporary file,
-  // renames it over `path` and opens it.
+  // Writes a new index holding `keys` (sorted here; for a unique index only
+  // the first record of each key) to a temporary file, renames it over
+  // `path` and opens it.
   static Result<std::unique_ptr<Index>> build(Env* env, const std::string& path,
-                                              const ntx::IndexHeader& header,
-                                              std::vector<Entry> entries);
+                                              const ntx::IndexHeader& header, KeyList keys);
 
   const std::string& path() const { return path_; }
   const ntx::IndexHeader& header() const { return hdr_; }
@@ -70,6 +79,8 @@ class Index {
   Result<Page*> page(uint32_t offset);
   Result<uint32_t> allocPage();
   Status writePage(Page* p);
+  Status store(uint32_t offset, const ntx::PageData& d);
+  Status insertUp(std::vector<std::pair<uint32_t, int>> path, ntx::Item item);
   Status descendFirst(uint32_t offset);
   Status descendLast(uint32_t offset);
   Status normalizeForward();
@@ -86,7 +97,6 @@ class Index {
   uint64_t fileSize_ = 0;
   bool headerDirty_ = false;
   std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
-  std::list<uint32_t> lru_;
   // Cursor: page offsets with a position in each. For the pages above the
   // current one the position is the child index descended into; for the top
   // page it is the entry index.

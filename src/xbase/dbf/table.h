@@ -76,6 +76,10 @@ class Table {
   // when left, flushed or when the table is closed).
   Status appendBlank();
   bool dirty() const { return dirty_; }
+  // The current record was appended and is not yet in the file.
+  bool pendingAppend() const { return recno_ > written_ && recno_ <= count_; }
+  // Takes back a pending appended record (APPEND FROM ... FOR that fails).
+  void discardAppend();
   // Writes the current record if changed; then the header if stale.
   Status flush();
   // Batch mode defers header writes to the end of a bulk load.
@@ -84,9 +88,9 @@ class Table {
   // Memo text of memo field i of the current record.
   Result<std::string> memoText(int i);
 
-  // Rewrites the table without the marked records (and the memo file with
-  // the kept records' memos) through temporary files renamed into place.
-  // `onKept(oldRecno, newRecno)` is called per kept record.
+  // Rewrites the table without the marked records through a temporary file
+  // renamed into place. The memo file is kept as it is, so the kept records'
+  // memo block numbers stay valid whatever moment a crash comes.
   Status pack();
   // Empties the table and its memo file, in place of the files.
   Status zap();
@@ -101,7 +105,7 @@ class Table {
   Status loadRecord(uint32_t n);
   Status writeRecord();
   Status writeHeader();
-  Status readAhead(uint32_t n);
+  Status writeFixedHeader(File* f, uint32_t count);
   Status openMemo(bool create);
 
   Env* env_ = nullptr;
@@ -122,6 +126,7 @@ class Table {
   // Read-ahead window for sequential scans.
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;
+  uint32_t lastLoaded_ = 0;
 };
 
 }  // namespace xbase

@@ -41,6 +41,7 @@ constexpr const char* kMemoExt = ".DBT";
 constexpr const char* kIndexExt = ".NTX";  // INDEXEXT()
 
 class WorkAreas;
+class SelectScope;
 
 class WorkArea {
  public:
@@ -155,6 +156,7 @@ class WorkArea {
   void setPosition(uint32_t n);  // loads n, sets eof for the phantom
   bool visible() const;           // not hidden by SET DELETED
   void skipHidden(int dir);
+  void goTopVisibleFromStart();
   Index* controlling() const;
   void positionIndexOn(uint32_t recno);
   std::string keyFor(size_t i);   // key of index i for the current record
@@ -178,11 +180,14 @@ class WorkArea {
   std::vector<OpenIndex> indexes_;
   int order_ = 0;
   bool bof_ = false, eof_ = true, found_ = false;
-  bool keysLoaded_ = false;
+  bool keysLoaded_ = false;   // keyAtLoad holds the keys before the first change
+  bool isNew_ = false;        // the current record was appended, not yet in the indexes
   CondFn locateCond_;
 };
 
 class WorkAreas {
+  friend class WorkArea;
+  friend class SelectScope;
  public:
   static constexpr int kAreas = 255;
 

@@ -107,8 +107,12 @@ class Evaluator {
   EvalLimits limits_;
   int depth_ = 0;
   int macroDepth_ = 0;
-  std::unordered_map<std::string, std::shared_ptr<CompiledExpr>> cache_;
-  uint64_t cacheTick_ = 0;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<CompiledExpr>, TextHash, std::equal_to<>> cache_;
+  int typeMode_ = 0;  // inside TYPE(): program functions are not called
 };
 
 }  // namespace xbase

@@ -37,7 +37,8 @@ class Menu {
 // Runs a light-bar over prompts already shown (see Menu::menuTo).
 // Keys: Up/Left the previous prompt, Down/Right the next (around the ends
 // when SET WRAP is on), Home the first, End the last, Enter, PgUp or PgDn
-// chooses the highlighted one, a prompt's first letter chooses that prompt,
+// chooses the highlighted one, a prompt's first letter chooses that prompt
+// (the first one with that letter),
 // Esc gives 0.
 int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial = 1,
            const std::string& var = {});

@@ -31,6 +31,9 @@ std::string dtos(DayNumber d);
 // CTOD(text): read in the SET DATE order; a two-digit year is 19yy; an
 // invalid or blank text gives the empty date (0).
 DayNumber ctod(std::string_view text, const Sets& sets);
+// The format of a SET DATE name (AMERICAN, ANSI, BRITISH, FRENCH, GERMAN,
+// ITALIAN, JAPAN, USA); "" for an unknown name.
+std::string dateFormatFor(std::string_view setDateName);
 // The date format actually used ("mm/dd/yy" or "mm/dd/yyyy" with CENTURY).
 std::string effectiveDateFormat(const Sets& sets);
 

@@ -23,6 +23,10 @@ class Backend {
   // Drops keys typed but not yet read (CLEAR TYPEAHEAD).
   virtual void discardPending() {}
 
+  // How many keys typed ahead are kept (SET TYPEAHEAD); keys typed into a
+  // full buffer are lost. At least one is always kept.
+  virtual void setTypeahead(int /*keys*/) {}
+
   // The bell (TONE); may do nothing.
   virtual void bell() {}
 };

@@ -21,6 +21,8 @@ namespace xbase {
 
 // Thrown when the program waits for a key without a time limit and the
 // script has no more keys; the message holds the screen at that moment.
+// A program that catches it and waits again ends the run (abort), so a
+// test never hangs. Feeding more keys starts over.
 class ScriptExhausted : public std::runtime_error {
  public:
   explicit ScriptExhausted(const std::string& what) : std::runtime_error(what) {}
@@ -43,6 +45,8 @@ class HeadlessBackend : public Backend {
 
   // What was last shown.
   const std::array<Cell, Screen::Rows * Screen::Cols>& shown() const { return shown_; }
+  // What was last shown, as 25 lines of UTF-8.
+  std::string shownText() const;
   int presents() const { return presents_; }
   // Cells that differed from the previous present.
   int lastChanged() const { return lastChanged_; }
@@ -57,11 +61,11 @@ class HeadlessBackend : public Backend {
   std::deque<Step> script_;
   std::optional<double> due_;  // when the head of the script comes
   std::array<Cell, Screen::Rows * Screen::Cols> shown_{};
-  std::string shownText_;
   int presents_ = 0;
   int lastChanged_ = 0;
   int bells_ = 0;
   int idleReads_ = 0;  // timed reads after the script ran out
+  bool exhausted_ = false;  // ScriptExhausted was thrown
 };
 
 }  // namespace xbase

@@ -53,7 +53,7 @@ class Keyboard {
   void setLastKey(int code) { last_ = code; }
 
   // NEXTKEY(): the key that INKEY would return next, left in the queue; 0
-  // when none is waiting. Does not wait.
+  // when none is waiting. Does not wait; shows the screen like INKEY().
   int nextKey();
 
   // --- filling and clearing ---
@@ -68,8 +68,8 @@ class Keyboard {
   // CLEAR TYPEAHEAD: empties the queue and drops keys typed ahead.
   void clearTypeahead();
   // SET TYPEAHEAD TO n: how many keys typed ahead are kept (0 keeps one
-  // key at a time, read as it comes).
-  void setTypeahead(int n) { typeahead_ = n < 0 ? 0 : n; }
+  // key at a time, read as it comes). Stuffed keys do not count.
+  void setTypeahead(int n);
   int typeahead() const { return typeahead_; }
   bool pending() const { return !queue_.empty(); }
 
@@ -90,8 +90,6 @@ class Keyboard {
   Screen* screen() { return screen_; }
 
  private:
-  // Moves keys already typed into the queue, up to the type-ahead limit.
-  void pullTyped();
   // Takes the next key from the queue or the backend, waiting until
   // `deadline` (< 0: without a limit). 0 when the wait ran out.
   int take(double seconds);

@@ -111,7 +111,9 @@ class Screen {
   std::uint64_t cellWrites() const { return writes_; }
 
   // Shows the screen through the backend (only what changed since the last
-  // time). Called by the wait states; the program need not call it.
+  // time). The wait states (and INKEY(), NEXTKEY()) call it; a notice drawn
+  // before long work that neither waits nor polls the keyboard calls it to
+  // show at once.
   void flush();
 
  private:

@@ -30,6 +30,7 @@ class TerminalBackend : public Backend {
   void present(const Screen& screen) override;
   std::optional<int> readKey(double seconds) override;
   void discardPending() override;
+  void setTypeahead(int keys) override { typeahead_ = keys < 1 ? 1 : static_cast<std::size_t>(keys); }
   void bell() override;
 
   // Puts the terminal back as it was (idempotent; the destructor calls it).
@@ -38,7 +39,8 @@ class TerminalBackend : public Backend {
  private:
   TerminalBackend() = default;
   bool setUp(std::string* error);
-  void render(const Screen& screen, bool full);
+  void render(const Screen& screen);
+  void handleEvents();  // resize and resume after a stop
   void showTooSmall();
   void checkSize();
   void pump(double seconds);  // reads input bytes into the decoder
@@ -53,6 +55,10 @@ class TerminalBackend : public Backend {
   int termCols_ = 0;
   bool tooSmall_ = false;
   bool active_ = false;
+  std::size_t typeahead_ = 50;
+  int shape_ = -1;  // cursor shape last sent
+  int cursorRow_ = -1, cursorCol_ = -1;  // where the cursor was left
+  bool cursorShown_ = false;
 };
 
 // Everything a program needs to run in the terminal.

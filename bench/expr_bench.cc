@@ -1,0 +1,204 @@
+// The list query over 1,000,000 records:
+//   (left(FNAME,3)=="PKZ").AND.(DATE>=CTOD("01/01/92")).OR.("ZIP"$COMMENTS)
+// evaluated record by record by the expression layer, against the same count
+// done by the sqlite3 command-line program on the same data in the same run.
+// Also the parse time of the query text and evaluations per second.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "xbase/clock.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/expr/memory_tables.h"
+#include "xbase/expr/registry.h"
+#include "xbase/lib/library.h"
+#include "xbase/memvar.h"
+#include "xbase/runtime.h"
+
+namespace {
+
+using namespace xbase;
+
+constexpr const char* kQuery =
+    "(left(FNAME,3)==\"PKZ\").AND.(DATE>=CTOD(\"01/01/92\")).OR.(\"ZIP\"$COMMENTS)";
+constexpr size_t kRecords = 1000000;
+
+struct Row {
+  std::string fname;     // 12
+  int y, m, d;
+  std::string comments;  // 52
+};
+
+// Deterministic list-like data: about 2% of the names begin with PKZ, dates
+// from 1985 to 1995, about 5% of the descriptions mention ZIP.
+const std::vector<Row>& rows() {
+  static std::vector<Row> r = [] {
+    std::vector<Row> out;
+    out.reserve(kRecords);
+    std::mt19937 g(42);
+    const char* words[] = {"utility", "game", "text", "viewer", "editor", "BBS", "door", "archive",
+                           "graphics", "sound", "shareware", "update", "patch", "demo"};
+    for (size_t i = 0; i < kRecords; ++i) {
+      Row row;
+      std::string name;
+      if (g() % 50 == 0) name = "PKZ";
+      while (name.size() < 8) name.push_back(static_cast<char>('A' + g() % 26));
+      name += g() % 2 ? ".EXE" : ".ZIP";
+      row.fname = name;
+      row.fname.resize(12, ' ');
+      row.y = 1985 + static_cast<int>(g() % 11);
+      row.m = 1 + static_cast<int>(g() % 12);
+      row.d = 1 + static_cast<int>(g() % 28);
+      std::string c;
+      while (c.size() < 40) {
+        c += words[g() % 14];
+        c += ' ';
+      }
+      if (g() % 20 == 0) c.insert(g() % 30, "ZIP ");
+      c.resize(52, ' ');
+      row.comments = c;
+      out.push_back(std::move(row));
+    }
+    return out;
+  }();
+  return r;
+}
+
+size_t expectedCount() {
+  size_t n = 0;
+  for (const Row& r : rows()) {
+    bool a = r.fname.compare(0, 3, "PKZ") == 0 && r.y >= 1992;
+    bool b = r.comments.find("ZIP") != std::string::npos;
+    n += (a || b);
+  }
+  return n;
+}
+
+struct World {
+  World() : ev(rt) {
+    rt.vars = &vars;
+    rt.functions = &reg;
+    rt.eval = &ev;
+    rt.clock = &clock;
+    registerBuiltins(reg);
+    ev.setTables(&tables);
+    tables.open(1, "LIST", {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+                            {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                            {"CATALOG", 'C', 15, 0}});
+    for (const Row& r : rows())
+      tables.append(1, {Value::chr(r.fname), Value::chr("  12345"), Value::date(dayFromYmd(r.y, r.m, r.d)),
+                        Value::chr(r.comments), Value::chr("01:23"), Value::chr("??"), Value::chr("??")});
+    tables.select(1);
+  }
+  Runtime rt;
+  MemVars vars;
+  Registry reg;
+  Evaluator ev;
+  MemoryTables tables;
+  VirtualClock clock;
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+void BM_ParseQuery(benchmark::State& state) {
+  World& w = world();
+  for (auto _ : state) {
+    w.ev.clearCache();
+    Expr e = w.ev.compile(kQuery);
+    benchmark::DoNotOptimize(e.get());
+  }
+  state.SetLabel("parse + resolve of the query text");
+}
+BENCHMARK(BM_ParseQuery);
+
+// Evaluations per second over the records of an in-memory table.
+void BM_QueryInMemoryTable(benchmark::State& state) {
+  World& w = world();
+  Expr e = w.ev.compile(kQuery);
+  size_t expect = expectedCount();
+  size_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    for (size_t i = 1; i <= kRecords; ++i) {
+      w.tables.go(1, i);
+      matches += w.ev.test(e);
+    }
+  }
+  if (matches != expect) state.SkipWithError("count differs from the expected count");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+  state.counters["matches"] = static_cast<double>(matches);
+  state.SetLabel("1,000,000 records, in-memory record source");
+}
+BENCHMARK(BM_QueryInMemoryTable)->Unit(benchmark::kMillisecond);
+
+// The same count by the sqlite3 program on the same data: the query's own
+// run time as sqlite reports it (loading the data is not counted).
+void BM_QuerySqlite3(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("expr-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path csv = dir / "list.csv", db = dir / "list.db", script = dir / "load.sql", query = dir / "query.sql";
+  {
+    std::ofstream f(csv);
+    for (const Row& r : rows()) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
+      f << r.fname << '|' << date << '|' << r.comments << '\n';
+    }
+  }
+  {
+    std::ofstream f(script);
+    f << "CREATE TABLE list(fname TEXT, date INTEGER, comments TEXT);\n.mode list\n.separator |\n.import '"
+      << csv.string() << "' list\n";
+  }
+  {
+    std::ofstream f(query);
+    f << ".timer on\nSELECT count(*) FROM list WHERE (substr(fname,1,3)=='PKZ' AND date>=19920101) OR "
+         "instr(comments,'ZIP')>0;\n";
+  }
+  std::string load = "sqlite3 '" + db.string() + "' < '" + script.string() + "'";
+  if (std::system(load.c_str()) != 0) {
+    state.SkipWithError("sqlite3 could not load the data");
+    fs::remove_all(dir);
+    return;
+  }
+  std::string run = "sqlite3 '" + db.string() + "' < '" + query.string() + "'";
+  size_t expect = expectedCount();
+  for (auto _ : state) {
+    FILE* p = popen(run.c_str(), "r");
+    if (!p) { state.SkipWithError("sqlite3 did not run"); break; }
+    char line[256];
+    double real = -1;
+    long count = -1;
+    while (std::fgets(line, sizeof line, p)) {
+      if (std::sscanf(line, "Run Time: real %lf", &real) == 1) continue;
+      if (count < 0) count = std::strtol(line, nullptr, 10);
+    }
+    pclose(p);
+    if (real < 0 || count != static_cast<long>(expect)) {
+      state.SkipWithError("sqlite3 gave no time or another count");
+      break;
+    }
+    state.SetIterationTime(real);
+    state.counters["matches"] = static_cast<double>(count);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+  state.SetLabel("sqlite3 CLI, same data and count");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_QuerySqlite3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

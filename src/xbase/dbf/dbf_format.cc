@@ -1,0 +1,273 @@
+#include "xbase/dbf/dbf_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace xbase {
+namespace dbf {
+
+namespace {
+
+void put16(char* p, uint16_t v) {
+  p[0] = char(v & 0xFF);
+  p[1] = char(v >> 8);
+}
+void put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+uint16_t get16(const char* p) {
+  return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
+}
+uint32_t get32(const char* p) {
+  return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
+         (uint32_t(uint8_t(p[3])) << 24);
+}
+
+}  // namespace
+
+bool validFieldName(const std::string& name) {
+  if (name.empty() || name.size() > 10) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!alpha(name[0])) return false;
+  for (char c : name)
+    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  return true;
+}
+
+std::string encodeFixed(const DbfHeader& h) {
+  std::string out(kHeaderFixed, '\0');
+  out[0] = char(h.version);
+  out[1] = char(h.year >= 1900 ? (h.year - 1900) & 0xFF : 0);
+  out[2] = char(h.month);
+  out[3] = char(h.day);
+  put32(&out[4], h.recordCount);
+  put16(&out[8], h.headerLength);
+  put16(&out[10], h.recordLength);
+  return out;
+}
+
+std::string encodeHeader(const DbfHeader& h) {
+  std::string out = encodeFixed(h);
+  for (const FieldDesc& f : h.fields) {
+    char d[kFieldSize] = {};
+    std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), 10));
+    d[11] = f.type;
+    if (f.type == 'C') {
+      d[16] = char(f.width & 0xFF);
+      d[17] = char((f.width >> 8) & 0xFF);  // only non-zero for widths above 255
+    } else {
+      d[16] = char(f.width);
+      d[17] = char(f.decimals);
+    }
+    out.append(d, kFieldSize);
+  }
+  out.push_back(kEndOfFields);
+  return out;
+}
+
+Result<size_t> headerLengthOf(std::string_view first32, const std::string& file) {
+  if (first32.size() < kHeaderFixed) return Status::corruption(file, first32.size(), "file too short for a table header");
+  uint16_t len = get16(first32.data() + 8);
+  if (len < kHeaderFixed + 1) return Status::corruption(file, 8, "header length too small");
+  return size_t(len);
+}
+
+Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& file, DbfHeader* out) {
+  if (b.size() < kHeaderFixed) return Status::corruption(file, 0, "file too short for a table header");
+  DbfHeader h;
+  h.version = uint8_t(b[0]);
+  if ((h.version & 0x07) != 0x03) return Status::corruption(file, 0, "not a dBase III table");
+  h.year = 1900 + uint8_t(b[1]);
+  h.month = uint8_t(b[2]);
+  h.day = uint8_t(b[3]);
+  h.recordCount = get32(b.data() + 4);
+  h.headerLength = get16(b.data() + 8);
+  h.recordLength = get16(b.data() + 10);
+  if (h.headerLength < kHeaderFixed + 1 || h.headerLength > b.size())
+    return Status::corruption(file, 8, "header length out of range");
+  if (h.headerLength > fileSize) return Status::corruption(file, 8, "header length beyond the end of the file");
+  size_t pos = kHeaderFixed;
+  uint32_t widths = 1;
+  bool ended = false;
+  while (pos < h.headerLength) {
+    if (b[pos] == kEndOfFields) {
+      ended = true;
+      break;
+    }
+    if (pos + kFieldSize > h.headerLength) break;
+    const char* d = b.data() + pos;
+    FieldDesc f;
+    size_t n = 0;
+    while (n < 11 && d[n] != '\0') ++n;
+    f.name.assign(d, std::min<size_t>(n, 10));
+    for (char& c : f.name)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    f.type = d[11];
+    if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 'a' + 'A');
+    f.width = uint8_t(d[16]);
+    f.decimals = uint8_t(d[17]);
+    if (f.name.empty()) return Status::corruption(file, pos, "empty field name");
+    switch (f.type) {
+      case 'C':
+        f.width |= f.decimals << 8;
+        f.decimals = 0;
+        break;
+      case 'F':
+        f.type = 'N';
+        [[fallthrough]];
+      case 'N':
+        if (f.width < 1 || f.width > 20 || f.decimals >= f.width)
+          return Status::corruption(file, pos + 16, "numeric field width out of range");
+        break;
+      case 'D':
+        if (f.width != 8) return Status::corruption(file, pos + 16, "date field width is not 8");
+        break;
+      case 'L':
+        if (f.width != 1) return Status::corruption(file, pos + 16, "logical field width is not 1");
+        break;
+      case 'M':
+        if (f.width != 10) return Status::corruption(file, pos + 16, "memo field width is not 10");
+        break;
+      default:
+        return Status::corruption(file, pos + 11, "unsupported field type");
+    }
+    if (f.width <= 0) return Status::corruption(file, pos + 16, "field width zero");
+    widths += uint32_t(f.width);
+    h.fields.push_back(std::move(f));
+    if (h.fields.size() > size_t(kMaxFields)) return Status::corruption(file, pos, "too many fields");
+    pos += kFieldSize;
+  }
+  if (!ended) return Status::corruption(file, pos, "field descriptors not terminated");
+  if (h.fields.empty()) return Status::corruption(file, kHeaderFixed, "table without fields");
+  if (widths != h.recordLength) return Status::corruption(file, 10, "record length disagrees with the field widths");
+  uint64_t need = uint64_t(h.headerLength) + uint64_t(h.recordCount) * h.recordLength;
+  if (need > fileSize) return Status::corruption(file, 4, "record count beyond the end of the file");
+  *out = std::move(h);
+  return Status::ok();
+}
+
+// ---------------------------------------------------------------- values
+
+bool formatNumber(double d, int width, int decimals, std::string* out) {
+  if (!std::isfinite(d)) return false;
+  if (decimals < 0) decimals = 0;
+  char buf[400];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+  if (n < 0 || n >= int(sizeof buf)) return false;
+  std::string s(buf, size_t(n));
+  // "-0" and "-0.00" are stored without the sign.
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  if (int(s.size()) > width) return false;
+  *out = std::string(size_t(width) - s.size(), ' ') + s;
+  return true;
+}
+
+uint32_t memoBlockOf(std::string_view raw) {
+  uint64_t v = 0;
+  bool any = false;
+  for (char c : raw) {
+    if (c == ' ' || c == '\0') {
+      if (any) break;
+      continue;
+    }
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + uint64_t(c - '0');
+    if (v > 0xFFFFFFFFu) return 0;
+    any = true;
+  }
+  return uint32_t(v);
+}
+
+void encodeMemoBlock(uint32_t block, char* out) {
+  std::memset(out, ' ', kMemoWidth);
+  if (block == 0) return;
+  char buf[16];
+  int n = std::snprintf(buf, sizeof buf, "%u", block);
+  std::memcpy(out + kMemoWidth - n, buf, size_t(n));
+}
+
+Value decodeField(const FieldDesc& f, std::string_view raw) {
+  switch (f.type) {
+    case 'C':
+      return Value::chr(std::string(raw));
+    case 'N': {
+      char buf[64];
+      size_t n = std::min(raw.size(), sizeof buf - 1);
+      std::memcpy(buf, raw.data(), n);
+      buf[n] = 0;
+      double d = std::strtod(buf, nullptr);
+      if (!std::isfinite(d)) d = 0;
+      return Value::num(d, f.width, f.decimals);
+    }
+    case 'D': {
+      if (raw.size() != 8) return Value::date(0);
+      int v[3] = {0, 0, 0};
+      const int len[3] = {4, 2, 2};
+      size_t p = 0;
+      for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < len[k]; ++j, ++p) {
+          char c = raw[p];
+          if (c < '0' || c > '9') return Value::date(0);
+          v[k] = v[k] * 10 + (c - '0');
+        }
+      }
+      return Value::date(dayFromYmd(v[0], v[1], v[2]));
+    }
+    case 'L': {
+      char c = raw.empty() ? ' ' : raw[0];
+      return Value::logic(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    case 'M':
+      return Value::num(double(memoBlockOf(raw)), 10, 0);
+  }
+  return Value::chr(std::string(raw));
+}
+
+Status encodeField(const FieldDesc& f, const Value& v, char* out) {
+  const size_t w = size_t(f.width);
+  switch (f.type) {
+    case 'C': {
+      if (!v.isText()) return Status::invalid("data type mismatch");
+      const std::string& s = v.str();
+      size_t n = std::min(s.size(), w);
+      std::memcpy(out, s.data(), n);
+      std::memset(out + n, ' ', w - n);
+      return Status::ok();
+    }
+    case 'N': {
+      if (!v.isNum()) return Status::invalid("data type mismatch");
+      std::string s;
+      if (!formatNumber(v.num(), f.width, f.decimals, &s)) return Status::invalid("field numeric overflow");
+      std::memcpy(out, s.data(), w);
+      return Status::ok();
+    }
+    case 'D': {
+      if (!v.isDate()) return Status::invalid("data type mismatch");
+      if (v.day() == 0) {
+        std::memset(out, ' ', 8);
+        return Status::ok();
+      }
+      int y, m, d;
+      ymdFromDay(v.day(), y, m, d);
+      if (y < 0 || y > 9999) return Status::invalid("field numeric overflow");
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+      std::memcpy(out, buf, 8);
+      return Status::ok();
+    }
+    case 'L':
+      if (!v.isLogic()) return Status::invalid("data type mismatch");
+      out[0] = v.logic() ? 'T' : 'F';
+      return Status::ok();
+    case 'M':
+      if (!v.isNum()) return Status::invalid("data type mismatch");
+      encodeMemoBlock(uint32_t(v.num()), out);
+      return Status::ok();
+  }
+  return Status::invalid("data type mismatch");
+}
+
+}  // namespace dbf
+}  // namespace xbase

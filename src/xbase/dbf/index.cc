@@ -1,0 +1,547 @@
+#include "xbase/dbf/index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace xbase {
+
+using ntx::kPageSize;
+
+namespace {
+constexpr size_t kCachePages = 8192;  // 8 MB of pages at most
+constexpr size_t kMaxDepth = 40;      // deeper than any real tree: a loop in the file
+}  // namespace
+
+struct Index::Page {
+  char bytes[kPageSize];
+  bool dirty = false;
+};
+
+Index::~Index() { (void)flush(); }
+
+Status Index::corrupt(uint64_t offset, const char* what) const { return Status::corruption(path_, offset, what); }
+
+Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
+  auto f = env->open(path, OpenMode::ReadWrite);
+  if (!f.isOk() && f.status().code() == Status::Code::AccessDenied) f = env->open(path, OpenMode::Read);
+  if (!f.isOk()) return f.status();
+  std::unique_ptr<Index> ix(new Index());
+  ix->env_ = env;
+  ix->path_ = path;
+  ix->file_ = f.take();
+  auto size = ix->file_->size();
+  if (!size.isOk()) return size.status();
+  ix->fileSize_ = *size;
+  char head[kPageSize];
+  size_t got = 0;
+  XB_RETURN_IF_ERROR(ix->file_->read(0, head, kPageSize, &got));
+  XB_RETURN_IF_ERROR(ntx::decodeHeader(std::string_view(head, got), ix->fileSize_, path, &ix->hdr_));
+  // The root must be readable now, so a damaged file is refused at open.
+  auto root = ix->page(ix->hdr_.root);
+  if (!root.isOk()) return root.status();
+  return ix;
+}
+
+Result<Index::Page*> Index::page(uint32_t offset) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) return it->second.get();
+  if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
+    return corrupt(offset, "page offset out of range");
+  auto p = std::make_unique<Page>();
+  XB_RETURN_IF_ERROR(file_->readExact(offset, p->bytes, kPageSize));
+  XB_RETURN_IF_ERROR(ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset));
+  Page* raw = p.get();
+  cache_.emplace(offset, std::move(p));
+  return raw;
+}
+
+void Index::trimCache() {
+  if (cache_.size() <= kCachePages) return;
+  if (!flush().isOk()) return;  // keep the dirty pages; the error shows on the next write
+  // Keep the pages under the cursor so it stays usable.
+  std::unordered_map<uint32_t, std::unique_ptr<Page>> keep;
+  for (auto& [off, pos] : stack_) {
+    auto it = cache_.find(off);
+    if (it != cache_.end()) keep.emplace(off, std::move(it->second));
+  }
+  cache_ = std::move(keep);
+}
+
+Status Index::writePage(Page* p) {
+  (void)p;
+  return Status::ok();
+}
+
+Result<uint32_t> Index::allocPage() {
+  if (fileSize_ + kPageSize > 0xFFFFFFFFull) return Status::noSpace(path_);
+  uint32_t off = uint32_t(fileSize_);
+  fileSize_ += kPageSize;
+  auto p = std::make_unique<Page>();
+  std::memset(p->bytes, 0, kPageSize);
+  p->dirty = true;
+  cache_[off] = std::move(p);
+  return off;
+}
+
+Status Index::store(uint32_t offset, const ntx::PageData& d) {
+  auto p = page(offset);
+  if (!p.isOk()) return p.status();
+  ntx::encodePage(d, hdr_, (*p)->bytes);
+  (*p)->dirty = true;
+  headerDirty_ = true;
+  return Status::ok();
+}
+
+Status Index::writeHeader() {
+  hdr_.updates = uint16_t(hdr_.updates + 1);
+  std::string h = ntx::encodeHeader(hdr_);
+  // Only the fixed fields: the key text may have been rewritten by a tool.
+  XB_RETURN_IF_ERROR(file_->write(0, h.data(), ntx::kKeyTextOffset));
+  headerDirty_ = false;
+  return Status::ok();
+}
+
+Status Index::flush() {
+  if (!file_) return Status::ok();
+  // Pages in offset order, new ones past the old end included.
+  std::vector<uint32_t> dirty;
+  for (auto& [off, p] : cache_)
+    if (p->dirty) dirty.push_back(off);
+  std::sort(dirty.begin(), dirty.end());
+  for (uint32_t off : dirty) {
+    Page* p = cache_[off].get();
+    XB_RETURN_IF_ERROR(file_->write(off, p->bytes, kPageSize));
+    p->dirty = false;
+  }
+  if (headerDirty_) XB_RETURN_IF_ERROR(writeHeader());
+  return Status::ok();
+}
+
+int Index::compare(const char* a, uint32_t ra, const std::string& b, uint32_t rb) const {
+  int c = std::memcmp(a, b.data(), std::min<size_t>(hdr_.keySize, b.size()));
+  if (c != 0) return c;
+  if (b.size() < hdr_.keySize) return 1;  // a longer key than a prefix sorts after it
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- cursor
+
+uint32_t Index::recno() const {
+  if (stack_.empty()) return 0;
+  auto it = cache_.find(stack_.back().first);
+  if (it == cache_.end()) return 0;
+  return ntx::slotRecno(ntx::slot(it->second->bytes, stack_.back().second));
+}
+
+std::string Index::key() const {
+  if (stack_.empty()) return {};
+  auto it = cache_.find(stack_.back().first);
+  if (it == cache_.end()) return {};
+  return std::string(ntx::slotKey(ntx::slot(it->second->bytes, stack_.back().second)), hdr_.keySize);
+}
+
+Status Index::descendFirst(uint32_t off) {
+  for (;;) {
+    if (stack_.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    auto p = page(off);
+    if (!p.isOk()) return p.status();
+    stack_.push_back({off, 0});
+    uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, 0));
+    if (child == 0) return Status::ok();
+    off = child;
+  }
+}
+
+Status Index::descendLast(uint32_t off) {
+  for (;;) {
+    if (stack_.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    auto p = page(off);
+    if (!p.isOk()) return p.status();
+    int n = ntx::itemCount((*p)->bytes);
+    uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, n));
+    if (child == 0) {
+      stack_.push_back({off, n - 1});
+      return Status::ok();
+    }
+    stack_.push_back({off, n});
+    off = child;
+  }
+}
+
+Status Index::normalizeForward() {
+  while (!stack_.empty()) {
+    auto p = page(stack_.back().first);
+    if (!p.isOk()) return p.status();
+    if (stack_.back().second < ntx::itemCount((*p)->bytes)) return Status::ok();
+    stack_.pop_back();
+  }
+  return Status::ok();
+}
+
+Status Index::normalizeBackward() {
+  while (!stack_.empty()) {
+    if (stack_.back().second >= 0) return Status::ok();
+    stack_.pop_back();
+    if (!stack_.empty()) stack_.back().second -= 1;
+  }
+  return Status::ok();
+}
+
+Status Index::first() {
+  trimCache();
+  stack_.clear();
+  Status s = descendFirst(hdr_.root);
+  if (s.isOk()) s = normalizeForward();
+  if (!s.isOk()) stack_.clear();
+  return s;
+}
+
+Status Index::last() {
+  trimCache();
+  stack_.clear();
+  Status s = descendLast(hdr_.root);
+  if (s.isOk()) s = normalizeBackward();
+  if (!s.isOk()) stack_.clear();
+  return s;
+}
+
+Status Index::next() {
+  if (stack_.empty()) return Status::ok();
+  trimCache();
+  auto& top = stack_.back();
+  auto p = page(top.first);
+  if (!p.isOk()) return p.status();
+  Status s;
+  uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, top.second + 1));
+  if (child == 0) {
+    top.second += 1;
+  } else {
+    top.second += 1;
+    s = descendFirst(child);
+  }
+  if (s.isOk()) s = normalizeForward();
+  if (!s.isOk()) stack_.clear();
+  return s;
+}
+
+Status Index::prev() {
+  if (stack_.empty()) return Status::ok();
+  trimCache();
+  auto& top = stack_.back();
+  auto p = page(top.first);
+  if (!p.isOk()) return p.status();
+  Status s;
+  uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, top.second));
+  if (child == 0) {
+    top.second -= 1;
+  } else {
+    s = descendLast(child);
+  }
+  if (s.isOk()) s = normalizeBackward();
+  if (!s.isOk()) stack_.clear();
+  return s;
+}
+
+Status Index::seek(const std::string& key, uint32_t recno) {
+  trimCache();
+  stack_.clear();
+  uint32_t off = hdr_.root;
+  for (;;) {
+    if (stack_.size() > kMaxDepth) {
+      stack_.clear();
+      return corrupt(off, "index tree too deep");
+    }
+    auto p = page(off);
+    if (!p.isOk()) {
+      stack_.clear();
+      return p.status();
+    }
+    const char* b = (*p)->bytes;
+    int lo = 0, hi = ntx::itemCount(b);
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      const char* s = ntx::slot(b, mid);
+      if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    stack_.push_back({off, lo});
+    uint32_t child = ntx::slotChild(ntx::slot(b, lo));
+    if (child == 0) break;
+    off = child;
+  }
+  Status s = normalizeForward();
+  if (!s.isOk()) stack_.clear();
+  return s;
+}
+
+Status Index::find(const std::string& key, uint32_t recno) {
+  XB_RETURN_IF_ERROR(seek(key, recno));
+  if (!valid() || this->recno() != recno || this->key().compare(0, hdr_.keySize, key, 0, hdr_.keySize) != 0) {
+    stack_.clear();
+    return Status::notFound(path_, "key not in index");
+  }
+  return Status::ok();
+}
+
+// ---------------------------------------------------------------- changes
+
+Status Index::insertUp(std::vector<std::pair<uint32_t, int>> path, ntx::Item item) {
+  while (!path.empty()) {
+    auto [off, pos] = path.back();
+    path.pop_back();
+    auto p = page(off);
+    if (!p.isOk()) return p.status();
+    ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
+    d.items.insert(d.items.begin() + pos, std::move(item));
+    if (d.items.size() <= hdr_.maxItems) return store(off, d);
+    // Split: the middle item goes up with the left half as its child; the
+    // right half stays at this offset, which the parent already points at.
+    size_t mid = d.items.size() / 2;
+    ntx::PageData left, right;
+    left.items.assign(d.items.begin(), d.items.begin() + long(mid));
+    left.right = d.items[mid].child;
+    right.items.assign(d.items.begin() + long(mid) + 1, d.items.end());
+    right.right = d.right;
+    auto lo = allocPage();
+    if (!lo.isOk()) return lo.status();
+    XB_RETURN_IF_ERROR(store(*lo, left));
+    XB_RETURN_IF_ERROR(store(off, right));
+    item = std::move(d.items[mid]);
+    item.child = *lo;
+    if (path.empty()) {
+      auto root = allocPage();
+      if (!root.isOk()) return root.status();
+      ntx::PageData r;
+      r.items.push_back(std::move(item));
+      r.right = off;
+      XB_RETURN_IF_ERROR(store(*root, r));
+      hdr_.root = *root;
+      headerDirty_ = true;
+      return Status::ok();
+    }
+  }
+  return Status::ok();
+}
+
+Status Index::insert(const std::string& keyIn, uint32_t recno) {
+  std::string key = keyIn;
+  key.resize(hdr_.keySize, ' ');
+  if (hdr_.unique) {
+    XB_RETURN_IF_ERROR(seek(key, 0));
+    if (valid() && this->key() == key) {
+      stack_.clear();
+      return Status::ok();  // a unique index keeps the first record of a key
+    }
+  }
+  trimCache();
+  stack_.clear();
+  // Descend to the leaf, noting the position taken in every page.
+  std::vector<std::pair<uint32_t, int>> path;
+  uint32_t off = hdr_.root;
+  for (;;) {
+    if (path.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    auto p = page(off);
+    if (!p.isOk()) return p.status();
+    const char* b = (*p)->bytes;
+    int lo = 0, hi = ntx::itemCount(b);
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      const char* s = ntx::slot(b, mid);
+      if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    path.push_back({off, lo});
+    uint32_t child = ntx::slotChild(ntx::slot(b, lo));
+    if (child == 0) break;
+    off = child;
+  }
+  return insertUp(std::move(path), ntx::Item{0, recno, key});
+}
+
+Status Index::remove(const std::string& keyIn, uint32_t recno) {
+  std::string key = keyIn;
+  key.resize(hdr_.keySize, ' ');
+  Status s = find(key, recno);
+  if (!s.isOk()) return s.isNotFound() ? Status::ok() : s;
+  for (;;) {
+    auto [off, i] = stack_.back();
+    auto p = page(off);
+    if (!p.isOk()) return p.status();
+    uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, i));
+    if (child == 0) {
+      ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
+      d.items.erase(d.items.begin() + i);
+      s = store(off, d);
+      break;
+    }
+    // A branch item: replace it by its predecessor, the last entry of its
+    // left subtree, and remove that one instead.
+    size_t depth = stack_.size();
+    stack_.back().second = i;
+    XB_RETURN_IF_ERROR(descendLast(child));
+    XB_RETURN_IF_ERROR(normalizeBackward());
+    if (stack_.size() > depth) {
+      auto pp = page(stack_.back().first);
+      if (!pp.isOk()) return pp.status();
+      const char* ps = ntx::slot((*pp)->bytes, stack_.back().second);
+      uint32_t prec = ntx::slotRecno(ps);
+      std::string pkey(ntx::slotKey(ps), hdr_.keySize);
+      auto p2 = page(off);
+      if (!p2.isOk()) return p2.status();
+      ntx::PageData d = ntx::decodePage((*p2)->bytes, hdr_);
+      d.items[size_t(i)].recno = prec;
+      d.items[size_t(i)].key = pkey;
+      XB_RETURN_IF_ERROR(store(off, d));
+      continue;
+    }
+    // The left subtree holds no entries: drop the item together with it.
+    ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
+    d.items.erase(d.items.begin() + i);
+    s = store(off, d);
+    break;
+  }
+  stack_.clear();
+  return s;
+}
+
+Status Index::clear() {
+  XB_RETURN_IF_ERROR(flush());
+  ntx::IndexHeader h = hdr_;
+  h.updates = 0;
+  auto fresh = build(env_, path_, h, KeyList(hdr_.keySize));
+  if (!fresh.isOk()) return fresh.status();
+  Index* n = fresh.value().get();
+  file_ = std::move(n->file_);
+  hdr_ = n->hdr_;
+  fileSize_ = n->fileSize_;
+  cache_ = std::move(n->cache_);
+  headerDirty_ = false;
+  stack_.clear();
+  return Status::ok();
+}
+
+// ---------------------------------------------------------------- build
+
+Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, const ntx::IndexHeader& hdrIn,
+                                            KeyList keys) {
+  ntx::IndexHeader hdr = hdrIn;
+  const size_t ks = hdr.keySize;
+  if (keys.keySize != ks) return Status::invalid("key size mismatch");
+  const char* kb = keys.bytes.data();
+  std::vector<uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int c = std::memcmp(kb + size_t(a) * ks, kb + size_t(b) * ks, ks);
+    if (c != 0) return c < 0;
+    return keys.recnos[a] < keys.recnos[b];
+  });
+
+  std::string tmp = env->tempNameFor(path);
+  auto out = env->create(tmp);
+  if (!out.isOk()) return out.status();
+  std::unique_ptr<File> f = out.take();
+  Status st;
+  uint64_t next = kPageSize;  // page 0 is the header
+  std::string wbuf;
+  uint64_t wbufAt = kPageSize;
+  auto emit = [&](const ntx::PageData& d) -> uint32_t {
+    uint32_t off = uint32_t(next);
+    next += kPageSize;
+    size_t at = wbuf.size();
+    wbuf.resize(at + kPageSize);
+    ntx::encodePage(d, hdr, wbuf.data() + at);
+    if (wbuf.size() >= 256 * 1024 && st.isOk()) {
+      st = f->write(wbufAt, wbuf.data(), wbuf.size());
+      wbufAt += wbuf.size();
+      wbuf.clear();
+    }
+    return off;
+  };
+  // Bottom-up: fill pages level by level; an item arriving at a full page
+  // goes up a level with that page as its left child.
+  std::vector<ntx::PageData> levels(1);
+  const size_t fill = hdr.maxItems;
+  auto add = [&](ntx::Item it) {
+    for (size_t lv = 0;; ++lv) {
+      if (levels.size() <= lv) levels.emplace_back();
+      ntx::PageData& pg = levels[lv];
+      if (pg.items.size() < fill) {
+        pg.items.push_back(std::move(it));
+        return;
+      }
+      pg.right = it.child;
+      it.child = emit(pg);
+      pg.items.clear();
+      pg.right = 0;
+    }
+  };
+  const std::string* prevKey = nullptr;
+  std::string last;
+  for (uint32_t k : order) {
+    const char* key = kb + size_t(k) * ks;
+    if (hdr.unique) {
+      if (prevKey && std::memcmp(last.data(), key, ks) == 0) continue;
+      last.assign(key, ks);
+      prevKey = &last;
+    }
+    add(ntx::Item{0, keys.recnos[k], std::string(key, ks)});
+  }
+  uint32_t child = 0;
+  uint32_t root = 0;
+  for (size_t lv = 0; lv < levels.size(); ++lv) {
+    ntx::PageData& pg = levels[lv];
+    pg.right = child;
+    bool top = lv + 1 == levels.size();
+    if (lv > 0 && pg.items.empty()) {
+      if (top) root = child;
+      continue;  // an empty branch page adds nothing: pass its only child up
+    }
+    child = emit(pg);
+    if (top) root = child;
+  }
+  if (st.isOk() && !wbuf.empty()) st = f->write(wbufAt, wbuf.data(), wbuf.size());
+  hdr.root = root;
+  hdr.freePage = 0;
+  std::string h = ntx::encodeHeader(hdr);
+  if (st.isOk()) st = f->write(0, h.data(), h.size());
+  if (st.isOk()) st = f->sync();
+  f.reset();
+  if (st.isOk()) st = env->rename(tmp, path);
+  if (!st.isOk()) {
+    (void)env->remove(tmp);
+    return st;
+  }
+  return open(env, path);
+}
+
+// ---------------------------------------------------------------- verify
+
+Status Index::verify(uint64_t* entries) {
+  XB_RETURN_IF_ERROR(flush());
+  uint64_t n = 0;
+  std::string prevKey;
+  uint32_t prevRec = 0;
+  bool have = false;
+  XB_RETURN_IF_ERROR(first());
+  size_t guard = 0;
+  while (valid()) {
+    std::string k = key();
+    uint32_t r = recno();
+    if (have && compare(prevKey.data(), prevRec, k, r) >= 0) return corrupt(stack_.back().first, "keys out of order");
+    prevKey = k;
+    prevRec = r;
+    have = true;
+    ++n;
+    if (++guard > fileSize_) return corrupt(0, "index holds more entries than fit in the file");
+    XB_RETURN_IF_ERROR(next());
+  }
+  if (entries) *entries = n;
+  return Status::ok();
+}
+
+}  // namespace xbase

@@ -1,0 +1,78 @@
+#include "xbase/dbf/memo.h"
+
+#include "xbase/dbf/memo_format.h"
+
+namespace xbase {
+
+Result<std::unique_ptr<Memo>> Memo::open(Env* env, const std::string& path, bool readOnly) {
+  auto f = env->open(path, readOnly ? OpenMode::Read : OpenMode::ReadWrite);
+  if (!f.isOk()) return f.status();
+  std::unique_ptr<Memo> m(new Memo());
+  m->path_ = path;
+  m->file_ = f.take();
+  auto size = m->file_->size();
+  if (!size.isOk()) return size.status();
+  m->size_ = *size;
+  char head[dbt::kBlockSize];
+  size_t got = 0;
+  XB_RETURN_IF_ERROR(m->file_->read(0, head, sizeof head, &got));
+  XB_RETURN_IF_ERROR(dbt::decodeHeader(std::string_view(head, got), path, &m->nextFree_));
+  // New memos never go over blocks in use, whatever the header claims.
+  uint64_t used = (m->size_ + dbt::kBlockSize - 1) / dbt::kBlockSize;
+  if (used > m->nextFree_) m->nextFree_ = uint32_t(std::min<uint64_t>(used, 0xFFFFFFFFu));
+  return m;
+}
+
+Result<std::unique_ptr<Memo>> Memo::create(Env* env, const std::string& path) {
+  auto f = env->create(path);
+  if (!f.isOk()) return f.status();
+  std::unique_ptr<Memo> m(new Memo());
+  m->path_ = path;
+  m->file_ = f.take();
+  std::string h = dbt::encodeHeader(1);
+  XB_RETURN_IF_ERROR(m->file_->write(0, h.data(), h.size()));
+  m->size_ = h.size();
+  return m;
+}
+
+Result<std::string> Memo::read(uint32_t block) {
+  uint64_t off = uint64_t(block) * dbt::kBlockSize;
+  if (block == 0 || off >= size_) return Status::corruption(path_, off, "memo block beyond the end of the memo file");
+  std::string out;
+  char buf[8 * dbt::kBlockSize];
+  while (true) {
+    size_t got = 0;
+    XB_RETURN_IF_ERROR(file_->read(off, buf, sizeof buf, &got));
+    bool ended = false;
+    std::string_view part = dbt::decodeMemo(std::string_view(buf, got), &ended);
+    out.append(part);
+    if (ended) return out;
+    if (got < sizeof buf) return Status::corruption(path_, off + got, "memo text runs past the end of the memo file");
+    if (out.size() > dbt::kMaxMemo) return Status::corruption(path_, off, "memo text without terminator");
+    off += got;
+  }
+}
+
+Result<uint32_t> Memo::write(const std::string& text) {
+  if (text.empty()) return uint32_t(0);
+  std::string bytes = dbt::encodeMemo(text);
+  uint32_t block = nextFree_;
+  uint64_t off = uint64_t(block) * dbt::kBlockSize;
+  uint32_t blocks = uint32_t(bytes.size() / dbt::kBlockSize);
+  if (uint64_t(block) + blocks > 0xFFFFFFFFu) return Status::noSpace(path_);
+  XB_RETURN_IF_ERROR(file_->write(off, bytes.data(), bytes.size()));
+  nextFree_ = block + blocks;
+  if (off + bytes.size() > size_) size_ = off + bytes.size();
+  headerStale_ = true;
+  return block;
+}
+
+Status Memo::flush() {
+  if (!headerStale_) return Status::ok();
+  std::string h = dbt::encodeHeader(nextFree_);
+  XB_RETURN_IF_ERROR(file_->write(0, h.data(), 4));
+  headerStale_ = false;
+  return Status::ok();
+}
+
+}  // namespace xbase

@@ -1,0 +1,48 @@
+#include "xbase/dbf/memo_format.h"
+
+namespace xbase {
+namespace dbt {
+
+std::string encodeHeader(uint32_t nextFree) {
+  std::string b(kBlockSize, '\0');
+  for (int i = 0; i < 4; ++i) b[size_t(i)] = char((nextFree >> (8 * i)) & 0xFF);
+  b[16] = 0x03;
+  return b;
+}
+
+Status decodeHeader(std::string_view b, const std::string& file, uint32_t* nextFree) {
+  if (b.size() < 4) return Status::corruption(file, 0, "memo file too short");
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b[size_t(i)])) << (8 * i);
+  if (v == 0) return Status::corruption(file, 0, "memo header: next free block is 0");
+  *nextFree = v;
+  return Status::ok();
+}
+
+static std::string_view cut(std::string_view text) {
+  size_t z = text.find(kTerminator);
+  return z == std::string_view::npos ? text : text.substr(0, z);
+}
+
+uint32_t blocksFor(std::string_view text) {
+  size_t n = cut(text).size() + 2;
+  return uint32_t((n + kBlockSize - 1) / kBlockSize);
+}
+
+std::string encodeMemo(std::string_view text) {
+  std::string_view t = cut(text);
+  std::string out(t);
+  out.push_back(kTerminator);
+  out.push_back(kTerminator);
+  out.resize(size_t(blocksFor(t)) * kBlockSize, '\0');
+  return out;
+}
+
+std::string_view decodeMemo(std::string_view data, bool* ended) {
+  size_t z = data.find(kTerminator);
+  *ended = z != std::string_view::npos;
+  return *ended ? data.substr(0, z) : data;
+}
+
+}  // namespace dbt
+}  // namespace xbase

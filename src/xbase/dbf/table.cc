@@ -1,0 +1,494 @@
+#include "xbase/dbf/table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "xbase/dbf/memo.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr size_t kWindowBytes = 64 * 1024;
+
+DayNumber systemToday() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return dayFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::string memoPathFor(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
+  std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot) : "";
+  bool lower = !ext.empty() && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return !(c >= 'A' && c <= 'Z'); }) &&
+               std::any_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return base + (lower ? ".dbt" : ".DBT");
+}
+
+bool hasMemoField(const std::vector<FieldDesc>& f) {
+  return std::any_of(f.begin(), f.end(), [](const FieldDesc& d) { return d.type == 'M'; });
+}
+
+}  // namespace
+
+Table::~Table() { (void)close(); }
+
+std::string Table::memoPath() const { return memoPathFor(path_); }
+
+int Table::fieldIndex(std::string_view name) const {
+  std::string n(name);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  for (size_t i = 0; i < hdr_.fields.size(); ++i)
+    if (iequals(hdr_.fields[i].name, n)) return int(i);
+  return -1;
+}
+
+DayNumber Table::lastUpdate() const {
+  int y = hdr_.year;
+  // Two-digit years written by old programs count from 1900 as the format says.
+  return dayFromYmd(y, hdr_.month, hdr_.day);
+}
+
+Status Table::validateFields(const std::vector<FieldDesc>& fields) {
+  if (fields.empty()) return Status::invalid("table without fields");
+  if (fields.size() > size_t(dbf::kMaxFields)) return Status::invalid("too many fields");
+  uint32_t total = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDesc& f = fields[i];
+    if (!dbf::validFieldName(f.name)) return Status::invalid("invalid field name: " + f.name);
+    for (size_t j = 0; j < i; ++j)
+      if (iequals(fields[j].name, f.name)) return Status::invalid("duplicate field name: " + f.name);
+    switch (f.type) {
+      case 'C':
+        if (f.width < 1 || f.width > dbf::kMaxCharWidth) return Status::invalid("invalid field width: " + f.name);
+        break;
+      case 'N':
+        if (f.width < 1 || f.width > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.width - 2))
+          return Status::invalid("invalid field width: " + f.name);
+        break;
+      case 'D':
+        if (f.width != 8) return Status::invalid("invalid field width: " + f.name);
+        break;
+      case 'L':
+        if (f.width != 1) return Status::invalid("invalid field width: " + f.name);
+        break;
+      case 'M':
+        if (f.width != dbf::kMemoWidth) return Status::invalid("invalid field width: " + f.name);
+        break;
+      default:
+        return Status::invalid("invalid field type: " + f.name);
+    }
+    total += uint32_t(f.width);
+  }
+  if (total > 65535) return Status::invalid("record too long");
+  return Status::ok();
+}
+
+Status Table::openMemo(bool create) {
+  std::string mp = memoPath();
+  if (create) {
+    auto m = Memo::create(env_, mp);
+    if (!m.isOk()) return m.status();
+    memo_ = m.take();
+    return Status::ok();
+  }
+  mp = env_->resolve(mp);
+  auto m = Memo::open(env_, mp, readOnly_);
+  if (!m.isOk()) return m.status();
+  memo_ = m.take();
+  return Status::ok();
+}
+
+Result<std::unique_ptr<Table>> Table::open(Env* env, const std::string& path, bool readOnly) {
+  auto f = env->open(path, readOnly ? OpenMode::Read : OpenMode::ReadWrite);
+  if (!f.isOk()) return f.status();
+  std::unique_ptr<Table> t(new Table());
+  t->env_ = env;
+  t->path_ = path;
+  t->readOnly_ = readOnly;
+  t->file_ = f.take();
+  auto size = t->file_->size();
+  if (!size.isOk()) return size.status();
+  char first[dbf::kHeaderFixed];
+  size_t got = 0;
+  XB_RETURN_IF_ERROR(t->file_->read(0, first, sizeof first, &got));
+  auto hlen = dbf::headerLengthOf(std::string_view(first, got), path);
+  if (!hlen.isOk()) return hlen.status();
+  if (*hlen > *size) return Status::corruption(path, 8, "header length beyond the end of the file");
+  std::string head(*hlen, '\0');
+  XB_RETURN_IF_ERROR(t->file_->readExact(0, head.data(), head.size()));
+  XB_RETURN_IF_ERROR(dbf::decodeHeader(head, *size, path, &t->hdr_));
+  uint32_t off = 1;
+  for (const FieldDesc& fd : t->hdr_.fields) {
+    t->offsets_.push_back(off);
+    off += uint32_t(fd.width);
+  }
+  if (hasMemoField(t->hdr_.fields)) XB_RETURN_IF_ERROR(t->openMemo(false));
+  t->count_ = t->written_ = t->hdr_.recordCount;
+  t->buf_.assign(t->hdr_.recordLength, ' ');
+  XB_RETURN_IF_ERROR(t->go(1));
+  return t;
+}
+
+Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
+                                             const std::vector<FieldDesc>& fieldsIn, DayNumber today) {
+  std::vector<FieldDesc> fields = fieldsIn;
+  for (FieldDesc& f : fields) {
+    f.name = upper(f.name);
+    if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 'a' + 'A');
+    if (f.type != 'N') f.decimals = 0;
+  }
+  XB_RETURN_IF_ERROR(validateFields(fields));
+  std::unique_ptr<Table> t(new Table());
+  t->env_ = env;
+  t->path_ = path;
+  t->today_ = today;
+  DbfHeader& h = t->hdr_;
+  h.fields = fields;
+  h.version = hasMemoField(fields) ? dbf::kVersionMemo : dbf::kVersionPlain;
+  h.headerLength = uint16_t(dbf::kHeaderFixed + dbf::kFieldSize * fields.size() + 1);
+  uint32_t off = 1;
+  for (const FieldDesc& fd : fields) {
+    t->offsets_.push_back(off);
+    off += uint32_t(fd.width);
+  }
+  h.recordLength = uint16_t(off);
+  int y, m, d;
+  ymdFromDay(today ? today : systemToday(), y, m, d);
+  h.year = y, h.month = m, h.day = d;
+  auto f = env->create(path);
+  if (!f.isOk()) return f.status();
+  t->file_ = f.take();
+  std::string bytes = dbf::encodeHeader(h);
+  bytes.push_back(dbf::kEndOfFile);
+  XB_RETURN_IF_ERROR(t->file_->write(0, bytes.data(), bytes.size()));
+  if (hasMemoField(fields)) {
+    Status s = t->openMemo(true);
+    if (!s.isOk()) {
+      t->file_.reset();
+      (void)env->remove(path);
+      return s;
+    }
+  }
+  t->buf_.assign(h.recordLength, ' ');
+  t->recno_ = 1;
+  return t;
+}
+
+Status Table::loadRecord(uint32_t n) {
+  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(n - 1) * hdr_.recordLength;
+  const size_t rl = hdr_.recordLength;
+  if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
+    std::memcpy(buf_.data(), window_.data() + size_t(n - windowFirst_) * rl, rl);
+  } else if (n == lastLoaded_ + 1 && n <= written_) {
+    // Sequential reading: fill the read-ahead window.
+    uint32_t per = uint32_t(std::max<size_t>(1, kWindowBytes / rl));
+    uint32_t cnt = std::min<uint32_t>(per, written_ - n + 1);
+    window_.resize(size_t(cnt) * rl);
+    windowCount_ = 0;
+    XB_RETURN_IF_ERROR(file_->readExact(off, window_.data(), window_.size()));
+    windowFirst_ = n;
+    windowCount_ = cnt;
+    std::memcpy(buf_.data(), window_.data(), rl);
+  } else {
+    XB_RETURN_IF_ERROR(file_->readExact(off, buf_.data(), rl));
+  }
+  lastLoaded_ = n;
+  return Status::ok();
+}
+
+Status Table::go(uint32_t n) {
+  XB_RETURN_IF_ERROR(writeRecord());
+  if (n >= 1 && n <= count_) {
+    Status s = loadRecord(n);
+    if (!s.isOk()) {
+      buf_.assign(hdr_.recordLength, ' ');
+      recno_ = count_ + 1;
+      return s;
+    }
+    recno_ = n;
+  } else {
+    buf_.assign(hdr_.recordLength, ' ');
+    recno_ = count_ + 1;
+  }
+  return Status::ok();
+}
+
+Result<Value> Table::get(int i) {
+  if (i < 0 || i >= fieldCount()) return Status::invalid("field number out of range");
+  const FieldDesc& f = hdr_.fields[size_t(i)];
+  if (f.type == 'M') {
+    auto t = memoText(i);
+    if (!t.isOk()) return t.status();
+    return Value::memo(t.take());
+  }
+  return dbf::decodeField(f, raw(i));
+}
+
+std::string_view Table::raw(int i) const {
+  return std::string_view(buf_.data() + offsets_[size_t(i)], size_t(hdr_.fields[size_t(i)].width));
+}
+
+Result<std::string> Table::memoText(int i) {
+  uint32_t block = dbf::memoBlockOf(raw(i));
+  if (block == 0) return std::string();
+  if (!memo_) return std::string();
+  return memo_->read(block);
+}
+
+Status Table::put(int i, const Value& v) {
+  if (i < 0 || i >= fieldCount()) return Status::invalid("field number out of range");
+  if (readOnly_) return Status::accessDenied(path_);
+  if (atPhantom()) return Status::ok();  // REPLACE at the end of file changes nothing
+  const FieldDesc& f = hdr_.fields[size_t(i)];
+  char* out = buf_.data() + offsets_[size_t(i)];
+  if (f.type == 'M') {
+    if (!v.isText()) return Status::invalid("data type mismatch");
+    if (!memo_) return Status::invalid("memo file not open");
+    auto block = memo_->write(v.str());
+    if (!block.isOk()) return block.status();
+    dbf::encodeMemoBlock(*block, out);
+  } else {
+    // Encode into a scratch copy so a failed value leaves the field as it was.
+    std::string tmp(size_t(f.width), ' ');
+    XB_RETURN_IF_ERROR(dbf::encodeField(f, v, tmp.data()));
+    std::memcpy(out, tmp.data(), tmp.size());
+  }
+  dirty_ = true;
+  return Status::ok();
+}
+
+Status Table::setDeleted(bool on) {
+  if (readOnly_) return Status::accessDenied(path_);
+  if (atPhantom()) return Status::ok();
+  char c = on ? dbf::kMarked : dbf::kLive;
+  if (buf_[0] != c) {
+    buf_[0] = c;
+    dirty_ = true;
+  }
+  return Status::ok();
+}
+
+Status Table::setRecordBytes(std::string_view bytes) {
+  if (readOnly_) return Status::accessDenied(path_);
+  if (atPhantom()) return Status::ok();
+  size_t n = std::min(bytes.size(), buf_.size());
+  std::memcpy(buf_.data(), bytes.data(), n);
+  dirty_ = true;
+  return Status::ok();
+}
+
+Status Table::appendBlank() {
+  if (readOnly_) return Status::accessDenied(path_);
+  XB_RETURN_IF_ERROR(writeRecord());
+  if (count_ == 0xFFFFFFFFu) return Status::invalid("table full");
+  ++count_;
+  recno_ = count_;
+  buf_.assign(hdr_.recordLength, ' ');
+  dirty_ = true;
+  headerStale_ = true;
+  return Status::ok();
+}
+
+void Table::discardAppend() {
+  if (!pendingAppend()) return;
+  count_ = written_;
+  recno_ = count_ + 1;
+  buf_.assign(hdr_.recordLength, ' ');
+  dirty_ = false;
+}
+
+Status Table::writeRecord() {
+  if (!dirty_ || atPhantom()) {
+    dirty_ = false;
+    return Status::ok();
+  }
+  const size_t rl = hdr_.recordLength;
+  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
+  if (recno_ > written_) {
+    // A new record at the end: its bytes and the end-of-file mark in one write.
+    std::string bytes = buf_;
+    bytes.push_back(dbf::kEndOfFile);
+    Status s = file_->write(off, bytes.data(), bytes.size());
+    if (!s.isOk()) {
+      // Take the record back: the header still counts only the complete ones.
+      count_ = written_;
+      recno_ = count_ + 1;
+      buf_.assign(rl, ' ');
+      dirty_ = false;
+      return s;
+    }
+    written_ = recno_;
+    dirty_ = false;
+    headerStale_ = true;
+    if (!batch_) XB_RETURN_IF_ERROR(writeHeader());
+  } else {
+    XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
+    dirty_ = false;
+    headerStale_ = true;
+  }
+  if (recno_ >= windowFirst_ && recno_ < windowFirst_ + windowCount_)
+    std::memcpy(window_.data() + size_t(recno_ - windowFirst_) * rl, buf_.data(), rl);
+  return Status::ok();
+}
+
+Status Table::writeHeader() {
+  if (readOnly_) return Status::ok();
+  int y, m, d;
+  ymdFromDay(today_ ? today_ : systemToday(), y, m, d);
+  hdr_.year = y, hdr_.month = m, hdr_.day = d;
+  hdr_.recordCount = written_;
+  std::string fixed = dbf::encodeFixed(hdr_);
+  XB_RETURN_IF_ERROR(file_->write(0, fixed.data(), 8));
+  headerStale_ = false;
+  return Status::ok();
+}
+
+Status Table::flush() {
+  if (!file_) return Status::ok();
+  XB_RETURN_IF_ERROR(writeRecord());
+  if (memo_) XB_RETURN_IF_ERROR(memo_->flush());
+  if (headerStale_) XB_RETURN_IF_ERROR(writeHeader());
+  return Status::ok();
+}
+
+Status Table::close() {
+  if (!file_) return Status::ok();
+  Status s = flush();
+  file_.reset();
+  memo_.reset();
+  return s;
+}
+
+Status Table::writeFixedHeader(File* f, uint32_t count) {
+  DbfHeader h = hdr_;
+  int y, m, d;
+  ymdFromDay(today_ ? today_ : systemToday(), y, m, d);
+  h.year = y, h.month = m, h.day = d;
+  h.recordCount = count;
+  std::string bytes = dbf::encodeHeader(h);
+  // Keep any bytes a foreign writer put between the descriptors and the records.
+  bytes.resize(h.headerLength, '\0');
+  return f->write(0, bytes.data(), bytes.size());
+}
+
+Status Table::pack() {
+  if (readOnly_) return Status::accessDenied(path_);
+  XB_RETURN_IF_ERROR(flush());
+  std::string tmp = env_->tempNameFor(path_);
+  auto out = env_->create(tmp);
+  if (!out.isOk()) return out.status();
+  std::unique_ptr<File> f = out.take();
+  auto fail = [&](Status s) {
+    f.reset();
+    (void)env_->remove(tmp);
+    return s;
+  };
+  const size_t rl = hdr_.recordLength;
+  std::string head(hdr_.headerLength, '\0');
+  XB_RETURN_IF_ERROR(file_->readExact(0, head.data(), head.size()));
+  Status s = f->write(0, head.data(), head.size());
+  if (!s.isOk()) return fail(s);
+  uint64_t inOff = hdr_.headerLength, outOff = hdr_.headerLength;
+  uint32_t kept = 0;
+  std::string in, outBuf;
+  uint32_t per = uint32_t(std::max<size_t>(1, (4 * kWindowBytes) / rl));
+  for (uint32_t n = 1; n <= written_; n += per) {
+    uint32_t cnt = std::min(per, written_ - n + 1);
+    in.resize(size_t(cnt) * rl);
+    s = file_->readExact(inOff, in.data(), in.size());
+    if (!s.isOk()) return fail(s);
+    inOff += in.size();
+    outBuf.clear();
+    for (uint32_t k = 0; k < cnt; ++k) {
+      const char* r = in.data() + size_t(k) * rl;
+      if (r[0] == dbf::kMarked) continue;
+      outBuf.append(r, rl);
+      ++kept;
+    }
+    if (!outBuf.empty()) {
+      s = f->write(outOff, outBuf.data(), outBuf.size());
+      if (!s.isOk()) return fail(s);
+      outOff += outBuf.size();
+    }
+  }
+  char eof = dbf::kEndOfFile;
+  s = f->write(outOff, &eof, 1);
+  if (s.isOk()) {
+    // The copied header keeps its fields; only date and count change.
+    DbfHeader h = hdr_;
+    int y, m, d;
+    ymdFromDay(today_ ? today_ : systemToday(), y, m, d);
+    h.year = y, h.month = m, h.day = d;
+    h.recordCount = kept;
+    std::string fixed = dbf::encodeFixed(h);
+    s = f->write(0, fixed.data(), 8);
+  }
+  if (s.isOk()) s = f->sync();
+  if (!s.isOk()) return fail(s);
+  f.reset();
+  s = env_->rename(tmp, path_);
+  if (!s.isOk()) {
+    (void)env_->remove(tmp);
+    return s;
+  }
+  auto re = env_->open(path_, OpenMode::ReadWrite);
+  if (!re.isOk()) return re.status();
+  file_ = re.take();
+  hdr_.recordCount = count_ = written_ = kept;
+  windowCount_ = 0;
+  lastLoaded_ = 0;
+  dirty_ = false;
+  headerStale_ = false;
+  return go(1);
+}
+
+Status Table::zap() {
+  if (readOnly_) return Status::accessDenied(path_);
+  XB_RETURN_IF_ERROR(flush());
+  std::string tmp = env_->tempNameFor(path_);
+  {
+    auto out = env_->create(tmp);
+    if (!out.isOk()) return out.status();
+    std::unique_ptr<File> f = out.take();
+    char eof = dbf::kEndOfFile;
+    Status s = writeFixedHeader(f.get(), 0);
+    if (s.isOk()) s = f->write(hdr_.headerLength, &eof, 1);
+    if (s.isOk()) s = f->sync();
+    if (!s.isOk()) {
+      f.reset();
+      (void)env_->remove(tmp);
+      return s;
+    }
+  }
+  XB_RETURN_IF_ERROR(env_->rename(tmp, path_));
+  auto re = env_->open(path_, OpenMode::ReadWrite);
+  if (!re.isOk()) return re.status();
+  file_ = re.take();
+  hdr_.recordCount = count_ = written_ = 0;
+  windowCount_ = 0;
+  lastLoaded_ = 0;
+  dirty_ = false;
+  headerStale_ = false;
+  if (memo_) {
+    // The table holds no records now, so the old memo file is no longer
+    // referenced; replace it with an empty one the same way.
+    std::string mp = memo_->path();
+    std::string mtmp = env_->tempNameFor(mp);
+    memo_.reset();
+    auto m = Memo::create(env_, mtmp);
+    if (!m.isOk()) return m.status();
+    m.value().reset();
+    XB_RETURN_IF_ERROR(env_->rename(mtmp, mp));
+    auto mo = Memo::open(env_, mp, false);
+    if (!mo.isOk()) return mo.status();
+    memo_ = mo.take();
+  }
+  return go(1);
+}
+
+}  // namespace xbase

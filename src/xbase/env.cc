@@ -1,0 +1,555 @@
+#include "xbase/env.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace xbase {
+
+// ---------------------------------------------------------------- helpers
+
+Status File::readExact(uint64_t off, void* buf, size_t n) {
+  size_t got = 0;
+  XB_RETURN_IF_ERROR(read(off, buf, n, &got));
+  if (got != n) return Status::corruption(path_, off + got, "unexpected end of file");
+  return Status::ok();
+}
+
+static char lowerc(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool iequals(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerc(a[i]) != lowerc(b[i])) return false;
+  return true;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+static bool matchFrom(const char* p, const char* n) {
+  // Iterative glob with backtracking on the last '*'.
+  const char* star = nullptr;
+  const char* mark = nullptr;
+  while (*n) {
+    if (*p == '?' || (*p && *p != '*' && lowerc(*p) == lowerc(*n))) {
+      ++p, ++n;
+    } else if (*p == '*') {
+      star = p++;
+      mark = n;
+    } else if (star) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  // "NAME." stands for a name without an extension.
+  if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string::npos)
+    return matchFrom(pattern.substr(0, pattern.size() - 1).c_str(), name.c_str());
+  // "*.*" style: a pattern with a point also matches a name without one when
+  // the part after the point is all '*'.
+  if (matchFrom(pattern.c_str(), name.c_str())) return true;
+  size_t dot = pattern.rfind('.');
+  if (dot != std::string::npos && name.find('.') == std::string::npos &&
+      pattern.find_first_not_of('*', dot + 1) == std::string::npos)
+    return matchFrom(pattern.substr(0, dot).c_str(), name.c_str());
+  return false;
+}
+
+static std::string slashes(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+static void splitDir(const std::string& path, std::string* dir, std::string* base) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir->clear();
+    *base = path;
+  } else {
+    *dir = path.substr(0, slash + 1);
+    *base = path.substr(slash + 1);
+  }
+}
+
+std::string Env::resolve(const std::string& name) {
+  std::string path = slashes(name);
+  if (path.empty()) return path;
+  if (stat(path).isOk()) return path;
+  std::string out;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    out = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string comp = path.substr(pos, next - pos);
+    bool last = next >= path.size();
+    if (!comp.empty()) {
+      std::string candidate = out + comp;
+      if (comp != "." && comp != ".." && !stat(candidate).isOk()) {
+        auto entries = list(out.empty() ? "." : out);
+        if (entries.isOk()) {
+          for (const DirEntry& e : *entries) {
+            if (iequals(e.name, comp)) {
+              candidate = out + e.name;
+              break;
+            }
+          }
+        }
+      }
+      out = candidate;
+      if (!last) out += '/';
+    }
+    pos = next + 1;
+  }
+  return out;
+}
+
+bool Env::exists(const std::string& name) { return stat(resolve(name)).isOk(); }
+
+Result<std::vector<DirEntry>> Env::glob(const std::string& pattern) {
+  std::string dir, base;
+  splitDir(slashes(pattern), &dir, &base);
+  std::string d = dir.empty() ? "." : resolve(dir);
+  auto entries = list(d);
+  if (!entries.isOk()) return entries.status();
+  std::vector<DirEntry> out;
+  for (DirEntry& e : *entries)
+    if (!e.isDir && wildcardMatch(base, e.name)) out.push_back(std::move(e));
+  return out;
+}
+
+std::string Env::tempNameFor(const std::string& path) {
+  std::string dir, base;
+  splitDir(path, &dir, &base);
+  for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
+    std::string t = dir + "~TL" + std::to_string(n % 100000) + ".TMP";
+    if (!stat(t).isOk()) return t;
+  }
+}
+
+// ---------------------------------------------------------------- POSIX
+
+namespace {
+
+class PosixFile : public File {
+ public:
+  PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return Status::fromErrno(errno, path_);
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return Status::ok();
+  }
+  Status write(uint64_t off, const void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Status::fromErrno(errno, path_);
+      }
+      done += static_cast<size_t>(r);
+    }
+    return Status::ok();
+  }
+  Result<uint64_t> size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::fromErrno(errno, path_);
+    return static_cast<uint64_t>(st.st_size);
+  }
+  Status truncate(uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::fromErrno(errno, path_);
+    return Status::ok();
+  }
+  Status sync() override {
+    if (::fdatasync(fd_) != 0) return Status::fromErrno(errno, path_);
+    return Status::ok();
+  }
+
+ private:
+  int fd_;
+};
+
+// A missing directory on the way gives "path not found" (DOS code 3).
+Status openFailure(int err, const std::string& path) {
+  if (err == ENOENT) {
+    std::string dir, base;
+    splitDir(path, &dir, &base);
+    struct stat st;
+    if (!dir.empty() && ::stat(dir.c_str(), &st) != 0) return Status::pathNotFound(path);
+  }
+  return Status::fromErrno(err, path);
+}
+
+class PosixEnv : public Env {
+ public:
+  Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+    int fd = ::open(path.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return openFailure(errno, path);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::accessDenied(path);
+    }
+    return std::unique_ptr<File>(new PosixFile(path, fd));
+  }
+  Result<std::unique_ptr<File>> create(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return openFailure(errno, path);
+    return std::unique_ptr<File>(new PosixFile(path, fd));
+  }
+  Status remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return openFailure(errno, path);
+    return Status::ok();
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return openFailure(errno, from);
+    return Status::ok();
+  }
+  Result<std::vector<DirEntry>> list(const std::string& dir) override {
+    std::string d = dir.empty() ? "." : dir;
+    DIR* h = ::opendir(d.c_str());
+    if (!h) return openFailure(errno, d);
+    std::vector<DirEntry> out;
+    std::string prefix = d.back() == '/' ? d : d + "/";
+    while (dirent* e = ::readdir(h)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      DirEntry de;
+      de.name = name;
+      struct stat st;
+      if (::stat((prefix + name).c_str(), &st) == 0) {
+        de.size = static_cast<uint64_t>(st.st_size);
+        de.mtime = st.st_mtime;
+        de.isDir = S_ISDIR(st.st_mode);
+        de.readOnly = ::access((prefix + name).c_str(), W_OK) != 0;
+      }
+      out.push_back(std::move(de));
+    }
+    ::closedir(h);
+    return out;
+  }
+  Result<DirEntry> stat(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return openFailure(errno, path);
+    DirEntry de;
+    std::string dir;
+    splitDir(path, &dir, &de.name);
+    de.size = static_cast<uint64_t>(st.st_size);
+    de.mtime = st.st_mtime;
+    de.isDir = S_ISDIR(st.st_mode);
+    de.readOnly = ::access(path.c_str(), W_OK) != 0;
+    return de;
+  }
+  std::string currentDir() override {
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) return ".";
+    return buf;
+  }
+  Result<uint64_t> freeSpace(const std::string& dir) override {
+    struct statvfs sv;
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &sv) != 0) return Status::fromErrno(errno, dir);
+    return static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Env> newPosixEnv() { return std::make_unique<PosixEnv>(); }
+
+// ---------------------------------------------------------------- memory
+
+struct MemEnv::Node {
+  std::string data;
+  int64_t mtime = 0;
+  bool readOnly = false;
+};
+
+class MemFile : public File {
+ public:
+  MemFile(std::string path, std::shared_ptr<MemEnv::Node> n, MemEnv* env, bool writable)
+      : File(std::move(path)), node_(std::move(n)), env_(env), writable_(writable) {}
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    const std::string& d = node_->data;
+    if (off >= d.size()) {
+      *got = 0;
+      return Status::ok();
+    }
+    size_t k = std::min<uint64_t>(n, d.size() - off);
+    std::memcpy(buf, d.data() + off, k);
+    *got = k;
+    return Status::ok();
+  }
+  Status write(uint64_t off, const void* buf, size_t n) override {
+    if (!writable_) return Status::accessDenied(path_);
+    std::string& d = node_->data;
+    if (off + n > d.size()) {
+      if (off + n - d.size() > env_->free_) return Status::noSpace(path_);
+      env_->free_ -= off + n - d.size();
+      d.resize(off + n, '\0');
+    }
+    std::memcpy(d.data() + off, buf, n);
+    node_->mtime = ++env_->clock_;
+    return Status::ok();
+  }
+  Result<uint64_t> size() override { return static_cast<uint64_t>(node_->data.size()); }
+  Status truncate(uint64_t size) override {
+    if (!writable_) return Status::accessDenied(path_);
+    if (size < node_->data.size()) env_->free_ += node_->data.size() - size;
+    node_->data.resize(size, '\0');
+    return Status::ok();
+  }
+  Status sync() override { return Status::ok(); }
+
+ private:
+  std::shared_ptr<MemEnv::Node> node_;
+  MemEnv* env_;
+  bool writable_;
+};
+
+MemEnv::MemEnv() { dirs_["/"] = true; }
+MemEnv::~MemEnv() = default;
+
+std::string MemEnv::absolute(const std::string& path) const {
+  std::string p = slashes(path);
+  if (p.empty() || p[0] != '/') p = cwd_ + "/" + p;
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t next = p.find('/', pos);
+    if (next == std::string::npos) next = p.size();
+    std::string c = p.substr(pos, next - pos);
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!c.empty() && c != ".") {
+      parts.push_back(c);
+    }
+    pos = next + 1;
+  }
+  std::string out;
+  for (const auto& c : parts) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
+static std::string parentOf(const std::string& abs) {
+  size_t slash = abs.rfind('/');
+  return slash == 0 ? "/" : abs.substr(0, slash);
+}
+
+void MemEnv::mkdir(const std::string& dir) {
+  for (std::string d = absolute(dir); d != "/"; d = parentOf(d)) dirs_[d] = true;
+}
+
+void MemEnv::setReadOnly(const std::string& path, bool ro) {
+  auto it = files_.find(absolute(path));
+  if (it != files_.end()) it->second->readOnly = ro;
+}
+
+void MemEnv::putFile(const std::string& path, std::string bytes) {
+  std::string a = absolute(path);
+  mkdir(parentOf(a));
+  auto n = std::make_shared<Node>();
+  n->data = std::move(bytes);
+  n->mtime = ++clock_;
+  files_[a] = n;
+}
+
+std::string MemEnv::fileBytes(const std::string& path) {
+  auto it = files_.find(absolute(path));
+  return it == files_.end() ? std::string() : it->second->data;
+}
+
+bool MemEnv::hasFile(const std::string& path) { return files_.count(absolute(path)) > 0; }
+
+Result<std::unique_ptr<File>> MemEnv::open(const std::string& path, OpenMode mode) {
+  std::string a = absolute(path);
+  auto it = files_.find(a);
+  if (it == files_.end()) {
+    if (dirs_.count(a)) return Status::accessDenied(path);
+    if (!dirs_.count(parentOf(a))) return Status::pathNotFound(path);
+    return Status::notFound(path);
+  }
+  if (mode == OpenMode::ReadWrite && it->second->readOnly) return Status::accessDenied(path);
+  return std::unique_ptr<File>(new MemFile(path, it->second, this, mode == OpenMode::ReadWrite));
+}
+
+Result<std::unique_ptr<File>> MemEnv::create(const std::string& path) {
+  std::string a = absolute(path);
+  if (dirs_.count(a)) return Status::accessDenied(path);
+  if (!dirs_.count(parentOf(a))) return Status::pathNotFound(path);
+  auto it = files_.find(a);
+  if (it != files_.end()) {
+    if (it->second->readOnly) return Status::accessDenied(path);
+    free_ += it->second->data.size();
+    it->second->data.clear();
+    it->second->mtime = ++clock_;
+    return std::unique_ptr<File>(new MemFile(path, it->second, this, true));
+  }
+  auto n = std::make_shared<Node>();
+  n->mtime = ++clock_;
+  files_[a] = n;
+  return std::unique_ptr<File>(new MemFile(path, n, this, true));
+}
+
+Status MemEnv::remove(const std::string& path) {
+  std::string a = absolute(path);
+  auto it = files_.find(a);
+  if (it == files_.end()) return dirs_.count(parentOf(a)) ? Status::notFound(path) : Status::pathNotFound(path);
+  if (it->second->readOnly) return Status::accessDenied(path);
+  free_ += it->second->data.size();
+  files_.erase(it);
+  return Status::ok();
+}
+
+Status MemEnv::rename(const std::string& from, const std::string& to) {
+  std::string a = absolute(from), b = absolute(to);
+  auto it = files_.find(a);
+  if (it == files_.end()) return Status::notFound(from);
+  if (!dirs_.count(parentOf(b))) return Status::pathNotFound(to);
+  auto node = it->second;
+  files_.erase(it);
+  auto old = files_.find(b);
+  if (old != files_.end()) free_ += old->second->data.size();
+  files_[b] = node;
+  return Status::ok();
+}
+
+Result<std::vector<DirEntry>> MemEnv::list(const std::string& dir) {
+  std::string a = absolute(dir);
+  if (!dirs_.count(a)) return Status::pathNotFound(dir);
+  std::vector<DirEntry> out;
+  for (const auto& [d, unused] : dirs_) {
+    if (d != "/" && parentOf(d) == a) {
+      DirEntry e;
+      e.name = d.substr(d.rfind('/') + 1);
+      e.isDir = true;
+      out.push_back(e);
+    }
+  }
+  for (const auto& [p, n] : files_) {
+    if (parentOf(p) != a) continue;
+    DirEntry e;
+    e.name = p.substr(p.rfind('/') + 1);
+    e.size = n->data.size();
+    e.mtime = n->mtime;
+    e.readOnly = n->readOnly;
+    out.push_back(e);
+  }
+  return out;
+}
+
+Result<DirEntry> MemEnv::stat(const std::string& path) {
+  std::string a = absolute(path);
+  DirEntry e;
+  e.name = a == "/" ? "/" : a.substr(a.rfind('/') + 1);
+  auto it = files_.find(a);
+  if (it != files_.end()) {
+    e.size = it->second->data.size();
+    e.mtime = it->second->mtime;
+    e.readOnly = it->second->readOnly;
+    return e;
+  }
+  if (dirs_.count(a)) {
+    e.isDir = true;
+    return e;
+  }
+  return dirs_.count(parentOf(a)) ? Status::notFound(path) : Status::pathNotFound(path);
+}
+
+Result<uint64_t> MemEnv::freeSpace(const std::string&) { return free_; }
+
+// ---------------------------------------------------------------- faults
+
+class FaultFile : public File {
+ public:
+  FaultFile(std::unique_ptr<File> f, FaultEnv* env) : File(f->path()), f_(std::move(f)), env_(env) {}
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    if (env_->readArmed_) {
+      if (env_->readBudget_ < n) {
+        size_t part = static_cast<size_t>(env_->readBudget_);
+        env_->readBudget_ = 0;
+        Status s = f_->read(off, buf, part, got);
+        if (!s.isOk()) return s;
+        return Status::ioError(path_, "read fault");
+      }
+      env_->readBudget_ -= n;
+    }
+    return f_->read(off, buf, n, got);
+  }
+  Status write(uint64_t off, const void* buf, size_t n) override {
+    if (env_->writeArmed_) {
+      if (env_->writeBudget_ < n) {
+        size_t part = static_cast<size_t>(env_->writeBudget_);
+        env_->writeBudget_ = 0;
+        if (part) {
+          Status s = f_->write(off, buf, part);
+          env_->written_ += part;
+          if (!s.isOk()) return s;
+        }
+        return Status::noSpace(path_);
+      }
+      env_->writeBudget_ -= n;
+    }
+    env_->written_ += n;
+    return f_->write(off, buf, n);
+  }
+  Result<uint64_t> size() override { return f_->size(); }
+  Status truncate(uint64_t size) override { return f_->truncate(size); }
+  Status sync() override { return f_->sync(); }
+
+ private:
+  std::unique_ptr<File> f_;
+  FaultEnv* env_;
+};
+
+Result<std::unique_ptr<File>> FaultEnv::open(const std::string& path, OpenMode mode) {
+  auto f = target_->open(path, mode);
+  if (!f.isOk()) return f.status();
+  return std::unique_ptr<File>(new FaultFile(f.take(), this));
+}
+
+Result<std::unique_ptr<File>> FaultEnv::create(const std::string& path) {
+  if (failCreate_) return Status::accessDenied(path);
+  auto f = target_->create(path);
+  if (!f.isOk()) return f.status();
+  return std::unique_ptr<File>(new FaultFile(f.take(), this));
+}
+
+Status FaultEnv::rename(const std::string& from, const std::string& to) {
+  if (failRename_) return Status::ioError(from, "rename failed");
+  return target_->rename(from, to);
+}
+
+}  // namespace xbase

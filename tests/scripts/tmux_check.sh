@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs build/tollery in a real terminal (a detached tmux session of 80 x 25),
+# looks at its screen, quits it with keys and with signals, and checks that
+# the terminal settings and the normal screen come back every time.
+# $1: path of the tollery binary; $2: source directory.
+set -u
+bin=$(readlink -f "$1")
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipping the real-terminal check"
+  exit 0
+fi
+work=$(mktemp -d)
+sock="tlcheck$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Starts the program in a fresh session of the given size. The pane records
+# the terminal settings before and after, the exit status and a marker.
+start() {  # name cols rows
+  local n=$1
+  tm kill-session -t t >/dev/null 2>&1
+  rm -f "$work/$n".*
+  tm new-session -d -x "$2" -y "$3" -s t \
+    "cd '$work'; stty -g > $n.before; sh -c 'echo \$\$ > $n.pid; exec \"$bin\"'; echo \$? > $n.rc; stty -g > $n.after; echo BACK-AT-SHELL; sleep 60"
+  tm set-option -t t window-size manual >/dev/null 2>&1
+}
+screen() { tm capture-pane -p -t t; }
+waitfor() {  # text [seconds]
+  local i
+  for ((i = 0; i < ${2:-10} * 10; i++)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+finished() {  # name: the program ended and the terminal is as it was
+  local n=$1 i
+  for ((i = 0; i < 100; i++)); do [ -s "$work/$n.after" ] && break; sleep 0.1; done
+  [ -s "$work/$n.after" ] || { fail "$n: the program did not end"; return 1; }
+  cmp -s "$work/$n.before" "$work/$n.after" || fail "$n: terminal settings not restored"
+  waitfor BACK-AT-SHELL 5 || fail "$n: the normal screen did not come back"
+  screen | grep -qF "Press Esc to quit" && fail "$n: the program's screen was left behind"
+  cat "$work/$n.rc"
+}
+
+# 1. The start screen, keys decoded, Ctrl-C is only a key, Esc quits.
+start keys 80 25
+if waitfor "Press Esc to quit"; then
+  screen | grep -qF "Tollery" || fail "keys: no title on the start screen"
+  screen | grep -qF "░░░░" || fail "keys: code page 437 background not shown as Unicode"
+  tm send-keys -t t F10
+  waitfor "Key: {F10} (-9)" 5 || fail "keys: F10 not decoded"
+  tm send-keys -t t C-c
+  waitfor "Key: {PgDn} (3)" 5 || fail "keys: Ctrl-C did not arrive as key 3"
+  tm send-keys -t t Escape
+  rc=$(finished keys) && [ "${rc##*$'\n'}" = 0 ] || fail "keys: exit status ${rc:-none}, wanted 0"
+else
+  fail "keys: the start screen did not appear"; screen
+fi
+
+# 2. Signals from outside end the program and give the terminal back.
+for sig in TERM HUP INT; do
+  start "sig$sig" 80 25
+  if waitfor "Press Esc to quit"; then
+    kill -s "$sig" "$(cat "$work/sig$sig.pid")"
+    out=$(finished "sig$sig") || true
+    case "$out" in *FAIL*) echo "$out"; failures=$((failures + 1));; esac
+    echo "sig$sig: exit status ${out##*$'\n'}"
+  else
+    fail "sig$sig: the start screen did not appear"
+  fi
+done
+
+# 3. Stopped and continued from outside: the screen comes back and still works.
+start stop 80 25
+if waitfor "Press Esc to quit"; then
+  pid=$(cat "$work/stop.pid")
+  kill -STOP "$pid"; sleep 0.2
+  tm send-keys -t t C-l  # the shell-less pane: just repaint noise
+  kill -CONT "$pid"
+  tm send-keys -t t F2
+  waitfor "Key: {F2} (-1)" 5 || { fail "stop: no keys after continuing"; screen; }
+  tm send-keys -t t Escape
+  rc=$(finished stop) && [ "${rc##*$'\n'}" = 0 ] || fail "stop: exit status ${rc:-none}, wanted 0"
+else
+  fail "stop: the start screen did not appear"
+fi
+
+# 4. A terminal smaller than 80 x 25 gets a notice until it is resized.
+start small 60 20
+if waitfor "Terminal too small"; then
+  screen | grep -qF "this one is 60 x 20" || fail "small: the notice does not give the size"
+  tm resize-window -t t -x 80 -y 25
+  waitfor "Press Esc to quit" 5 || { fail "small: no redraw after the resize"; screen; }
+  tm send-keys -t t Escape
+  finished small >/dev/null || true
+else
+  fail "small: no notice"; screen
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "real-terminal check passed"

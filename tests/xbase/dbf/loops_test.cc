@@ -1,0 +1,209 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dbf_test_util.h"
+
+namespace xbase::testing {
+namespace {
+
+class LoopTest : public DbfTest {
+ protected:
+  void SetUp() override {
+    areas.create("FILES", listLayout());
+    areas.use("FILES");
+    const char* names[] = {"PKZIP.EXE", "ARJ.EXE", "LHA.EXE", "ZOO.EXE", "ARC.EXE"};
+    const char* sizes[] = {"  1000", "   250", "  4000", "    10", "   600"};
+    for (int i = 0; i < 5; ++i) {
+      wa().appendBlank();
+      wa().put("FNAME", Value::chr(names[i]));
+      wa().put("SIZE", Value::chr(sizes[i]));
+      wa().put("BBS", Value::chr(i % 2 ? "AB" : "CD"));
+      if (i != 1) wa().put("NOTES", Value::memo(std::string("memo of ") + names[i]));
+    }
+  }
+  CondFn bbs(const char* code) {
+    return cond([code](WorkArea& w) { return w.get("BBS").str() == code; });
+  }
+};
+
+TEST_F(LoopTest, CountSumLocateContinue) {
+  EXPECT_EQ(wa().count(), 5);
+  EXPECT_EQ(wa().count(bbs("AB")), 2);
+  EXPECT_TRUE(wa().eof());
+  KeyFn size = [this]() { return Value::num(std::atof(wa().get("SIZE").str().c_str())); };
+  EXPECT_EQ(wa().sum({size}, bbs("CD")), std::vector<double>{5600});
+
+  wa().locate(bbs("AB"));
+  EXPECT_TRUE(wa().found());
+  EXPECT_EQ(wa().recno(), 2u);
+  // CONTINUE keeps the condition of this area's last LOCATE, even after
+  // another area ran its own.
+  areas.select(2);
+  areas.use("FILES", "OTHER");
+  wa().locate(bbs("CD"));
+  EXPECT_EQ(wa().recno(), 1u);
+  areas.select(1);
+  EXPECT_TRUE(wa().continueLocate());
+  EXPECT_EQ(wa().recno(), 4u);
+  EXPECT_FALSE(wa().continueLocate());
+  EXPECT_TRUE(wa().eof());
+  EXPECT_FALSE(wa().found());
+  wa().locate(cond([](WorkArea& w) { return w.get("FNAME").str().rfind("NONE", 0) == 0; }));
+  EXPECT_FALSE(wa().found());
+  EXPECT_TRUE(wa().eof());
+}
+
+TEST_F(LoopTest, DeleteAndRecallAllFor) {
+  EXPECT_EQ(wa().deleteAll(bbs("CD")), 3);
+  EXPECT_EQ(wa().count(cond([](WorkArea& w) { return w.deleted(); })), 3);
+  sets.deleted = true;
+  EXPECT_EQ(wa().count(), 2);
+  // RECALL ALL reaches marked records even while they are hidden.
+  sets.deleted = false;
+  EXPECT_EQ(wa().recallAll(cond([](WorkArea& w) { return w.get("FNAME").str()[0] == 'P'; })), 1);
+  EXPECT_EQ(wa().count(cond([](WorkArea& w) { return w.deleted(); })), 2);
+}
+
+TEST_F(LoopTest, CopyToFollowsTheIndexOrderAndCopiesMemos) {
+  wa().indexOn("FNAME", key("FNAME"), "FILES");
+  EXPECT_EQ(wa().copyTo("copy", bbs("CD")), 3);
+  EXPECT_TRUE(wa().eof());
+  areas.select(2);
+  areas.use("COPY");
+  EXPECT_EQ(order(), (std::vector<std::string>{"ARC.EXE", "LHA.EXE", "PKZIP.EXE"}));
+  wa().goTop();
+  EXPECT_EQ(wa().get("NOTES").str(), "memo of ARC.EXE");
+  wa().go(3);
+  EXPECT_EQ(wa().get("NOTES").str(), "memo of PKZIP.EXE");
+  areas.closeCurrent();
+  areas.select(1);
+  // Copying over the open table itself is refused.
+  EXPECT_THROW(wa().copyTo("FILES"), Error);
+  EXPECT_EQ(wa().lastrec(), 5u);
+  // A field list copies those fields only.
+  wa().copyTo("NARROW", {}, {"fname", "SIZE"});
+  areas.select(3);
+  areas.use("NARROW");
+  EXPECT_EQ(wa().fieldCount(), 2);
+  EXPECT_FALSE(env.hasFile("/NARROW.DBT"));
+}
+
+TEST_F(LoopTest, AppendFromMatchesFieldsByNameAndConverts) {
+  areas.select(2);
+  areas.create("OTHER", {{"FNAME", 'C', 8, 0}, {"SIZE", 'N', 6, 0}, {"NOTES", 'M', 10, 0}, {"EXTRA", 'L', 1, 0}});
+  areas.use("OTHER");
+  EXPECT_EQ(wa().appendFrom("FILES", cond([](WorkArea& w) { return w.get("FNAME").str()[0] != 'Z'; })), 4);
+  EXPECT_EQ(wa().lastrec(), 4u);
+  wa().goTop();
+  EXPECT_EQ(wa().get("FNAME").str(), "PKZIP.EX");  // cut to the width
+  EXPECT_DOUBLE_EQ(wa().get("SIZE").num(), 1000);  // text converted to a number
+  EXPECT_EQ(wa().get("NOTES").str(), "memo of PKZIP.EXE");
+  wa().go(4);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "ARC.EXE");
+  // And back: numbers become text.
+  areas.select(1);
+  EXPECT_EQ(wa().appendFrom("other"), 4);
+  wa().go(6);
+  EXPECT_EQ(wa().get("SIZE").str(), "1000   ");
+  EXPECT_THROW(wa().appendFrom("nosuch"), Error);
+}
+
+TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
+  areas.select(2);
+  areas.create("TEMP", {{"LINE", 'C', 10, 0}});
+  areas.use("TEMP");
+  // CR ends a line; LF and NUL are skipped; Ctrl-Z ends the file; a long
+  // line is cut; the last line needs no CR.
+  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 44) + "\r\x1Aignored\r");
+  EXPECT_EQ(wa().appendFromSdf("list.txt"), 5);
+  std::vector<std::string> lines;
+  for (wa().goTop(); !wa().eof(); wa().skip(1)) lines.push_back(wa().get("LINE").str());
+  EXPECT_EQ(lines, (std::vector<std::string>{"first     ", "second    ", "          ", "way too lo", "last      "}));
+  // Fields are filled in order; FOR looks at the new record.
+  areas.create("PARTS", {{"A", 'C', 3, 0}, {"N", 'N', 4, 1}, {"D", 'D', 8, 0}});
+  areas.use("PARTS");
+  env.putFile("/P.TXT", "abc12.519940102\r\nxyz  7 bad date\r\nq\r\n");
+  EXPECT_EQ(wa().appendFromSdf("P", cond([](WorkArea& w) { return w.get("A").str() != "q  "; })), 2);
+  wa().goTop();
+  EXPECT_DOUBLE_EQ(wa().get("N").num(), 12.5);
+  EXPECT_EQ(wa().get("D").day(), dayFromYmd(1994, 1, 2));
+  wa().skip(1);
+  EXPECT_DOUBLE_EQ(wa().get("N").num(), 7);
+  EXPECT_EQ(wa().get("D").day(), 0);
+  EXPECT_EQ(wa().lastrec(), 2u);
+}
+
+TEST_F(LoopTest, StructureExtendedRoundTrip) {
+  wa().copyStructureExtended("STRU");
+  areas.select(2);
+  areas.use("STRU");
+  EXPECT_EQ(wa().lastrec(), 8u);
+  EXPECT_EQ(trimmed(wa().get("FIELD_NAME").str()), "FNAME");
+  EXPECT_EQ(wa().get("FIELD_TYPE").str(), "C");
+  EXPECT_DOUBLE_EQ(wa().get("FIELD_LEN").num(), 12);
+  wa().go(8);
+  EXPECT_EQ(wa().get("FIELD_TYPE").str(), "M");
+  // Edit the structure and create from it.
+  wa().appendBlank();
+  wa().put("FIELD_NAME", Value::chr("PRICE"));
+  wa().put("FIELD_TYPE", Value::chr("N"));
+  wa().put("FIELD_LEN", Value::num(8));
+  wa().put("FIELD_DEC", Value::num(2));
+  areas.closeCurrent();
+  areas.createFrom("NEWONE", "STRU");
+  areas.use("NEWONE");
+  ASSERT_EQ(wa().fieldCount(), 9);
+  EXPECT_EQ(wa().field(8).name, "PRICE");
+  EXPECT_EQ(wa().field(8).decimals, 2);
+  EXPECT_TRUE(env.hasFile("/NEWONE.DBT"));
+  areas.createExtended("EMPTYX");
+  EXPECT_THROW(areas.createFrom("NONE", "EMPTYX"), Error);  // no fields
+  EXPECT_FALSE(env.hasFile("/NONE.DBF"));
+}
+
+// Another dBase reader opens a table written here, memo texts included.
+TEST(DbfInterop, OtherReadersOpenOurTables) {
+  const char* py = std::getenv("TL_PYTHON");
+  std::string python = py ? py : "/usr/bin/python3";
+  if (std::system((python + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "python3 with dbfread is not installed";
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tl_interop_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto env = newPosixEnv();
+  {
+    WorkAreas areas(env.get());
+    areas.create((dir / "LIST").string(), {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
+                                           {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+    areas.use((dir / "LIST").string());
+    WorkArea& w = areas.current();
+    for (int i = 0; i < 3; ++i) {
+      w.appendBlank();
+      w.put(0, Value::chr("FILE" + std::to_string(i) + ".ZIP"));
+      w.put(1, Value::num(i * 1000));
+      w.put(2, Value::date(dayFromYmd(1995, 1 + i, 9)));
+      w.put(3, Value::logic(i == 1));
+      w.put(4, Value::memo(i == 2 ? std::string(1500, 'L') : "note " + std::to_string(i)));
+    }
+    w.goTop();
+    w.deleteRecord();
+    w.pack();
+  }
+  std::string script = (dir / "read.py").string();
+  std::ofstream(script) << "import sys, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1])\n"
+                           "for r in t:\n"
+                           "    print(r['FNAME'], r['SIZE'], r['DATE'].isoformat(), r['OK'], len(r['NOTES']), r['NOTES'][:6])\n";
+  std::string out = (dir / "out.txt").string();
+  int rc = std::system((python + " " + script + " " + (dir / "LIST.DBF").string() + " > " + out + " 2>&1").c_str());
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_EQ(text, "FILE1.ZIP 1000 1995-02-09 True 6 note 1\nFILE2.ZIP 2000 1995-03-09 False 1500 LLLLLL\n");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace xbase::testing
