@@ -5,6 +5,10 @@
 #include "support/headless.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/expr/registry.h"
+#include "xbase/lib/library.h"
+#include "xbase/runtime/workarea_tables.h"
 #include "xbase/screen/keys.h"
 
 using namespace xbase;
@@ -151,6 +155,26 @@ TEST_F(GridFixture, MarkedRecordsStayVisible) {
   EXPECT_EQ(h.at(5, 0, 8), "name0002");
   EXPECT_EQ(h.at(5, 11, 1), "*");
   EXPECT_EQ(h.at(4, 11, 1), " ");
+}
+
+// Columns that are expression texts, evaluated on each record shown.
+TEST_F(GridFixture, ExpressionColumns) {
+  table(3);
+  wa().go(3);
+  wa().deleteRecord();
+  wa().goTop();
+  Registry reg;
+  registerBuiltins(reg);
+  h.rt.functions = &reg;
+  Evaluator eval(h.rt);
+  auto tables = makeWorkAreaTables(areas);
+  eval.setTables(tables.get());
+  h.rt.eval = &eval;
+  o.columns = {{"IIF(DELETED(),'*',' ')", " ", {}, {}}, {"QTY*2", "Twice", "9999", {}},
+               {"UPPER(NAME)", "Name", {}, {}}};
+  run("{Esc}");
+  EXPECT_EQ(h.line(4), "  \xE2\x94\x82   20  \xE2\x94\x82 NAME0001");
+  EXPECT_EQ(h.line(6), "* \xE2\x94\x82   60  \xE2\x94\x82 NAME0003");
 }
 
 TEST_F(GridFixture, PansOverColumnsWiderThanTheWindow) {

@@ -288,3 +288,19 @@ TEST_F(ReadFixture, FunctionsForExpressions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values an input cannot edit (nothing to type into) are left as they were.
+TEST_F(ReadFixture, OddValuesAreLeftAsTheyWere) {
+  get(1, 1, "EMPTY", Value::chr(""));
+  get(2, 1, "NOTHING", Value());
+  get(3, 1, "LIST", Value::newArray(2));
+  read("abc{Enter}x{Enter}y{Enter}");
+  EXPECT_EQ(var("EMPTY").str(), "");
+  EXPECT_TRUE(var("NOTHING").isNil());
+  EXPECT_TRUE(var("LIST").isArray());
+  EXPECT_EQ(h.remaining(), 0u);
+}
+
+}  // namespace
