@@ -198,6 +198,16 @@ TEST_F(GridFixture, PansOverColumnsWiderThanTheWindow) {
   EXPECT_EQ(cursorCols, (std::vector<int>{7, 0, 7, 0, 11, 0, 0, 0}));
 }
 
+TEST_F(GridFixture, AMoveRepaintsOnlyTheCellsThatChange) {
+  table(20);
+  o.columns = {{"NAME", {}, {}, {}}, {"QTY", {}, {}, {}}};
+  std::uint64_t before = 0, after = 0;
+  h.keys.setKey(key::F2, [&](int, const WaitPlace&) { before = h.screen.cellWrites(); });
+  h.keys.setKey(key::F3, [&](int, const WaitPlace&) { after = h.screen.cellWrites(); });
+  run("{F2}{Down}{F3}{Esc}");
+  EXPECT_EQ(after - before, 16u);  // the old and the new current cell, 8 wide
+}
+
 TEST_F(GridFixture, ReadsOnlyTheRowsOnTheScreen) {
   table(200);
   int reads = 0;

@@ -304,3 +304,20 @@ TEST_F(ReadFixture, OddValuesAreLeftAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReadFixture, AKeyRepaintsOnlyWhatChanged) {
+  get(1, 1, "A", Value::chr("hello world "));
+  get(2, 1, "B", Value::chr("second      "));
+  std::uint64_t before = 0, after = 0;
+  h.keys.setKey(key::F2, [&](int, const WaitPlace&) { before = h.screen.cellWrites(); });
+  h.keys.setKey(key::F3, [&](int, const WaitPlace&) { after = h.screen.cellWrites(); });
+  read("{F2}{Right}{F3}{Enter}{Enter}");
+  EXPECT_EQ(after, before);  // a cursor move writes nothing
+  get(1, 1, "A", Value::chr("hello world "));
+  read("{F2}J{F3}{Enter}");
+  EXPECT_EQ(after - before, 1u);
+}
+
+}  // namespace
