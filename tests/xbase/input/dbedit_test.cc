@@ -129,6 +129,18 @@ TEST_F(GridFixture, EmptyTableReportsEmpty) {
   EXPECT_EQ(modes, (std::vector<int>{dbedit::Empty, dbedit::Empty, dbedit::Empty}));
 }
 
+TEST_F(GridFixture, EndsWhenTheUserFunctionClosesTheTable) {
+  table(3);
+  o.user = [&](int mode, int) {
+    if (mode == dbedit::Except) areas.closeCurrent();
+    return dbedit::Refresh;
+  };
+  run("x");
+  EXPECT_FALSE(wa().used());
+  EXPECT_EQ(h.remaining(), 0u);
+  dbEdit(h.rt, o);  // no table: returns at once, without waiting for a key
+}
+
 TEST_F(GridFixture, FollowsTheControllingIndex) {
   table(5);
   // Descending by quantity through a key of 9999 - QTY.
