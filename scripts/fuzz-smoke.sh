@@ -11,8 +11,10 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d)
   seeds=fuzz/corpus/$name
   [ -d "$seeds" ] || seeds=
+  mkdir -p "$work/corpus"
+  # New inputs go to the scratch corpus (first folder); the seeds are only read.
   ( cd "$work" && "$OLDPWD/$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
-      ${seeds:+"$OLDPWD/$seeds"} >"$work/log" 2>&1 \
+      corpus ${seeds:+"$OLDPWD/$seeds"} >"$work/log" 2>&1 \
     && echo "fuzz: $name ok" \
     || { echo "fuzz: $name FAILED"; tail -n 40 "$work/log"; exit 1; } ) &
   pids+=($!)

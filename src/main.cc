@@ -1,16 +1,27 @@
-// The entry point: builds the run time and runs the program's main procedure.
+// The entry point: builds the run time over the terminal and runs the
+// program's main procedure, TL5, in the files of the current directory.
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
+
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "xbase/runtime/host.h"
+#include "xbase/screen/terminal.h"
 
 int main(int argc, char**) {
   if (argc > 1) {
     std::fprintf(stderr, "tollery: takes no arguments; it works on the files of the current directory\n");
     return 2;
   }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "tollery: needs a terminal (standard input and output must be a tty)\n");
-    return 2;
-  }
-  std::printf("Tollery\n");
-  return 0;
+  // A handler that ends the program throws xbase::ProgramEnd; runInTerminal
+  // restores the terminal and leaves its message on the normal screen.
+  return xbase::runInTerminal([](xbase::TerminalRun& run) {
+    auto host = xbase::Host::forTerminal(run.screen, run.keys, run.clock);
+    tl::AppState app;
+    app.colorDisplay = tl::terminalHasColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
+    host->rt().app = &app;
+    tl::installShell(host->rt());
+    tl::tl5(host->rt());
+  });
 }

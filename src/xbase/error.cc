@@ -4,9 +4,15 @@ namespace xbase {
 
 ErrorAction Errors::handle(Error& e) {
   if (e.proc.empty()) {
-    e.proc = currentProc();
-    e.line = currentLine();
+    if (unwound_) {
+      e.proc = unwound_->name;
+      e.line = unwound_->line;
+    } else {
+      e.proc = currentProc();
+      e.line = currentLine();
+    }
   }
+  unwound_.reset();
   if (!handler_) throw e;
   return handler_(e);
 }

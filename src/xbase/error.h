@@ -2,7 +2,9 @@
 // decide between retry, let-stand and ending the program.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -85,27 +87,47 @@ class Errors {
   }
 
   // The procedure-name stack, for the "Proc NAME line N" of the handlers.
-  void enterProc(const char* name, int line = 0) { procs_.push_back({name, line}); }
+  void enterProc(const char* name, int line = 0) {
+    unwound_.reset();
+    procs_.push_back({name, line});
+  }
   void leaveProc() { if (!procs_.empty()) procs_.pop_back(); }
   void setLine(int line) { if (!procs_.empty()) procs_.back().line = line; }
   std::string currentProc() const { return procs_.empty() ? "<startup>" : procs_.back().name; }
   int currentLine() const { return procs_.empty() ? 0 : procs_.back().line; }
 
+  // An error caught only after it left the procedures it arose in (by the
+  // main loop, say) still names the innermost of them: ProcScope notes the
+  // first activation an exception unwinds, and handle() uses it for an
+  // error that carries no procedure yet. Entering a procedure forgets it.
+  void noteUnwound() {
+    if (!unwound_ && !procs_.empty()) unwound_ = UnwoundFrame{procs_.back().name, procs_.back().line};
+  }
+
  private:
   struct Frame { const char* name; int line; };
+  struct UnwoundFrame { std::string name; int line; };
   Handler handler_;
   std::vector<Frame> procs_;
+  std::optional<UnwoundFrame> unwound_;
 };
 
 // RAII marker of a procedure activation for the error messages.
 class ProcScope {
  public:
-  ProcScope(Errors& e, const char* name, int line = 0) : e_(e) { e_.enterProc(name, line); }
-  ~ProcScope() { e_.leaveProc(); }
+  ProcScope(Errors& e, const char* name, int line = 0)
+      : e_(e), uncaught_(std::uncaught_exceptions()) {
+    e_.enterProc(name, line);
+  }
+  ~ProcScope() {
+    if (std::uncaught_exceptions() > uncaught_) e_.noteUnwound();
+    e_.leaveProc();
+  }
   ProcScope(const ProcScope&) = delete;
   ProcScope& operator=(const ProcScope&) = delete;
  private:
   Errors& e_;
+  int uncaught_;
 };
 
 }  // namespace xbase

@@ -12,6 +12,7 @@ namespace xbase {
 
 class WorkAreas;   // dbf/workarea.h: the 255 work areas and their tables
 class Env;         // env.h: all file I/O
+class Files;       // files.h: ADIR, FILE, ERASE, handles, DOSERROR ...
 class MemVars;     // memvar.h: public and private memory variables
 class Registry;    // expr/registry.h: callable functions by name
 class Evaluator;   // expr/evaluator.h: compiled-expression cache and evaluation
@@ -46,6 +47,7 @@ struct Runtime {
   Errors errors;
   Clock* clock = nullptr;
   Env* env = nullptr;
+  Files* files = nullptr;
   WorkAreas* areas = nullptr;
   MemVars* vars = nullptr;
   Registry* functions = nullptr;

@@ -67,6 +67,20 @@ class Value {
   bool logic() const { return type_ == Type::Logic && bool_; }
   const ArrayPtr& arr() const { return arr_; }
 
+  // In-place setters: they keep the text buffer's capacity, so a value slot
+  // that is overwritten once per record does not allocate again.
+  void setChr(std::string_view s) { type_ = Type::Char; str_.assign(s.data(), s.size()); arr_.reset(); }
+  void setMemo(std::string_view s) { type_ = Type::Memo; str_.assign(s.data(), s.size()); arr_.reset(); }
+  void setNum(double d, int width = -1, int decimals = -1) {
+    type_ = Type::Num; num_ = d; width_ = static_cast<int16_t>(width);
+    dec_ = static_cast<int16_t>(decimals); arr_.reset();
+  }
+  void setDate(DayNumber d) { type_ = Type::Date; day_ = d; arr_.reset(); }
+  void setLogic(bool b) { type_ = Type::Logic; bool_ = b; arr_.reset(); }
+  void setNil() { type_ = Type::Nil; arr_.reset(); }
+  // Makes this value character type and returns its text for filling.
+  std::string& makeChr() { type_ = Type::Char; arr_.reset(); return str_; }
+
  private:
   Type type_ = Type::Nil;
   bool bool_ = false;

@@ -1,0 +1,104 @@
+// Reading a BBS file listing: splitting its bytes into lines, the test that
+// picks the program lines, and the cutting of a program line into the fields
+// of a list record. Pure functions over bytes; the load (loadin.h) drives
+// them over a file and the tables.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tl {
+
+// Width of the staging field LINE: only the first 150 characters of a
+// listing line are kept.
+inline constexpr size_t kLineWidth = 150;
+// Widths of the list record's fields that the cutting fills.
+inline constexpr size_t kFnameWidth = 12;
+inline constexpr size_t kSizeWidth = 7;
+inline constexpr size_t kLoadCommentsWidth = 52;
+
+// Splits listing bytes into lines, fed in chunks of any size.
+//
+// A line ends at a carriage return or at a line feed, so listings with CR LF,
+// LF only or CR only line ends all read line by line (a CR LF pair is one
+// line end). NUL bytes are dropped wherever
+// they stand; Ctrl-Z (26) ends the listing. Only the first kLineWidth bytes
+// of a line are kept, so a line of any length costs a fixed amount of memory.
+class LineSplitter {
+ public:
+  // Calls onLine(std::string_view) for every line completed by these bytes.
+  // Returns false once Ctrl-Z was seen (the rest of the input is ignored).
+  template <class F>
+  bool feed(const char* p, size_t n, F&& onLine) {
+    if (ended_) return false;
+    for (size_t i = 0; i < n; ++i) {
+      const char c = p[i];
+      if (c == 0) continue;
+      if (c == '\n' && afterCr_) {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == '\r';
+      if (c == '\r' || c == '\n') {
+        onLine(std::string_view(line_));
+        line_.clear();
+      } else if (c == 26) {
+        ended_ = true;
+        break;
+      } else if (line_.size() < kLineWidth) {
+        line_.push_back(c);
+      }
+    }
+    if (ended_) flush(onLine);
+    return !ended_;
+  }
+
+  // The last line when the listing does not end with a line end.
+  template <class F>
+  void finish(F&& onLine) {
+    flush(onLine);
+    ended_ = true;
+  }
+
+  bool ended() const { return ended_; }
+
+ private:
+  template <class F>
+  void flush(F&& onLine) {
+    if (!line_.empty()) onLine(std::string_view(line_));
+    line_.clear();
+  }
+  std::string line_;
+  bool ended_ = false;
+  bool afterCr_ = false;
+};
+
+// The acceptance test of the first pass: does this line look like a program
+// line whose extension is in the extension list (C_EXT)? `line` is the line
+// as read (at most kLineWidth characters; shorter lines count as padded with
+// blanks).
+//
+// The test looks at the first 12 columns: the word after their last blank
+// (" EXE" of "PKZ110   EXE") and the tail from the first point (".EXE" of
+// "PKZ110.EXE"); either one, when it is a piece of the extension list, lets
+// the line in. Lines whose first 13 columns are blank (continuations) never
+// pass.
+bool acceptLine(std::string_view line, std::string_view extList);
+
+// The fields cut from one staged line, in the widths the list record stores.
+struct CutFields {
+  std::string fname;     // 12 characters, blank-padded
+  std::string size;      // 7 characters: digits right-aligned, or all blank
+  std::string dateText;  // the 6 or 8 characters read as the date (for STOD)
+  std::string comments;  // trimmed and cut to the comments width
+};
+
+// Cuts a staged line into file name, size, date text and description by the
+// column rules of the load: the name from the first 12 columns (NAME.EXT, or
+// NAME, blanks and EXT), then up to six digits of size, then a date of 8
+// characters when its third one is "/" or "-" and of 6 otherwise, one
+// separating character, and the rest as the description.
+void cutLine(std::string_view line, CutFields& out, size_t commentsWidth = kLoadCommentsWidth);
+
+}  // namespace tl

@@ -1,0 +1,40 @@
+// The program's error handlers: one per class of run-time error. Each shows a
+// one-line message on the top row ("Proc NAME line N, ..."); open and printer
+// errors ask "Retry? (Y/N)", every other error ends the program.
+#pragma once
+
+#include <string>
+
+#include "xbase/error.h"
+#include "xbase/runtime.h"
+
+namespace tl {
+
+// The six handlers, by the names the run time calls them.
+enum class Handler { ExprError, UndefErro, MiscError, OpenError, DbError, PrintErro };
+
+// The handler the run time calls for an error of class cls.
+Handler handlerFor(xbase::ErrorClass cls);
+
+// The handler's name as the program knows it ("EXPR_ERROR" ...).
+const char* handlerName(Handler h);
+
+// The one-line message a handler shows for e: "Proc NAME line N, " followed by
+// the handler's own part.
+std::string handlerMessage(const xbase::Error& e);
+
+// Runs the handler of e's class on rt: shows the message on row 0 and either
+// asks for a retry (open and printer errors) or ends the program by throwing
+// xbase::ProgramEnd carrying the message. An open error of a USE refused
+// because another user holds the file returns Default without a word.
+xbase::ErrorAction runHandler(xbase::Runtime& rt, xbase::Error& e);
+
+// Installs runHandler as the run time's error hand-off.
+void installErrorHandlers(xbase::Runtime& rt);
+
+// An error that reached the main loop without a guard around it: the handler
+// runs as usual; when it does not end the program (an open or printer error
+// answered with Y), the command is abandoned and the menu comes back.
+void handleUnguarded(xbase::Runtime& rt, xbase::Error& e);
+
+}  // namespace tl

@@ -1,0 +1,425 @@
+#include "shell/shell.h"
+
+#include <algorithm>
+
+#include "shell/app_state.h"
+#include "shell/dispatch.h"
+#include "shell/errorsys.h"
+#include "shell/settings.h"
+#include "ui/box.h"
+#include "ui/colour.h"
+#include "ui/dialog.h"
+#include "ui/helpers.h"
+#include "ui/menu.h"
+#include "ui/screen_helpers.h"
+#include "ui/term.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/expr/registry.h"
+#include "xbase/memvar.h"
+#include "xbase/output/output.h"
+#include "xbase/screen/cp437.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/screen.h"
+
+namespace tl {
+
+using xbase::Value;
+
+namespace {
+
+// The credit lines are this program's own.
+constexpr const char* kTitleCredit1 = "A librarian for the file lists of your BBSes";
+constexpr const char* kTitleCredit2 = "Load, browse, query, tally, plan your calls";
+constexpr const char* kSplashCredit =
+    "  Keeps the file listings of your bulletin boards in order, off-line.  ";
+
+// The splash banners: the product name in block letters (UTF-8 here,
+// code page 437 on the screen).
+const char* const kBanner1[8] = {
+    "▄▄▄▄▄▄▄▄   ▄▄▄▄▄▄   ▄▄        ▄▄",
+    "████████▒ ██▒▒▒▒██  ██▒       ██▒",
+    " ▒▒██▒▒▒▒ ██▒   ██▒ ██▒       ██▒",
+    "   ██▒    ██▒   ██▒ ██▒       ██▒",
+    "   ██▒    ██▒   ██▒ ██▒       ██▒",
+    "   ██▒    ██▒   ██▒ ██▒       ██▒",
+    "   ██▒     ██████▒▒ ████████  ████████",
+    "    ▒▒      ▒▒▒▒▒▒   ▒▒▒▒▒▒▒▒  ▒▒▒▒▒▒▒▒",
+};
+const char* const kBanner2[8] = {
+    "▄▄▄▄▄▄▄▄  ▄▄▄▄▄▄▄   ▄▄    ▄▄",
+    "██▒▒▒▒▒▒▒ ██▒▒▒▒██  ██▒   ██▒",
+    "██▒       ██▒   ██▒  ██  ██▒▒",
+    "██████    ███████▒▒   ████▒▒",
+    "██▒▒▒▒▒   ██▒▒██▒▒     ██▒▒",
+    "██▒       ██▒  ██      ██▒",
+    "████████  ██▒   ██     ██▒",
+    " ▒▒▒▒▒▒▒▒  ▒▒    ▒▒     ▒▒",
+};
+
+// The closing box.
+const std::vector<std::string> kClosingLines = {
+    "   TOLLERY PROFESSIONAL LIBRARIAN",
+    "",
+    "   Your file lists are saved in this directory.",
+    "   Open them again with File, Open Database;",
+    "   load new listings with File, Load Text File.",
+    "   Happy calling, and may every download finish.",
+    "",
+    "   Thank you for using Tollery.",
+};
+
+xbase::Screen& scr(xbase::Runtime& rt) { return *rt.screen; }
+
+void cursor(xbase::Runtime& rt, bool on) {
+  scr(rt).setCursor(on ? xbase::CursorShape::Normal : xbase::CursorShape::None);
+}
+
+// A character memory variable, or `def` when it is missing or not text.
+std::string varText(xbase::Runtime& rt, const char* name, const std::string& def) {
+  const Value* v = rt.vars->find(name);
+  return v && v->isChar() ? v->str() : def;
+}
+int varNum(xbase::Runtime& rt, const char* name, int def) {
+  const Value* v = rt.vars->find(name);
+  return v && v->isNum() ? static_cast<int>(v->num()) : def;
+}
+
+
+// The main procedure's own variables and the menu it runs.
+struct MainState {
+  PullDownMenu menu;
+  int hopt = 1;
+  int vopt = 0;
+  bool goHome = false;
+};
+
+}  // namespace
+
+int packit(xbase::Runtime& rt) {
+  AppState& app = appState(rt);
+  ++app.packitCalls;
+  if (app.packitCalls >= 12) return 0;
+  // Memory needs no consolidation here; report the blocks the reservation
+  // would have held (it never fails, so it stops at 20 blocks).
+  return 20;
+}
+
+void sayAt(xbase::Runtime& rt, int row, int col, const std::string& color,
+           const std::string& text) {
+  std::string old = scr(rt).setColor(color);
+  scr(rt).say(row, col, text);
+  scr(rt).setColor(old);
+}
+
+bool waitOn(xbase::Runtime& rt, const std::string& comment) {
+  packit(rt);
+  cursor(rt, false);
+  std::string old = scr(rt).color();
+  size_t colon = comment.find(':');
+  std::string label = colon == std::string::npos ? std::string() : comment.substr(0, colon + 1);
+  std::string rest = colon == std::string::npos ? comment : comment.substr(colon + 1);
+  scr(rt).setColor("gr+/b");
+  scr(rt).say(23, 3, label);
+  scr(rt).setColor("GR*+/B");
+  scr(rt).say(23, 3 + static_cast<int>(label.size()), rest + std::string(50, ' '));
+  scr(rt).setColor(old);
+  return true;
+}
+
+void beep(xbase::Runtime& rt, int times) {
+  for (int i = 0; i < times; ++i) rt.keys->tone(288, 1);
+}
+
+bool waitOff(xbase::Runtime& rt) {
+  beep(rt, 1);
+  cursor(rt, true);
+  return true;
+}
+
+bool bye(xbase::Runtime& rt) { return rt.keys->lastKey() == 27; }
+
+bool infos(xbase::Runtime& rt, const std::vector<std::string>& lines) {
+  if (lines.size() == 1)
+    boxMsg(rt, MessageText(lines[0]));
+  else
+    boxMsg(rt, MessageText(lines));
+  return true;
+}
+
+bool infos(xbase::Runtime& rt, const std::string& line) {
+  return infos(rt, std::vector<std::string>{line});
+}
+
+int cntr(xbase::Runtime& rt, const Value& p1, const Value& p2, const Value& p3, int argc) {
+  packit(rt);
+  cursor(rt, false);
+  std::string old = scr(rt).color();
+  std::string textColour = old;
+  if (argc == 3 && p3.isChar()) {
+    size_t slash = p3.str().find('/');
+    if (slash != std::string::npos && slash + 1 >= 2 && slash + 1 <= 4) textColour = p3.str();
+  }
+  int result = 0;
+  if (p1.isChar()) {
+    result = std::max((80 - static_cast<int>(p1.str().size())) / 2, 0);
+  } else if (p1.isNum() && p2.isChar()) {
+    int len = static_cast<int>(p2.str().size());
+    // A text wider than the screen starts at column 0 and is cut at its edge.
+    int col = std::max((80 - len) / 2, 0);
+    scr(rt).setColor(textColour);
+    scr(rt).say(static_cast<int>(p1.num()), col, p2.str());
+    scr(rt).setColor(old);
+    result = col;
+  }
+  cursor(rt, true);
+  return result;
+}
+
+std::string panelPath(xbase::Runtime& rt) {
+  // The working directory in the form of a DOS path on the current drive:
+  // "/home/x" shows as "C:\home\x", the root as "C:\".
+  std::string dir = rt.env->currentDir();
+  while (!dir.empty() && dir.front() == '/') dir.erase(dir.begin());
+  std::replace(dir.begin(), dir.end(), '/', '\\');
+  return curD(rt) + ":\\" + dir;
+}
+
+void stats(xbase::Runtime& rt) {
+  packit(rt);
+  AppState& app = appState(rt);
+  std::string old = scr(rt).setColor("GR+/b+");
+  scr(rt).scroll(21, 0, 24, 79, 0);
+  if (app.isFOpen && !app.dbfName.empty()) {
+    uint32_t n = rt.areas->current().used() ? rt.areas->current().lastrec() : 0;
+    std::string records = n > 0 ? std::to_string(n) + " RECORDS" : " NO RECORDS";
+    scr(rt).say(22, 3, panelPath(rt) + "\\" + app.dbfName + " (" + records + ")");
+    if (!app.ndxString.empty()) {
+      scr(rt).say(23, 3, std::string(30, ' '));
+      scr(rt).say(23, 3, "Indices: " + app.ndxString);
+      int order = std::clamp(app.ndxOrder, 1, 6);
+      scr(rt).say(24, 3, "Controlling index -  " + app.tlAcNdx[order - 1]);
+    }
+  } else {
+    scr(rt).say(22, 3, panelPath(rt) + kNoDatabase);
+    scr(rt).clearEos(23, 3);
+  }
+  scr(rt).setColor(old);
+}
+
+void paintTl(xbase::Runtime& rt) {
+  packit(rt);
+  scr(rt).setColor(varText(rt, "C_NORMCOL", kColourDefaults.normCol));
+  scr(rt).setColor("w/b+,W/N+");
+  bxx(rt, Rect{9, 17, 13, 64}, scr(rt).standardAttr(), 3, varNum(rt, "C_SHADATT", 7),
+      std::string(9, ' '));
+  scr(rt).say(10, 18, kTitleLine);
+  cntr(rt, Value::num(11), Value::chr(kTitleCredit1), {}, 2);
+  cntr(rt, Value::num(12), Value::chr(kTitleCredit2), {}, 2);
+  scr(rt).setColor(varText(rt, "C_NORMMENU", kColourDefaults.normMenu));
+}
+
+bool scrLogo(xbase::Runtime& rt) {
+  xbase::Screen& s = scr(rt);
+  s.setColor("B/W,n+/R,,r/b");
+  s.clear();
+  for (int i = 0; i < 8; ++i) s.say(3 + i, 1, xbase::cp437(kBanner1[i]));
+  s.setColor("R/W+");
+  s.say(11, 1, kSplashCredit);
+  s.setColor("B/W,n+/R,,r/b");
+  for (int i = 0; i < 8; ++i) s.say(15 + i, 1, xbase::cp437(kBanner2[i]));
+  s.setColor("R*/W+");
+  s.say(23, 36, "Professional");
+  rt.keys->inkey(5.0);
+  s.setColor("W/B");
+  s.clear();
+  return true;
+}
+
+namespace {
+
+// Creates the auxiliary tables that are missing, each with its index file:
+// the category table first, then the BBS names table.
+void makeAuxiliaryTables(xbase::Runtime& rt) {
+  xbase::WorkAreas& areas = *rt.areas;
+  auto make = [&](const char* file, std::vector<xbase::FieldDesc> fields, const char* key,
+                  const char* index) {
+    if (rt.env->exists(file)) return;
+    rt.errors.guard([&] {
+      areas.closeCurrent();
+      areas.create(file, fields);
+      areas.use(file);
+      xbase::Expr e = rt.eval->compile(key);
+      areas.current().indexOn(key, [&rt, e] { return rt.eval->eval(e); }, index);
+    });
+  };
+  make("FILETYPE.TLF", {{"CATALOG", 'C', 15, 0}}, "CATALOG", "FILETYPE.NDF");
+  areas.closeAll();
+  rt.errors.setLine(6);
+  make("BCODE.TLF", {{"BBS", 'C', 25, 0}, {"BBSCODE", 'C', 2, 0}}, "BBS+\" \"+BBSCODE",
+       "BCODE.NDF");
+}
+
+// Start-up, in its order: run-time settings, the settings file or the
+// default colours, the splash, the shared variables, the auxiliary tables,
+// the menu, the fixed screen, the program-cancel key off.
+void startUp(xbase::Runtime& rt, MainState& ms) {
+  AppState& app = appState(rt);
+  xbase::Screen& s = scr(rt);
+  // The error messages name the start-up step as the line.
+  auto step = [&rt](int n) { rt.errors.setLine(n); };
+  step(1);
+  cursor(rt, false);
+  rt.sets.confirm = false;
+  rt.sets.bell = false;
+  rt.sets.scoreboard = false;
+  rt.sets.typeahead = 50;
+  rt.keys->setTypeahead(50);
+
+  step(2);
+  if (!rt.env->exists(kSettingsFile))
+    initSup(rt);
+  else
+    loadSettings(rt);
+
+  step(3);
+  s.clear();
+  scrLogo(rt);
+
+  step(4);
+  for (const char* name : {"C_BBS", "C_CAT", "C_RATE", "C_EXT"}) rt.vars->declarePublic(name);
+  app.theDbf = Value::logic(false);
+
+  step(5);
+  makeAuxiliaryTables(rt);
+
+  step(7);
+  cursor(rt, true);
+  s.clear();
+
+  step(8);
+  rt.vars->assign("C_BBS", Value::chr(""));
+  rt.vars->declarePublic("QUERY_EXP") = Value::chr("");
+  app.txtName.clear();
+  app.dbfName.clear();
+  app.clearDatabase();
+
+  step(9);
+  pdmSetup(rt, ms.menu);
+
+  step(10);
+  const PdmConfig cfg = ms.menu.config.value_or(PdmConfig{});
+  std::string old = s.setColor(cfg.patternColour);
+  s.fill(1, 0, 20, 79, xbase::Cell{static_cast<uint8_t>(cfg.patternChar), s.standardAttr()});
+  s.setColor(ms.menu.colours.empty() ? std::string("N/W") : ms.menu.colours[0]);
+  s.clearEol(cfg.barRow, 0);
+  s.setColor(cfg.messageColour);
+  s.clearEol(cfg.helpRow, 0);
+  s.say(cfg.helpRow, 0, cfg.legend);
+  s.setColor(old);
+
+  step(11);
+  rt.sets.cancel = false;
+  step(12);
+  packit(rt);
+  step(13);
+}
+
+// Runs one menu command; an error that no guard took care of goes to its
+// handler here, and the menu comes back unless the handler ended the program.
+void runCommand(xbase::Runtime& rt, int item) {
+  try {
+    dispatch(rt, item);
+  } catch (xbase::Error& e) {
+    handleUnguarded(rt, e);
+  }
+}
+
+void mainLoop(xbase::Runtime& rt, MainState& ms) {
+  const int helpRow = ms.menu.config ? ms.menu.config->helpRow : 20;
+  while (!ms.goHome) {
+    ms.hopt = 1;
+    ms.vopt = 0;
+    std::string svPanel = boxSave(rt, helpRow, 0, helpRow, 79);
+    int pdsel = 1;
+    while (pdsel != 0) {
+      paintTl(rt);
+      stats(rt);
+      pdsel = menuPd(rt, ms.menu, ms.hopt, ms.vopt);
+      if (pdsel == 28) {
+        MessageBoxOptions opt;
+        opt.buttons = {"Yes", "No"};
+        if (boxMsg(rt, MessageText(kExitQuestion), opt) == 1) {
+          ms.goHome = true;
+          break;
+        }
+      } else if (pdsel > 0) {
+        runCommand(rt, pdsel);
+      }
+    }
+    boxRest(rt, svPanel);
+  }
+}
+
+void shutDown(xbase::Runtime& rt) {
+  xbase::Screen& s = scr(rt);
+  infos(rt, kClosingLines);
+  cursor(rt, true);
+  s.setColor("");
+  s.clear();
+  rt.out->setAlternateFile("");
+  rt.areas->closeAll();
+  if (rt.env->exists(kScratchFile)) rt.env->remove(rt.env->resolve(kScratchFile));
+}
+
+}  // namespace
+
+void installShell(xbase::Runtime& rt) {
+  AppState& app = appState(rt);
+  AppState::Services& sv = app.shell;
+  xbase::Runtime* r = &rt;
+  sv.infos = [r](const std::vector<std::string>& lines) { infos(*r, lines); };
+  sv.waitOn = [r](const std::string& c) { waitOn(*r, c); };
+  sv.waitOff = [r] { waitOff(*r); };
+  sv.sayAt = [r](int row, int col, const std::string& colour, const std::string& text) {
+    sayAt(*r, row, col, colour, text);
+  };
+  sv.beep = [r](int n) { beep(*r, n); };
+  sv.stats = [r] { stats(*r); };
+  sv.bye = [r] { return bye(*r); };
+  sv.saveSettings = [r] { saveSettings(*r); };
+  sv.initSup = [r] { initSup(*r); };
+  // Everything an expression text may call: the widgets' helpers and the
+  // shell's settings procedures.
+  registerUiFunctions(*rt.functions);
+  registerSettingsFunctions(rt);
+  setColourSchemeInit(&initSup);
+  installErrorHandlers(rt);
+}
+
+void tl5(xbase::Runtime& rt) {
+  xbase::ProcScope scope(rt.errors, "TL5");
+  MainState ms;
+  try {
+    startUp(rt, ms);
+  } catch (xbase::Error& e) {
+    // Without the start-up's tables and menu the program cannot go on: a
+    // handler that lets the error stand still ends the run here.
+    handleUnguarded(rt, e);
+    throw xbase::ProgramEnd{handlerMessage(e), 1};
+  }
+  // An error outside any command (painting the panel, say) goes to its
+  // handler too; unless that ends the program, the menu comes back.
+  for (;;) {
+    try {
+      mainLoop(rt, ms);
+      break;
+    } catch (xbase::Error& e) {
+      handleUnguarded(rt, e);
+    }
+  }
+  shutDown(rt);
+}
+
+}  // namespace tl

@@ -1,0 +1,142 @@
+#include "ui/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "xbase/lib/format.h"
+
+namespace tl {
+
+using xbase::Value;
+
+std::string takeOut(std::string_view text, std::string_view delimiter, int n) {
+  if (n <= 0) return {};
+  size_t start = 0;
+  if (n > 1) {
+    if (delimiter.empty()) return {};
+    const char d = delimiter[0];
+    int seen = 0;
+    size_t i = 0;
+    for (; i < text.size() && seen < n - 1; ++i)
+      if (text[i] == d) ++seen;
+    if (seen < n - 1) return {};
+    start = i;
+  }
+  size_t end = text.size();
+  if (!delimiter.empty()) {
+    size_t k = text.find(delimiter[0], start);
+    if (k != std::string_view::npos) end = k;
+  }
+  if (start >= end) return {};
+  return std::string(text.substr(start, end - start));
+}
+
+bool wildcard(std::string_view pat, std::string_view text) {
+  if (pat.empty() && text.empty()) return true;
+  const size_t npos = std::string_view::npos;
+  size_t p = 0, t = 0;
+  size_t restart = npos;  // npos: no star seen yet
+  for (;;) {
+    if (p == pat.size()) return t == text.size();
+    const char c = pat[p];
+    if (c == '*') {
+      while (p < pat.size() && (pat[p] == '*' || pat[p] == '?')) ++p;
+      if (p == pat.size()) return true;
+      restart = p;
+      size_t k = text.find(pat[p], t);
+      if (k == npos) return false;
+      ++p;
+      t = k + 1;
+    } else if (c == '?') {
+      if (t == text.size()) return false;
+      ++p;
+      ++t;
+    } else if (t < text.size() && c == text[t]) {
+      ++p;
+      ++t;
+    } else {
+      if (restart == npos) return false;
+      p = restart;
+      size_t k = text.find(pat[p], t);
+      if (k == npos) return false;
+      ++p;
+      t = k + 1;
+    }
+  }
+}
+
+std::string addSpace(std::string_view s, int len) {
+  if (len <= 0) return {};
+  std::string r(s.substr(0, std::min<size_t>(s.size(), static_cast<size_t>(len))));
+  r.resize(static_cast<size_t>(len), ' ');
+  return r;
+}
+
+std::string numberText(const Value& v) { return xbase::strOf(v, xbase::Sets{}); }
+
+std::string trimBoth(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string trimRight(std::string_view s) {
+  size_t e = s.find_last_not_of(' ');
+  if (e == std::string_view::npos) return {};
+  return std::string(s.substr(0, e + 1));
+}
+
+namespace {
+std::string asText(const Value& v) {
+  if (v.isNum()) return numberText(v);
+  if (v.isText()) return v.str();
+  return {};
+}
+}  // namespace
+
+std::string center(const Value& sv, int len) {
+  std::string s = asText(sv);
+  if (len < 0) len = static_cast<int>(s.size());
+  std::string t = trimBoth(s);
+  int lead = (len - static_cast<int>(t.size())) / 2;
+  if (lead < 0) lead = 0;
+  return addSpace(std::string(static_cast<size_t>(lead), ' ') + t, len);
+}
+
+int ctrPos(std::string_view s, int lc, int rc) {
+  return static_cast<int>(std::trunc(((rc - lc + 1) - static_cast<double>(s.size())) / 2)) + lc;
+}
+
+std::string lJust(const Value& sv, int len) {
+  std::string s = asText(sv);
+  if (len < 0) len = static_cast<int>(s.size());
+  return addSpace(trimBoth(s), len);
+}
+
+std::string rJust(const Value& sv, int len) {
+  std::string s = asText(sv);
+  if (len < 0) len = static_cast<int>(s.size());
+  std::string t = trimRight(s);
+  const size_t n = static_cast<size_t>(len);
+  if (t.size() >= n) return t.substr(t.size() - n);
+  return std::string(n - t.size(), ' ') + t;
+}
+
+std::string valueText(const Value& v, const xbase::Sets& sets) {
+  switch (v.type()) {
+    case xbase::Type::Char: return v.str();
+    case xbase::Type::Num: return xbase::strOf(v, sets);
+    case xbase::Type::Date: return xbase::dtoc(v.day(), sets);
+    case xbase::Type::Logic: return v.logic() ? ".T." : ".F.";
+    default: return {};
+  }
+}
+
+int varLen(const Value& v, const xbase::Sets& sets) {
+  return static_cast<int>(valueText(v, sets).size());
+}
+
+}  // namespace tl

@@ -1,0 +1,87 @@
+// The parsed tree of an expression and its evaluation frame layout.
+// Internal to the expression layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/expr/registry.h"
+#include "xbase/memvar.h"
+#include "xbase/value.h"
+
+namespace xbase {
+
+enum class Op : uint8_t {
+  Const,      // constant
+  Name,       // bare name: field of the selected area, else memory variable
+  Memvar,     // M->name, MEMVAR->name
+  Field,      // FIELD->name (selected area)
+  AliasField, // alias->name
+  Call,       // function call
+  Iif,        // IIF(c, a, b) / IF(c, a, b): only the chosen branch runs
+  Index,      // a[i, j ...]
+  ArrayLit,   // {a, b ...}
+  Ref,        // @name as an argument: passed by reference
+  Macro,      // &name, &name.suffix: the variable's text compiled and evaluated
+  MacroExpr,  // &(expression)
+  Neg, Pos, Not,
+  Pow, Mul, Div, Mod, Add, Sub,
+  Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains,
+  And, Or,
+  Assign,     // target := value
+};
+
+struct Node {
+  Op op = Op::Const;
+  int slot = -1;       // frame slot for the result
+  int argBase = -1;    // Call: first of kids.size() consecutive argument slots
+  int pos = 0;         // offset in the text (for messages)
+  bool refArgs = false; // Call: some argument is passed by reference
+  std::vector<Node*> kids;
+  Value constant;      // Const
+  std::string name;    // Name/Memvar/Field/AliasField/Ref/Macro: the name; Call: as typed
+  std::string alias;   // AliasField: the alias as written
+  std::string suffix;  // Macro: text that follows the macro name (after "&name.")
+
+  // Call: the function, resolved at compile time (or on first call).
+  mutable const FunctionDef* fn = nullptr;
+
+  // Name cache: the field position for the table that was open in the area
+  // when last resolved, and the memory-variable slot.
+  mutable int cArea = -1;
+  mutable uint64_t cGen = ~uint64_t{0};
+  mutable int cField = -1;
+  mutable MemVars* cVars = nullptr;
+  mutable MemVars::Slot* cSlot = nullptr;
+};
+
+struct CompiledExpr {
+  std::string text;
+  std::vector<std::unique_ptr<Node>> nodes;
+  Node* root = nullptr;
+  int nslots = 0;
+  bool hasProgramCall = false;  // calls a function that is not built in
+  bool hasUnknownCall = false;  // calls a name the registry did not know
+  char staticType = 0;
+
+  // The evaluation frame. A nested evaluation of the same text while it is
+  // in use (recursion through a macro or a function) gets a frame of its own.
+  std::vector<Value> frame;
+  bool frameBusy = false;
+
+  Node* make(Op op, int pos) {
+    nodes.push_back(std::make_unique<Node>());
+    nodes.back()->op = op;
+    nodes.back()->pos = pos;
+    return nodes.back().get();
+  }
+};
+
+// Parses `text` into `out` (tree, slots, resolved calls). Raises
+// "expression error" on a syntax error.
+void parseExpression(std::string_view text, const Registry* reg, int maxNesting, CompiledExpr& out);
+
+}  // namespace xbase

@@ -1,0 +1,542 @@
+#include "xbase/expr/evaluator.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "xbase/expr/ast.h"
+#include "xbase/expr/ops.h"
+#include "xbase/expr/tables.h"
+#include "xbase/memvar.h"
+#include "xbase/runtime.h"
+
+namespace xbase {
+
+const std::string& Expr::text() const {
+  static const std::string empty;
+  return c_ ? c_->text : empty;
+}
+
+char Expr::staticType() const { return c_ ? c_->staticType : 0; }
+
+namespace {
+// Thrown inside TYPE() when the text would call a function of the program.
+struct Indeterminate {};
+
+// Takes the compiled expression's frame, or a fresh one when the frame is
+// already in use by an evaluation further up the stack.
+class FrameLease {
+ public:
+  explicit FrameLease(CompiledExpr& c) : c_(c) {
+    if (!c.frameBusy) {
+      c.frameBusy = true;
+      f_ = &c.frame;
+    } else {
+      own_ = std::make_unique<std::vector<Value>>(static_cast<size_t>(c.nslots));
+      f_ = own_.get();
+    }
+  }
+  ~FrameLease() {
+    if (own_) return;
+    c_.frameBusy = false;
+    // A cached text does not keep a huge intermediate text alive.
+    for (Value& v : c_.frame)
+      if (v.str().capacity() > (1u << 20)) v.mutableStr() = std::string();
+  }
+  std::vector<Value>& frame() { return *f_; }
+
+ private:
+  CompiledExpr& c_;
+  std::vector<Value>* f_;
+  std::unique_ptr<std::vector<Value>> own_;
+};
+
+const char* opName(Op op) {
+  switch (op) {
+    case Op::Neg: return "-";
+    case Op::Pos: return "+";
+    case Op::Not: return ".NOT.";
+    case Op::Pow: return "**";
+    case Op::Mul: return "*";
+    case Op::Div: return "/";
+    case Op::Mod: return "%";
+    case Op::Add: return "+";
+    case Op::Sub: return "-";
+    case Op::Eq: return "=";
+    case Op::ExactEq: return "==";
+    case Op::Ne: return "<>";
+    case Op::Lt: return "<";
+    case Op::Le: return "<=";
+    case Op::Gt: return ">";
+    case Op::Ge: return ">=";
+    case Op::Contains: return "$";
+    case Op::And: return ".AND.";
+    case Op::Or: return ".OR.";
+    case Op::Assign: return ":=";
+    default: return "EXPRESSION";
+  }
+}
+
+}  // namespace
+
+Evaluator::DepthGuard::DepthGuard(Evaluator& e) : e_(e) {
+  if (++e_.depth_ > e_.limits_.maxCallDepth) {
+    --e_.depth_;
+    raiseExpr("evaluation nesting too deep", "EXPRESSION");
+  }
+}
+
+// One evaluation of a tree over a frame of result slots.
+struct EvalContext {
+  Evaluator& ev;
+  Runtime& rt;
+  std::vector<Value>& f;
+
+  const Value& eval(const Node* n);
+
+  void checkText(size_t len, const char* op) {
+    if (len > ev.limits_.maxTextLength) raiseExpr("string overflow", op);
+  }
+
+  MemVars::Slot* memSlot(const Node* n) {
+    if (!rt.vars) return nullptr;
+    if (n->cVars != rt.vars || !n->cSlot) {
+      n->cSlot = rt.vars->slot(n->name, true);
+      n->cVars = rt.vars;
+    }
+    return n->cSlot;
+  }
+
+  // Field position of `name` in `area`, cached while the area's table stays.
+  int fieldOf(const Node* n, TableAccess* t, int area) {
+    uint64_t g = t->generation(area);
+    if (area != n->cArea || g != n->cGen) {
+      n->cField = g ? t->fieldIndex(area, n->name) : -1;
+      n->cArea = area;
+      n->cGen = g;
+    }
+    return n->cField;
+  }
+
+  const Value& readMemvar(const Node* n) {
+    MemVars::Slot* s = memSlot(n);
+    Value* v = s ? s->visible() : nullptr;
+    if (!v) raiseUndef("undefined identifier", n->name, n->name);
+    f[n->slot] = *v;
+    return f[n->slot];
+  }
+
+  const Value& readName(const Node* n) {
+    if (TableAccess* t = ev.tables_) {
+      int area = t->selected();
+      int idx = fieldOf(n, t, area);
+      if (idx >= 0) {
+        t->readField(area, idx, f[n->slot]);
+        return f[n->slot];
+      }
+    }
+    return readMemvar(n);
+  }
+
+  const Value& readField(const Node* n) {
+    TableAccess* t = ev.tables_;
+    int area = 0;
+    if (t) area = n->op == Op::Field ? t->selected() : t->areaOf(n->alias);
+    if (!t || area <= 0) {
+      std::string full = (n->op == Op::Field ? std::string("FIELD") : n->alias) + "->" + n->name;
+      raiseUndef("undefined identifier", full, full);
+    }
+    int idx = fieldOf(n, t, area);
+    if (idx < 0) {
+      std::string full = (n->op == Op::Field ? std::string("FIELD") : n->alias) + "->" + n->name;
+      raiseUndef("undefined identifier", full, full);
+    }
+    t->readField(area, idx, f[n->slot]);
+    return f[n->slot];
+  }
+
+  const Value& call(const Node* n) {
+    size_t argc = n->kids.size();
+    for (size_t i = 0; i < argc; ++i) {
+      const Value& v = eval(n->kids[i]);
+      Value& dst = f[n->argBase + i];
+      if (&v != &dst) dst = v;
+    }
+    const FunctionDef* fn = n->fn;
+    if (!fn && rt.functions) fn = n->fn = rt.functions->find(n->name);
+    if (!fn) raiseUndef("missing EXTERNAL", n->name, n->name);
+    if (ev.typeMode_ && !fn->builtin) throw Indeterminate{};
+    if (static_cast<int>(argc) < fn->minArgs || (fn->maxArgs >= 0 && static_cast<int>(argc) > fn->maxArgs))
+      raiseExpr("argument error", fn->name);
+    std::span<Value> args(f.data() + n->argBase, argc);
+    if (fn->fast) {
+      fn->fast(rt, args, f[n->slot]);
+      return f[n->slot];
+    }
+    Value r = fn->fn(rt, args);
+    if (n->refArgs)
+      for (size_t i = 0; i < argc; ++i)
+        if (n->kids[i]->op == Op::Ref && rt.vars) rt.vars->assign(n->kids[i]->name, args[i]);
+    f[n->slot] = std::move(r);
+    return f[n->slot];
+  }
+
+  // Walks the subscripts of an Index node; returns the addressed element.
+  Value& element(const Node* n) {
+    const Value& base = eval(n->kids[0]);
+    if (!base.isArray()) {
+      const Node* b = n->kids[0];
+      raiseUndef("not an array", "[]", b->name);
+    }
+    ArrayPtr arr = base.arr();
+    Value* cur = nullptr;
+    for (size_t k = 1; k < n->kids.size(); ++k) {
+      if (cur) {
+        if (!cur->isArray()) raiseUndef("not an array", "[]", n->kids[0]->name);
+        arr = cur->arr();
+      }
+      const Value& ix = eval(n->kids[k]);
+      if (!ix.isNum()) typeMismatch("[]", {ix});
+      double d = ix.num();
+      if (!(d >= 1) || d >= static_cast<double>(arr->size()) + 1) raiseExpr("subscript range", "[]", {ix});
+      cur = &(*arr)[static_cast<size_t>(d) - 1];
+    }
+    // Keep the innermost array alive while the caller uses the element.
+    keep_ = arr;
+    return *cur;
+  }
+  ArrayPtr keep_;
+
+  void assignTo(const Node* target, const Value& v) {
+    switch (target->op) {
+      case Op::Name:
+      case Op::Memvar: {
+        if (!rt.vars) raiseUndef("undefined identifier", target->name, target->name);
+        MemVars::Slot* s = memSlot(target);
+        if (Value* cur = s->visible()) *cur = v;
+        else rt.vars->assign(target->name, v);
+        return;
+      }
+      case Op::Field:
+      case Op::AliasField: {
+        TableAccess* t = ev.tables_;
+        int area = 0;
+        if (t) area = target->op == Op::Field ? t->selected() : t->areaOf(target->alias);
+        int idx = (t && area > 0) ? fieldOf(target, t, area) : -1;
+        if (idx < 0) raiseUndef("undefined identifier", target->name, target->name);
+        t->writeField(area, idx, v);
+        return;
+      }
+      case Op::Index: {
+        Value& el = element(target);
+        el = v;
+        keep_.reset();
+        return;
+      }
+      default: raiseExpr("expression error", ":=");
+    }
+  }
+
+  const Value& macroText(const Node* n, std::string text) {
+    if (ev.macroDepth_ >= ev.limits_.maxMacroDepth) raiseExpr("macro nesting too deep", "&", {Value::chr(text)});
+    ++ev.macroDepth_;
+    struct Down { int& d; ~Down() { --d; } } down{ev.macroDepth_};
+    Expr e = ev.compile(text);
+    f[n->slot] = ev.eval(e);
+    return f[n->slot];
+  }
+
+  bool logicOf(const Value& v, const Node* n) {
+    if (!v.isLogic()) typeMismatch(opName(n->op), {v});
+    return v.logic();
+  }
+
+  const Value& arith(const Node* n) {
+    const Value& l = eval(n->kids[0]);
+    const Value& r = eval(n->kids[1]);
+    Value& out = f[n->slot];
+    const char* op = opName(n->op);
+    if (l.isNum() && r.isNum()) {
+      double a = l.num(), b = r.num();
+      int dl = decimalsOf(l, rt.sets), dr = decimalsOf(r, rt.sets);
+      switch (n->op) {
+        case Op::Add: out.setNum(a + b, -1, std::max(dl, dr)); break;
+        case Op::Sub: out.setNum(a - b, -1, std::max(dl, dr)); break;
+        case Op::Mul: out.setNum(a * b, -1, std::min(dl + dr, 15)); break;
+        case Op::Div:
+          if (b == 0) raiseExpr("zero divide", op, {l, r});
+          {
+            double q = a / b;
+            out.setNum(q, -1, q == std::floor(q) && dl == 0 && dr == 0 ? 0 : rt.sets.decimals);
+          }
+          break;
+        case Op::Mod:
+          if (b == 0) raiseExpr("zero divide", op, {l, r});
+          out.setNum(std::fmod(a, b), -1, std::max(dl, dr));
+          break;
+        case Op::Pow: {
+          double p = std::pow(a, b);
+          out.setNum(p, -1, p == std::floor(p) && dl == 0 && dr == 0 ? 0 : rt.sets.decimals);
+          break;
+        }
+        default: break;
+      }
+      return out;
+    }
+    if (n->op == Op::Add) {
+      if (l.isText() && r.isText()) {
+        checkText(l.str().size() + r.str().size(), op);
+        std::string& s = out.makeChr();
+        s.assign(l.str());
+        s.append(r.str());
+        return out;
+      }
+      if (l.isDate() && r.isNum()) { out.setDate(l.day() ? l.day() + static_cast<DayNumber>(std::floor(r.num())) : 0); return out; }
+      if (l.isNum() && r.isDate()) { out.setDate(r.day() ? r.day() + static_cast<DayNumber>(std::floor(l.num())) : 0); return out; }
+    } else if (n->op == Op::Sub) {
+      if (l.isText() && r.isText()) {
+        // The trailing blanks of the left side move to the end.
+        checkText(l.str().size() + r.str().size(), op);
+        std::string_view ls = l.str();
+        size_t keep = ls.find_last_not_of(' ');
+        keep = keep == std::string_view::npos ? 0 : keep + 1;
+        size_t blanks = ls.size() - keep;
+        std::string s;
+        s.reserve(ls.size() + r.str().size());
+        s.append(ls.substr(0, keep));
+        s.append(r.str());
+        s.append(blanks, ' ');
+        out.setChr(s);
+        return out;
+      }
+      if (l.isDate() && r.isNum()) { out.setDate(l.day() ? l.day() - static_cast<DayNumber>(std::floor(r.num())) : 0); return out; }
+      if (l.isDate() && r.isDate()) { out.setNum(static_cast<double>(l.day()) - r.day(), -1, 0); return out; }
+    }
+    typeMismatch(op, {l, r});
+  }
+
+  const Value& compare(const Node* n) {
+    const Value& l = eval(n->kids[0]);
+    const Value& r = eval(n->kids[1]);
+    bool res;
+    if (l.isText() && r.isText()) {
+      // The common case first: two texts.
+      std::string_view ls = l.str(), rs = r.str();
+      switch (n->op) {
+        case Op::Eq: res = textEquals(ls, rs, rt.sets.exact); break;
+        case Op::Ne: res = !textEquals(ls, rs, rt.sets.exact); break;
+        case Op::ExactEq: res = ls == rs; break;
+        case Op::Contains: res = !ls.empty() && rs.find(ls) != std::string_view::npos; break;
+        default: {
+          int c = compareText(ls, rs, rt.sets.exact);
+          res = n->op == Op::Lt ? c < 0 : n->op == Op::Le ? c <= 0 : n->op == Op::Gt ? c > 0 : c >= 0;
+        }
+      }
+      f[n->slot].setLogic(res);
+      return f[n->slot];
+    }
+    const char* op = opName(n->op);
+    switch (n->op) {
+      case Op::Eq: res = valuesEqual(l, r, rt.sets.exact, op); break;
+      case Op::Ne: res = !valuesEqual(l, r, rt.sets.exact, op); break;
+      case Op::ExactEq:
+        if (l.type() != r.type() && !(l.isText() && r.isText()) && !l.isNil() && !r.isNil())
+          typeMismatch(op, {l, r});
+        res = valuesExactlyEqual(l, r);
+        break;
+      case Op::Contains:
+        if (!l.isText() || !r.isText()) typeMismatch(op, {l, r});
+        res = !l.str().empty() && r.str().find(l.str()) != std::string::npos;
+        break;
+      default: {
+        int c = compareValues(l, r, rt.sets.exact, op);
+        res = n->op == Op::Lt ? c < 0 : n->op == Op::Le ? c <= 0 : n->op == Op::Gt ? c > 0 : c >= 0;
+      }
+    }
+    f[n->slot].setLogic(res);
+    return f[n->slot];
+  }
+};
+
+const Value& EvalContext::eval(const Node* n) {
+  switch (n->op) {
+    case Op::Const: return n->constant;
+    case Op::Name: return readName(n);
+    case Op::Memvar:
+    case Op::Ref: return readMemvar(n);
+    case Op::Field:
+    case Op::AliasField: return readField(n);
+    case Op::Call: return call(n);
+    case Op::Iif: {
+      bool c = logicOf(eval(n->kids[0]), n);
+      return eval(n->kids[c ? 1 : 2]);
+    }
+    case Op::Index: {
+      Value& el = element(n);
+      f[n->slot] = el;
+      keep_.reset();
+      return f[n->slot];
+    }
+    case Op::ArrayLit: {
+      auto arr = std::make_shared<Array>();
+      arr->reserve(n->kids.size());
+      for (const Node* k : n->kids) arr->push_back(eval(k));
+      f[n->slot] = Value::array(std::move(arr));
+      return f[n->slot];
+    }
+    case Op::Macro: {
+      Value* v = rt.vars ? rt.vars->find(n->name) : nullptr;
+      if (!v) raiseUndef("undefined identifier", "&", n->name);
+      if (!v->isText()) typeMismatch("&", {*v});
+      return macroText(n, v->str() + n->suffix);
+    }
+    case Op::MacroExpr: {
+      const Value& v = eval(n->kids[0]);
+      if (!v.isText()) typeMismatch("&", {v});
+      return macroText(n, v.str());
+    }
+    case Op::Neg: {
+      const Value& v = eval(n->kids[0]);
+      if (!v.isNum()) typeMismatch("-", {v});
+      f[n->slot].setNum(-v.num(), v.width(), v.decimals());
+      return f[n->slot];
+    }
+    case Op::Pos: {
+      const Value& v = eval(n->kids[0]);
+      if (!v.isNum()) typeMismatch("+", {v});
+      return v;
+    }
+    case Op::Not: {
+      bool b = logicOf(eval(n->kids[0]), n);
+      f[n->slot].setLogic(!b);
+      return f[n->slot];
+    }
+    case Op::Pow:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Mod:
+    case Op::Add:
+    case Op::Sub: return arith(n);
+    case Op::Eq:
+    case Op::ExactEq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+    case Op::Contains: return compare(n);
+    case Op::And: {
+      bool r = logicOf(eval(n->kids[0]), n) && logicOf(eval(n->kids[1]), n);
+      f[n->slot].setLogic(r);
+      return f[n->slot];
+    }
+    case Op::Or: {
+      bool r = logicOf(eval(n->kids[0]), n) || logicOf(eval(n->kids[1]), n);
+      f[n->slot].setLogic(r);
+      return f[n->slot];
+    }
+    case Op::Assign: {
+      const Value& v = eval(n->kids[1]);
+      Value copy = v;
+      assignTo(n->kids[0], copy);
+      f[n->slot] = std::move(copy);
+      return f[n->slot];
+    }
+  }
+  raiseExpr("expression error", "EXPRESSION");
+}
+
+Evaluator::Evaluator(Runtime& rt) : rt_(rt) {}
+Evaluator::~Evaluator() = default;
+
+Expr Evaluator::compile(std::string_view text) {
+  auto it = cache_.find(text);
+  if (it != cache_.end()) return Expr(it->second);
+  auto c = std::make_shared<CompiledExpr>();
+  parseExpression(text, rt_.functions, limits_.maxNesting, *c);
+  if (cache_.size() >= limits_.cacheEntries) cache_.clear();
+  cache_.emplace(std::string(text), c);
+  return Expr(std::move(c));
+}
+
+Value Evaluator::eval(const Expr& e) {
+  if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
+  DepthGuard g(*this);
+  CompiledExpr& c = *e.get();
+  FrameLease lease(c);
+  EvalContext ctx{*this, rt_, lease.frame(), {}};
+  return ctx.eval(c.root);
+}
+
+bool Evaluator::test(const Expr& e) {
+  if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
+  DepthGuard g(*this);
+  CompiledExpr& c = *e.get();
+  FrameLease lease(c);
+  EvalContext ctx{*this, rt_, lease.frame(), {}};
+  const Value& v = ctx.eval(c.root);
+  if (!v.isLogic()) typeMismatch("EXPRESSION", {v});
+  return v.logic();
+}
+
+std::string Evaluator::typeOf(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return "U";
+  Expr e;
+  try {
+    e = compile(text);
+  } catch (const Error&) {
+    return "UE";
+  }
+  // Calls resolved now: functions may have been registered since the compile.
+  bool program = false, unknown = false;
+  for (const auto& n : e.get()->nodes) {
+    if (n->op != Op::Call) continue;
+    if (!n->fn && rt_.functions) n->fn = rt_.functions->find(n->name);
+    if (!n->fn) unknown = true;
+    else if (!n->fn->builtin) program = true;
+  }
+  if (program) return "UI";
+  if (unknown) return "U";
+  ++typeMode_;
+  struct Down { int& d; ~Down() { --d; } } down{typeMode_};
+  try {
+    Value v = eval(e);
+    if (v.isNil()) return "U";
+    return std::string(1, v.typeLetter());
+  } catch (const Indeterminate&) {
+    return "UI";
+  } catch (const Error&) {
+    return "U";
+  }
+}
+
+std::string Evaluator::expandMacros(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c != '&' || i + 1 >= text.size() ||
+        !(std::isalpha(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '_')) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t st = i + 1, e = st;
+    while (e < text.size() && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_')) ++e;
+    std::string_view name = text.substr(st, e - st);
+    const Value* v = rt_.vars ? rt_.vars->find(name) : nullptr;
+    if (v && v->isText()) {
+      if (out.size() + v->str().size() > limits_.maxTextLength) raiseExpr("string overflow", "&");
+      out.append(v->str());
+      if (e < text.size() && text[e] == '.') ++e;
+    } else {
+      out.append(text.substr(i, e - i));
+    }
+    i = e;
+  }
+  return out;
+}
+
+}  // namespace xbase

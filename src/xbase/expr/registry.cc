@@ -1,0 +1,59 @@
+#include "xbase/expr/registry.h"
+
+#include <cctype>
+
+namespace xbase {
+
+std::string Registry::normalize(std::string_view name) {
+  std::string r;
+  size_t n = std::min<size_t>(name.size(), 10);
+  r.reserve(n);
+  for (size_t i = 0; i < n; ++i) r.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))));
+  return r;
+}
+
+void Registry::add(std::string_view name, int minArgs, int maxArgs, Function fn) {
+  std::string key = normalize(name);
+  FunctionDef& d = fns_[key];
+  d.name = key;
+  d.minArgs = minArgs;
+  d.maxArgs = maxArgs;
+  d.fn = std::move(fn);
+  d.builtin = false;
+  d.pure = false;
+  d.fast = nullptr;
+}
+
+void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure) {
+  addBuiltin(name, minArgs, maxArgs, [fast](Runtime& rt, std::span<Value> args) {
+    Value out;
+    fast(rt, args, out);
+    return out;
+  }, pure);
+  fns_[normalize(name)].fast = fast;
+}
+
+void Registry::addBuiltin(std::string_view name, int minArgs, int maxArgs, Function fn, bool pure) {
+  std::string key = normalize(name);
+  FunctionDef& d = fns_[key];
+  d.name = key;
+  d.minArgs = minArgs;
+  d.maxArgs = maxArgs;
+  d.fn = std::move(fn);
+  d.builtin = true;
+  d.pure = pure;
+  d.fast = nullptr;
+}
+
+const FunctionDef* Registry::find(std::string_view name) const {
+  std::string key = normalize(name);
+  auto it = fns_.find(key);
+  if (it != fns_.end()) return &it->second;
+  if (key.size() < 4) return nullptr;
+  // A cut name: the first function whose name begins with it.
+  it = fns_.lower_bound(key);
+  if (it != fns_.end() && it->first.compare(0, key.size(), key) == 0) return &it->second;
+  return nullptr;
+}
+
+}  // namespace xbase

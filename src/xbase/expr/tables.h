@@ -1,0 +1,65 @@
+// TableAccess: what the expression layer needs from the open tables.
+//
+// The evaluator reads fields and asks about the work areas only through this
+// interface; the host installs the implementation over the run time's work
+// areas (installWorkAreaTables in lib/table_funcs.h). Tests and benchmarks
+// may install a small in-memory one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "xbase/value.h"
+
+namespace xbase {
+
+class TableAccess {
+ public:
+  virtual ~TableAccess() = default;
+
+  // The selected work area (1..255).
+  virtual int selected() const = 0;
+  // The area whose alias is `alias` (case-insensitive), or a number given as
+  // text ("1".."255"), or a single letter A..J for areas 1..10; 0 when none.
+  virtual int areaOf(std::string_view alias) const = 0;
+  // A number that changes whenever the table open in `area` changes (USE,
+  // close, structure change). Field positions cached for an area stay valid
+  // while it is unchanged. 0 means no table is open in the area.
+  virtual uint64_t generation(int area) const = 0;
+
+  // Field lookup in the table of `area`: index from 0, or -1 when there is no
+  // such field (or no table).
+  virtual int fieldIndex(int area, std::string_view name) const = 0;
+  virtual int fieldCount(int area) const = 0;
+  virtual std::string fieldName(int area, int index) const = 0;
+  // Type letter (C N D L M), width and decimals of a field.
+  virtual char fieldType(int area, int index) const = 0;
+  virtual int fieldWidth(int area, int index) const = 0;
+  virtual int fieldDecimals(int area, int index) const = 0;
+
+  // Reads a field of the current record into `out` (reusing its buffer):
+  // character fields keep their trailing blanks, numbers carry the field's
+  // width and decimals, memos are read from the memo file.
+  virtual void readField(int area, int index, Value& out) = 0;
+  // Assigns a field of the current record (REPLACE semantics: text cut or
+  // blank-padded to the width). Raises "type mismatch" for a wrong type.
+  virtual void writeField(int area, int index, const Value& v) = 0;
+
+  // Record state of an area (the selected one when area is 0).
+  virtual bool used(int area) const = 0;
+  virtual std::string alias(int area) const = 0;
+  virtual std::string dbfName(int area) const = 0;   // DBF(): the alias or file name
+  virtual double recno(int area) const = 0;
+  virtual double reccount(int area) const = 0;
+  virtual bool eof(int area) const = 0;
+  virtual bool bof(int area) const = 0;
+  virtual bool found(int area) const = 0;
+  virtual bool deleted(int area) const = 0;
+  // Index state.
+  virtual int indexOrd(int area) const = 0;
+  virtual std::string indexKey(int area, int order) const = 0;  // "" when none
+  virtual std::string indexExt() const { return ".NTX"; }
+};
+
+}  // namespace xbase

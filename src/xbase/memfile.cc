@@ -1,0 +1,211 @@
+#include "xbase/memfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "xbase/error.h"
+#include "xbase/memvar.h"
+#include "xbase/runtime.h"
+
+namespace xbase {
+
+namespace {
+
+// Record header layout.
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kNameOffset = 0;
+constexpr size_t kNameSize = 11;    // ten characters and a zero byte
+constexpr size_t kTypeOffset = 11;  // type letter | 0x80
+constexpr size_t kLenLowOffset = 16;
+constexpr size_t kLenHighOffset = 17;
+constexpr unsigned char kEndOfFile = 26;
+
+void putDouble(std::string& out, double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+}
+
+double getDouble(const unsigned char* p) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+[[noreturn]] void corrupted(size_t offset) {
+  throw Error(ErrorClass::Misc, "corrupted memory file", "RESTORE",
+              {Value::num(static_cast<double>(offset), -1, 0)});
+}
+
+}  // namespace
+
+std::string encodeMemFile(const std::vector<MemRecord>& records) {
+  std::string out;
+  for (const MemRecord& r : records) {
+    char type;
+    switch (r.value.type()) {
+      case Type::Char:
+      case Type::Memo: type = 'C'; break;
+      case Type::Num: type = 'N'; break;
+      case Type::Date: type = 'D'; break;
+      case Type::Logic: type = 'L'; break;
+      default: continue;  // arrays and NIL are not saved
+    }
+    // A text longer than the two length bytes can count is not saved whole;
+    // it is cut so the file stays readable.
+    std::string text;
+    if (type == 'C') text = r.value.str().substr(0, 0xFFFE);
+    std::string h(kHeaderSize, '\0');
+    std::string name = MemVars::normalize(r.name);
+    std::memcpy(&h[kNameOffset], name.data(), std::min(name.size(), kNameSize - 1));
+    h[kTypeOffset] = static_cast<char>(static_cast<unsigned char>(type) | 0x80);
+    switch (type) {
+      case 'C': {
+        size_t len = text.size() + 1;
+        h[kLenLowOffset] = static_cast<char>(len & 0xFF);
+        h[kLenHighOffset] = static_cast<char>((len >> 8) & 0xFF);
+        break;
+      }
+      case 'N': {
+        int w = r.value.width(), d = r.value.decimals();
+        if (w < 0 || w > 255) w = d > 0 ? 11 + d : 10;
+        if (d < 0) d = 0;
+        h[kLenLowOffset] = static_cast<char>(w);
+        h[kLenHighOffset] = static_cast<char>(std::min(d, 255));
+        break;
+      }
+      default:
+        h[kLenLowOffset] = 1;
+        h[kLenHighOffset] = 0;
+    }
+    out += h;
+    switch (type) {
+      case 'C': out += text; out.push_back('\0'); break;
+      case 'N': putDouble(out, r.value.num()); break;
+      case 'D': putDouble(out, static_cast<double>(r.value.day())); break;
+      case 'L': out.push_back(r.value.logic() ? 1 : 0); break;
+    }
+  }
+  out.push_back(static_cast<char>(kEndOfFile));
+  return out;
+}
+
+std::vector<MemRecord> decodeMemFile(std::string_view bytes) {
+  std::vector<MemRecord> out;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t pos = 0;
+  while (bytes.size() - pos >= kHeaderSize) {
+    const unsigned char* h = b + pos;
+    size_t nameLen = 0;
+    while (nameLen < kNameSize && h[kNameOffset + nameLen] != 0) ++nameLen;
+    if (nameLen == 0 || nameLen == kNameSize) corrupted(pos);
+    std::string name(reinterpret_cast<const char*>(h + kNameOffset), nameLen);
+    char type = static_cast<char>(h[kTypeOffset] & 0x7F);
+    size_t vpos = pos + kHeaderSize;
+    size_t avail = bytes.size() - vpos;
+    MemRecord r;
+    r.name = MemVars::normalize(name);
+    switch (type) {
+      case 'C': {
+        size_t len = h[kLenLowOffset] | (static_cast<size_t>(h[kLenHighOffset]) << 8);
+        if (len == 0 || len > avail) corrupted(pos);
+        // The text ends at its zero byte.
+        std::string_view v(reinterpret_cast<const char*>(b + vpos), len);
+        size_t z = v.find('\0');
+        r.value = Value::chr(std::string(v.substr(0, z)));
+        pos = vpos + len;
+        break;
+      }
+      case 'N': {
+        if (avail < 8) corrupted(pos);
+        double d = getDouble(b + vpos);
+        int w = h[kLenLowOffset], dec = h[kLenHighOffset];
+        r.value = Value::num(d, w > 0 ? w : -1, dec);
+        pos = vpos + 8;
+        break;
+      }
+      case 'D': {
+        if (avail < 8) corrupted(pos);
+        double d = getDouble(b + vpos);
+        // A day number outside the calendar reads as the empty date.
+        DayNumber day = (d >= 1 && d <= 5373484) ? static_cast<DayNumber>(d) : 0;
+        r.value = Value::date(day);
+        pos = vpos + 8;
+        break;
+      }
+      case 'L': {
+        if (avail < 1) corrupted(pos);
+        r.value = Value::logic(b[vpos] != 0);
+        pos = vpos + 1;
+        break;
+      }
+      default: corrupted(pos);
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<MemRecord> collectMemVars(MemVars& vars, std::string_view pattern, bool except) {
+  std::vector<MemRecord> out;
+  vars.forEachVisible([&](const std::string& name, Value& v, bool) {
+    if (likeMatch(pattern, name) == except) return;
+    if (v.isChar() || v.isMemo() || v.isNum() || v.isDate() || v.isLogic()) out.push_back({name, v});
+  });
+  return out;
+}
+
+void saveMemFile(Runtime& rt, const std::string& path, std::string_view pattern, bool except) {
+  if (!rt.vars) return;
+  std::string bytes = encodeMemFile(collectMemVars(*rt.vars, pattern, except));
+  std::string tmp = path + ".tmp~";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f || !f.flush()) {
+      int code = errno ? errno : 5;
+      std::remove(tmp.c_str());
+      throw Error(ErrorClass::Open, "open error", "SAVE", {Value::chr(path)}, code == ENOENT ? 3 : 5);
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    throw Error(ErrorClass::Open, "open error", "SAVE", {Value::chr(path)}, 5);
+  }
+}
+
+void restoreMemFile(Runtime& rt, const std::string& path, bool additive) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw Error(ErrorClass::Open, "open error", "RESTORE", {Value::chr(path)}, 2);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!rt.vars) return;
+  MemVars& vars = *rt.vars;
+  std::vector<MemRecord> recs;
+  Error* damage = nullptr;
+  Error saved(ErrorClass::Misc, "");
+  // Records before a damaged place are restored; the damage is reported after.
+  try {
+    recs = decodeMemFile(bytes);
+  } catch (Error& e) {
+    saved = e;
+    damage = &saved;
+    // Decode again up to the damage: decodeMemFile stops by throwing, so the
+    // records read before it are recovered by decoding the prefix.
+    size_t at = e.operands.empty() ? 0 : static_cast<size_t>(e.operands[0].num());
+    try { recs = decodeMemFile(std::string_view(bytes).substr(0, at)); } catch (Error&) { recs.clear(); }
+  }
+  if (!additive) vars.releaseAll("*");
+  for (MemRecord& r : recs) {
+    if (Value* v = vars.find(r.name)) *v = std::move(r.value);
+    else if (vars.depth() == 0) vars.declarePublic(r.name) = std::move(r.value);
+    else vars.declarePrivate(r.name) = std::move(r.value);
+  }
+  if (damage) throw *damage;
+}
+
+}  // namespace xbase

@@ -1,0 +1,434 @@
+#include "xbase/screen/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "xbase/clock.h"
+#include "xbase/error.h"
+#include "xbase/screen/cp437.h"
+#include "xbase/screen/keyboard.h"
+
+namespace xbase {
+namespace {
+
+// What the signal handlers need, kept in plain globals: a handler may only
+// call async-signal-safe functions (write, tcsetattr).
+struct termios g_saved;
+volatile sig_atomic_t g_active = 0;     // the terminal is in our mode
+volatile sig_atomic_t g_winch = 0;      // the window size changed
+volatile sig_atomic_t g_resumed = 0;    // continued after a stop
+int g_wakeFd[2] = {-1, -1};             // self-pipe: wakes the input wait
+
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
+constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
+
+TerminalBackend* g_instance = nullptr;
+
+void writeRaw(const char* s, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(STDOUT_FILENO, s, n);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return;
+    }
+    s += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// Async-signal-safe restore.
+void restoreNow() {
+  if (!g_active) return;
+  g_active = 0;
+  writeRaw(kLeave, sizeof kLeave - 1);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+}
+
+void wake() {
+  if (g_wakeFd[1] >= 0) {
+    char c = 1;
+    ssize_t r = ::write(g_wakeFd[1], &c, 1);
+    (void)r;
+  }
+}
+
+// Ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and crashes: restore the
+// terminal, then die of the same signal as the default action would.
+void onFatal(int sig) {
+  int saved = errno;
+  restoreNow();
+  signal(sig, SIG_DFL);
+  errno = saved;
+  raise(sig);
+}
+
+void onWinch(int) {
+  int saved = errno;
+  g_winch = 1;
+  wake();
+  errno = saved;
+}
+
+// Stopped from outside: give the terminal back while stopped.
+void onStop(int sig) {
+  int saved = errno;
+  bool was = g_active;
+  restoreNow();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  // Continued: the input loop takes the terminal over again.
+  struct sigaction sa {};
+  sa.sa_handler = onStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+  g_resumed = was ? 1 : g_resumed;
+  wake();
+  errno = saved;
+}
+
+// Continued after a stop from outside (SIGSTOP cannot be caught): set the
+// terminal up again and repaint.
+void onCont(int) {
+  int saved = errno;
+  g_resumed = 1;
+  wake();
+  errno = saved;
+}
+
+void install(int sig, void (*handler)(int), int flags = 0) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // CGA order to ANSI order
+
+void appendSgr(std::string& out, std::uint8_t attr) {
+  int fg = attr & 15;
+  int bg = (attr >> 4) & 15;  // bit 7 shows as a bright background
+  out += "\x1b[0;";
+  out += std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
+  out += ';';
+  out += std::to_string((bg & 8 ? 100 : 40) + kAnsi[bg & 7]);
+  out += 'm';
+}
+
+void appendMove(std::string& out, int row, int col) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(col + 1);
+  out += 'H';
+}
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool enterRawMode() {
+  struct termios raw = g_saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return false;
+  writeRaw(kEnter, sizeof kEnter - 1);
+  g_active = 1;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
+  if (g_instance) {
+    if (error) *error = "tollery: the terminal is already in use";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalBackend> t(new TerminalBackend());
+  if (!t->setUp(error)) return nullptr;
+  g_instance = t.get();
+  return t;
+}
+
+bool TerminalBackend::setUp(std::string* error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (error) *error = "tollery: needs a terminal (standard input and output must be a tty)";
+    return false;
+  }
+  if (tcgetattr(STDIN_FILENO, &g_saved) != 0) {
+    if (error) *error = std::string("tollery: cannot read the terminal settings: ") + std::strerror(errno);
+    return false;
+  }
+  if (g_wakeFd[0] < 0) {
+    if (pipe(g_wakeFd) != 0) {
+      if (error) *error = std::string("tollery: cannot set up the input wait: ") + std::strerror(errno);
+      return false;
+    }
+    for (int fd : g_wakeFd) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) install(sig, onFatal);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onFatal, SA_RESETHAND);
+  install(SIGWINCH, onWinch, SA_RESTART);
+  install(SIGCONT, onCont, SA_RESTART);
+  install(SIGTSTP, onStop);
+  install(SIGTTIN, onStop);
+  install(SIGTTOU, onStop);
+  signal(SIGPIPE, SIG_IGN);
+  std::set_terminate([] {
+    restoreNow();
+    std::abort();
+  });
+  if (!enterRawMode()) {
+    if (error) *error = std::string("tollery: cannot set the terminal to raw mode: ") + std::strerror(errno);
+    return false;
+  }
+  active_ = true;
+  checkSize();
+  return true;
+}
+
+TerminalBackend::~TerminalBackend() {
+  restore();
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void TerminalBackend::restore() {
+  if (!active_) return;
+  active_ = false;
+  restoreNow();
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+                  SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU})
+    signal(sig, SIG_DFL);
+}
+
+void TerminalBackend::writeAll(const std::string& s) { writeRaw(s.data(), s.size()); }
+
+void TerminalBackend::checkSize() {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    termRows_ = ws.ws_row;
+    termCols_ = ws.ws_col;
+  } else {
+    termRows_ = Screen::Rows;
+    termCols_ = Screen::Cols;
+  }
+  bool small = termRows_ < Screen::Rows || termCols_ < Screen::Cols;
+  // Whatever the change, the next render starts from a cleared terminal.
+  frontValid_ = false;
+  tooSmall_ = small;
+  if (small) showTooSmall();
+}
+
+void TerminalBackend::showTooSmall() {
+  std::string s = "\x1b[0m\x1b[2J\x1b[?25l";
+  const std::string lines[] = {
+      "Terminal too small.",
+      "Tollery needs 80 x 25;",
+      "this one is " + std::to_string(termCols_) + " x " + std::to_string(termRows_) + ".",
+      "Please enlarge it.",
+  };
+  int row = 0;
+  for (const auto& l : lines) {
+    appendMove(s, row++, 0);
+    s += l;
+  }
+  writeAll(s);
+}
+
+void TerminalBackend::handleEvents() {
+  if (g_resumed) {
+    g_resumed = 0;
+    if (active_) enterRawMode();  // whoever had the terminal meanwhile may have changed it
+    checkSize();
+    if (!tooSmall_ && last_) render(*last_);
+  }
+  if (g_winch) {
+    g_winch = 0;
+    checkSize();  // a full repaint follows, or the notice when too small
+    if (!tooSmall_ && last_) render(*last_);
+  }
+}
+
+void TerminalBackend::present(const Screen& screen) {
+  last_ = &screen;
+  handleEvents();
+  if (tooSmall_) return;
+  render(screen);
+}
+
+void TerminalBackend::render(const Screen& screen) {
+  std::string out;
+  if (!frontValid_) {
+    out += "\x1b[0m\x1b[2J";
+    cursorRow_ = -1;
+    shape_ = -1;
+  }
+  int curRow = -1, curCol = -1;
+  int curAttr = -1;
+  const auto& cells = screen.cells();
+  for (int r = 0; r < Screen::Rows; ++r) {
+    for (int c = 0; c < Screen::Cols; ++c) {
+      const Cell& x = cells[r * Screen::Cols + c];
+      Cell& f = front_[r * Screen::Cols + c];
+      if (frontValid_ && f == x) continue;
+      if (out.empty() || out.back() == 'J') out += "\x1b[?25l";  // no cursor while drawing
+      if (r != curRow || c != curCol) appendMove(out, r, c);
+      if (x.attr != curAttr) {
+        appendSgr(out, x.attr);
+        curAttr = x.attr;
+      }
+      appendUtf8(out, cp437ToUnicode(x.ch));
+      f = x;
+      curRow = r;
+      curCol = c + 1;
+    }
+  }
+  frontValid_ = true;
+  const bool drew = !out.empty();
+  const int row = screen.row();
+  const int col = std::min(screen.col(), Screen::Cols - 1);
+  const bool show = screen.cursorOn();
+  const int shape = !show ? shape_ : screen.cursor() == CursorShape::Normal ? 4 : 2;  // underline / block
+  if (!drew && row == cursorRow_ && col == cursorCol_ && show == cursorShown_ && shape == shape_)
+    return;  // nothing changed: nothing is sent
+  if (drew || row != cursorRow_ || col != cursorCol_) appendMove(out, row, col);
+  cursorRow_ = row;
+  cursorCol_ = col;
+  if (show) {
+    if (shape != shape_) {
+      out += "\x1b[" + std::to_string(shape) + " q";
+      shape_ = shape;
+    }
+    if (drew || !cursorShown_) out += "\x1b[?25h";
+  } else if (cursorShown_ && !drew) {
+    out += "\x1b[?25l";
+  }
+  cursorShown_ = show;
+  writeAll(out);
+}
+
+void TerminalBackend::pump(double seconds) {
+  int ms = seconds < 0 ? -1 : static_cast<int>(seconds * 1000 + 0.999);
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wakeFd[0], POLLIN, 0}};
+  int n = ::poll(fds, 2, ms);
+  if (n < 0) return;  // EINTR: the caller looks at the signal flags
+  if (fds[1].revents & POLLIN) {
+    char buf[64];
+    while (::read(g_wakeFd[0], buf, sizeof buf) > 0) {
+    }
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buf[256];
+    ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) {
+      // The terminal went away: end the program; main restores what is left.
+      throw ProgramEnd{"tollery: the terminal was closed", 1};
+    }
+    if (r > 0) decoder_.feed(std::string_view(buf, static_cast<std::size_t>(r)));
+  } else if (n == 0 && decoder_.partial()) {
+    decoder_.timeout();
+  }
+  while (decoder_.hasKey()) {
+    int k = decoder_.next();
+    if (keys_.size() < typeahead_) keys_.push_back(k);  // a full buffer loses the key
+  }
+}
+
+std::optional<int> TerminalBackend::readKey(double seconds) {
+  const double deadline = seconds < 0 ? 0 : now() + seconds;
+  for (;;) {
+    handleEvents();
+    if (tooSmall_) keys_.clear();  // keys typed at the notice do not reach the program
+    if (!keys_.empty()) {
+      int k = keys_.front();
+      keys_.pop_front();
+      return k;
+    }
+    double wait = -1;
+    if (seconds >= 0) {
+      wait = deadline - now();
+      if (wait <= 0 && !decoder_.partial()) {
+        pump(0);
+        if (!tooSmall_ && !keys_.empty()) continue;
+        return std::nullopt;
+      }
+    }
+    // Part of a sequence is in: wait a moment for the rest, then decide.
+    if (decoder_.partial()) wait = KeyDecoder::kEscWait;
+    pump(wait);
+  }
+}
+
+void TerminalBackend::discardPending() {
+  keys_.clear();
+  for (;;) {
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+    char buf[256];
+    if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
+  }
+  decoder_ = KeyDecoder();
+}
+
+void TerminalBackend::bell() { writeAll("\a"); }
+
+int runInTerminal(const std::function<void(TerminalRun&)>& program) {
+  std::string error;
+  auto term = TerminalBackend::open(&error);
+  if (!term) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  std::string message;
+  int status = 0;
+  {
+    RealClock clock;
+    Screen screen(term.get());
+    Keyboard keys(*term, clock, &screen);
+    TerminalRun run{screen, keys, clock};
+    try {
+      program(run);
+    } catch (const ProgramEnd& e) {
+      message = e.message;
+      status = e.status;
+    } catch (const std::exception& e) {
+      message = std::string("tollery: ") + e.what();
+      status = 1;
+    } catch (...) {
+      message = "tollery: ended by an unexpected error";
+      status = 1;
+    }
+    term->restore();
+  }
+  term.reset();
+  if (!message.empty()) {
+    std::fprintf(stdout, "%s\n", message.c_str());
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+}  // namespace xbase

@@ -1,0 +1,147 @@
+// The error handlers: their one-line messages, the retry question of open
+// and printer errors, ending the program.
+#include <gtest/gtest.h>
+
+#include "shell/errorsys.h"
+#include "support/headless.h"
+#include "xbase/output/output.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/screen.h"
+
+namespace {
+
+using xbase::Error;
+using xbase::ErrorClass;
+using xbase::Value;
+
+// The handlers need only the screen, the keyboard and the output devices.
+struct Fixture {
+  Fixture() : out(nullptr, nullptr) {
+    rt().out = &out;
+    tl::installErrorHandlers(rt());
+  }
+  xbase::Runtime& rt() { return h.rt; }
+  void feed(const std::string& keys) { h.feed(keys); }
+  size_t remaining() { return h.remaining(); }
+  std::string row0() { return h.line(0); }
+  tltest::Headless h;
+  xbase::Output out;
+};
+
+Error located(Error e, const char* proc, int line) {
+  e.proc = proc;
+  e.line = line;
+  return e;
+}
+
+TEST(ErrorHandlers, MessagesOfEveryHandler) {
+  struct Case {
+    Error e;
+    const char* handler;
+    const char* message;
+  } cases[] = {
+      {located(Error(ErrorClass::Expr, "type mismatch", "+", {Value::num(1), Value::chr("a")}),
+               "QUERY", 40),
+       "EXPR_ERROR", "Proc QUERY line 40, type mismatch"},
+      {located(Error(ErrorClass::Undef, "undefined identifier", "", {Value::chr("FOO")}), "LISTER",
+               7),
+       "UNDEF_ERRO", "Proc LISTER line 7, undefined identifier FOO"},
+      {located(Error(ErrorClass::Misc, "RUN error"), "MAIN", 1), "MISC_ERROR",
+       "Proc MAIN line 1, RUN error"},
+      {located(Error(ErrorClass::Open, "open error", "USE", {Value::chr("/data/NONE.DBF")}, 2),
+               "GET_FILE", 123),
+       "OPEN_ERROR", "Proc GET_FILE line 123, open error /data/NONE.DBF (2)"},
+      {located(Error(ErrorClass::Db, "index file corrupted"), "TL_OPENEM", 9), "DB_ERROR",
+       "Proc TL_OPENEM line 9, index file corrupted"},
+      {located(Error(ErrorClass::Print, "printer error"), "CLABEL", 300), "PRINT_ERRO",
+       "Proc CLABEL line 300, printer not ready"},
+      {Error(ErrorClass::Misc, "zero divide"), "MISC_ERROR", "Proc <startup> line 0, zero divide"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(tl::handlerName(tl::handlerFor(c.e.cls)), c.handler);
+    EXPECT_EQ(tl::handlerMessage(c.e), c.message);
+  }
+}
+
+TEST(ErrorHandlers, FatalErrorEndsTheProgramWithTheMessageOnRowZero) {
+  Fixture f;
+  f.rt().out->setDevicePrinter(true);  // the message shows all the same
+  f.rt().screen->say(0, 0, std::string(80, 'x'));
+  xbase::ProcScope scope(f.rt().errors, "BROWSE", 55);
+  Error e(ErrorClass::Expr, "zero divide", "/");
+  try {
+    f.rt().errors.handle(e);
+    FAIL() << "the handler returned";
+  } catch (const xbase::ProgramEnd& end) {
+    EXPECT_EQ(end.message, "Proc BROWSE line 55, zero divide");
+    EXPECT_NE(end.status, 0);
+  }
+  EXPECT_EQ(f.row0(), "Proc BROWSE line 55, zero divide");
+  EXPECT_FALSE(f.rt().out->deviceIsPrinter());
+}
+
+TEST(ErrorHandlers, OpenErrorRetriesOnYIgnoringOtherKeys) {
+  Fixture f;
+  f.feed("xq{Enter}{Esc}y");
+  xbase::ProcScope scope(f.rt().errors, "GET_FILE", 31);
+  int attempts = 0;
+  bool ok = f.rt().errors.guard([&] {
+    if (++attempts == 1)
+      throw Error(ErrorClass::Open, "open error", "USE", {Value::chr("C:\\DATA\\NONE.DBF")}, 2);
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(f.remaining(), 0u);
+  EXPECT_EQ(f.row0(), "");  // blanked again before the retry
+}
+
+TEST(ErrorHandlers, OpenErrorEndsOnNAndShowsTheQuestion) {
+  for (const char* key : {"N", "n"}) {
+    Fixture f;
+    f.feed(key);
+    xbase::ProcScope scope(f.rt().errors, "GET_FILE", 31);
+    try {
+      f.rt().errors.guard([&] {
+        throw Error(ErrorClass::Open, "open error", "USE", {Value::chr("/x/NONE.DBF")}, 2);
+      });
+      FAIL() << "no end";
+    } catch (const xbase::ProgramEnd& e) {
+      EXPECT_EQ(e.message, "Proc GET_FILE line 31, open error /x/NONE.DBF (2)");
+    }
+    EXPECT_EQ(f.row0().substr(0, 49), "Proc GET_FILE line 31, open error /x/NONE.DBF (2)");
+    EXPECT_EQ(f.rt().screen->rowText(0).substr(65, 12), "Retry? (Y/N)");
+  }
+}
+
+TEST(ErrorHandlers, PrinterNotReadyAsksAgainAfterEachRetry) {
+  Fixture f;
+  f.feed("YYN");
+  xbase::ProcScope scope(f.rt().errors, "LISTER", 80);
+  int attempts = 0;
+  EXPECT_THROW(f.rt().errors.guard([&] {
+    ++attempts;
+    throw Error(ErrorClass::Print, "printer not ready", "PRINT");
+  }),
+               xbase::ProgramEnd);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(f.row0().rfind("Proc LISTER line 80, printer not ready", 0), 0u) << f.row0();
+}
+
+TEST(ErrorHandlers, ErrorCaughtAfterUnwindingNamesTheProcedureItAroseIn) {
+  Fixture f;
+  xbase::ProcScope outer(f.rt().errors, "TL5", 10);
+  try {
+    xbase::ProcScope inner(f.rt().errors, "SUM_DT", 4);
+    f.rt().errors.setLine(17);
+    throw Error(ErrorClass::Undef, "undefined identifier", "", {Value::chr("DT")});
+  } catch (Error& e) {
+    try {
+      tl::handleUnguarded(f.rt(), e);
+      FAIL();
+    } catch (const xbase::ProgramEnd& end) {
+      EXPECT_EQ(end.message, "Proc SUM_DT line 17, undefined identifier DT");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "support/program.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "shell/shell.h"
+#include "xbase/error.h"
+#include "xbase/screen/cp437.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/screen.h"
+
+namespace tltest {
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const std::string& keys, const ProgramOptions& options) {
+  xbase::HeadlessOptions ho;
+  ho.workDir = options.workDir;
+  ho.printerReady = options.printerReady;
+  host_ = xbase::Host::headless(ho);
+  for (const auto& [name, bytes] : options.files) writeFile(host_->workDir() + "/" + name, bytes);
+
+  app_ = std::make_unique<tl::AppState>();
+  app_->colorDisplay = options.colour;
+  xbase::Runtime& r = host_->rt();
+  r.app = app_.get();
+  tl::installShell(r);
+  host_->feed(keys);
+  try {
+    tl::tl5(r);
+    end_ = End::Exit;
+  } catch (const xbase::ProgramEnd& e) {
+    end_ = End::ProgramEnd;
+    endMessage_ = e.message;
+  } catch (const xbase::ScriptExhausted&) {
+    end_ = End::ScriptExhausted;
+  }
+}
+
+ProgramRun::~ProgramRun() = default;
+
+std::vector<std::string> ProgramRun::lines() const {
+  std::vector<std::string> out;
+  for (int r = 0; r < xbase::Screen::Rows; ++r) out.push_back(line(r));
+  return out;
+}
+
+std::string ProgramRun::line(int row) const { return rtrim(host_->rt().screen->rowText(row)); }
+
+std::string ProgramRun::at(int row, int col, int len) const {
+  std::string bytes;
+  for (int c = col; c < col + len && c < xbase::Screen::Cols; ++c)
+    bytes += static_cast<char>(host_->rt().screen->cell(row, c).ch);
+  return xbase::fromCp437(bytes);
+}
+
+std::uint8_t ProgramRun::attr(int row, int col) const {
+  return host_->rt().screen->cell(row, col).attr;
+}
+
+std::string ProgramRun::text() const { return host_->rt().screen->text(); }
+
+const std::string& ProgramRun::dir() const { return host_->workDir(); }
+
+bool ProgramRun::hasFile(const std::string& name) const {
+  return std::filesystem::exists(host_->workDir() + "/" + name);
+}
+
+std::string ProgramRun::fileBytes(const std::string& name) const {
+  return readFile(host_->workDir() + "/" + name);
+}
+
+TempDir::TempDir() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string templ = (base / "tollery-test-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary directory");
+  path_ = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  writeFile(file(name), bytes);
+}
+std::string TempDir::read(const std::string& name) const { return readFile(file(name)); }
+bool TempDir::has(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+}  // namespace tltest

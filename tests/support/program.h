@@ -1,0 +1,86 @@
+// Runs the whole program (TL5) headless: a fresh temporary directory (or a
+// given one), a key script, virtual time. The run ends when the user exits,
+// when an error handler ends the program, or when the program waits for a
+// key after the script ran out; the screen is then read back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_state.h"
+#include "xbase/runtime.h"
+#include "xbase/runtime/host.h"
+
+namespace tltest {
+
+struct ProgramOptions {
+  // The working directory; empty: a fresh temporary one, removed with the run.
+  std::string workDir;
+  // Files put into the working directory before the start: name -> bytes.
+  std::map<std::string, std::string> files;
+  bool colour = true;       // the terminal shows colours
+  bool printerReady = true;
+};
+
+class ProgramRun {
+ public:
+  enum class End {
+    Exit,             // Exit confirmed: TL5 returned
+    ProgramEnd,       // a handler ended the program (endMessage)
+    ScriptExhausted,  // the program waited for a key after the last one
+  };
+
+  ProgramRun(const std::string& keys, const ProgramOptions& options = {});
+  ~ProgramRun();
+  ProgramRun(ProgramRun&&) = default;
+
+  End end() const { return end_; }
+  const std::string& endMessage() const { return endMessage_; }
+
+  // The screen as it was left: 25 lines of UTF-8, trailing blanks removed.
+  std::vector<std::string> lines() const;
+  std::string line(int row) const;
+  // Columns [col, col + len) of a row.
+  std::string at(int row, int col, int len) const;
+  std::uint8_t attr(int row, int col) const;
+  // All rows, each followed by '\n' (for failure messages).
+  std::string text() const;
+
+  // The working directory and its files (the run's directory stays current
+  // until the run object goes).
+  const std::string& dir() const;
+  bool hasFile(const std::string& name) const;
+  std::string fileBytes(const std::string& name) const;
+
+  xbase::Runtime& rt() { return host_->rt(); }
+  tl::AppState& app() { return *app_; }
+  xbase::Host& host() { return *host_; }
+
+ private:
+  std::unique_ptr<xbase::Host> host_;
+  std::unique_ptr<tl::AppState> app_;
+  End end_ = End::Exit;
+  std::string endMessage_;
+};
+
+// A directory that outlives several runs (a restart), removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool has(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tltest

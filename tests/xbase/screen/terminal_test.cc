@@ -1,0 +1,142 @@
+// The terminal backend on a pseudo-terminal: what it sends, how it ends.
+#include "xbase/screen/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "xbase/clock.h"
+#include "xbase/error.h"
+#include "xbase/screen/keyboard.h"
+
+namespace {
+
+struct PtyRun {
+  std::string output;  // everything the program wrote to the terminal
+  int status = -1;     // exit status
+};
+
+// Runs `program` under runInTerminal in a child on a fresh pseudo-terminal,
+// writing `input` to it once the child has set the terminal up.
+PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const std::string& input) {
+  PtyRun res;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return res;
+  std::string slaveName = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int slave = open(slaveName.c_str(), O_RDWR);
+    if (slave < 0) _exit(99);
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(slave, TIOCSWINSZ, &ws);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    _exit(xbase::runInTerminal(program));
+  }
+  bool sent = false;
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    int n = poll(&p, 1, 5000);
+    if (n <= 0) break;
+    char buf[4096];
+    ssize_t r = read(master, buf, sizeof buf);
+    if (r <= 0) break;
+    res.output.append(buf, static_cast<std::size_t>(r));
+    // The alternate screen is on: raw mode is set, the keys can go.
+    if (!sent && res.output.find("\x1b[?1049h") != std::string::npos) {
+      sent = true;
+      if (!input.empty()) {
+        ssize_t w = write(master, input.data(), input.size());
+        (void)w;
+      }
+    }
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  res.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return res;
+}
+
+}  // namespace
+
+TEST(Terminal, ErrorEndLeavesTheMessageOnTheNormalScreen) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.screen.say(3, 4, "drawn");
+        int k = run.keys.wait();
+        throw xbase::ProgramEnd{"Error: key " + std::to_string(k), 3};
+      },
+      "\x1b[A");
+  EXPECT_EQ(r.status, 3);
+  auto leave = r.output.find("\x1b[?1049l");
+  auto msg = r.output.find("Error: key 5");  // Up decoded from the terminal's bytes
+  ASSERT_NE(leave, std::string::npos) << r.output;
+  ASSERT_NE(msg, std::string::npos) << r.output;
+  EXPECT_LT(leave, msg);
+  EXPECT_NE(r.output.find("drawn"), std::string::npos);  // shown when it waited
+}
+
+TEST(Terminal, RendersOnlyChangedCellsWhenItWaits) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.screen.setColor("W+/B");
+        run.screen.say(0, 0, "AAAA");
+        run.keys.wait();
+        run.screen.say(0, 0, "AAAB");  // one cell changed
+        run.screen.say(0, 0, "AAAC");  // changes between waits are not sent
+        run.keys.wait();
+      },
+      "xy");
+  EXPECT_EQ(r.status, 0);
+  auto second = r.output.find("AAAA");
+  ASSERT_NE(second, std::string::npos);
+  std::string rest = r.output.substr(second + 4);
+  EXPECT_EQ(rest.find("AAA"), std::string::npos);
+  EXPECT_EQ(rest.find('B'), std::string::npos);
+  EXPECT_NE(rest.find("\x1b[1;4H\x1b[0;97;44mC"), std::string::npos) << rest;
+  EXPECT_NE(r.output.find("\x1b[0;97;44m"), std::string::npos);  // bright white on blue
+}
+
+TEST(Terminal, CtrlCIsAKeyAndOtherExceptionsEndCleanly) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        int k = run.keys.wait();
+        if (k == 3) throw std::runtime_error("got Ctrl-C as a key");
+      },
+      "\x03");
+  EXPECT_EQ(r.status, 1);
+  auto leave = r.output.find("\x1b[?1049l");
+  auto msg = r.output.find("tollery: got Ctrl-C as a key");
+  ASSERT_NE(msg, std::string::npos) << r.output;
+  EXPECT_LT(leave, msg);
+}
+
+TEST(Terminal, KeysTypedIntoAFullTypeaheadBufferAreLost) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.keys.setTypeahead(2);
+        run.clock.sleepFor(0.3);  // busy: the five keys are typed meanwhile
+        std::string got;
+        for (int k; (k = run.keys.inkey(0.2)) != 0;) got += static_cast<char>(k);
+        run.keys.stuff("123");  // stuffing is not limited
+        for (int k; (k = run.keys.inkey()) != 0;) got += static_cast<char>(k);
+        throw xbase::ProgramEnd{"got " + got, 0};
+      },
+      "abcde");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("got ab123"), std::string::npos) << r.output;
+}
