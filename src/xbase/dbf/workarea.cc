@@ -103,7 +103,9 @@ void WorkArea::requireTable(const char* op) const {
 
 void WorkArea::raise(const Status& s, const char* op) const {
   if (s.isOk()) return;
-  throw toError(s, op, fileName());
+  Error e = toError(s, op, fileName());
+  if (e.cls == ErrorClass::Open || e.dosCode) owner_->reportFileError(e.dosCode);
+  throw e;
 }
 
 int WorkArea::fieldCount() const { return table_ ? table_->fieldCount() : 0; }
@@ -276,7 +278,6 @@ void WorkArea::go(uint32_t n) {
   requireTable("GOTO");
   bof_ = false;
   setPosition(n == 0 ? lastrec() + 1 : n);
-  if (Index* ix = controlling(); ix && !eof_) (void)ix;  // the index cursor follows lazily
 }
 
 // After a move, passes over the records SET DELETED hides, in direction dir.
@@ -457,8 +458,14 @@ std::string WorkArea::resolveExisting(const std::string& file, const char* ext, 
   if (!hasExtension(name)) name += ext;
   std::string path = owner_->env()->resolve(name);
   auto st = owner_->env()->stat(path);
-  if (!st.isOk()) throw toError(st.status(), op, path);
-  if (st->isDir) throw Error(ErrorClass::Open, "open error", op, {Value::chr(path)}, 5);
+  if (!st.isOk()) {
+    owner_->reportFileError(st.status().dosCode());
+    throw toError(st.status(), op, path);
+  }
+  if (st->isDir) {
+    owner_->reportFileError(5);
+    throw Error(ErrorClass::Open, "open error", op, {Value::chr(path)}, 5);
+  }
   return path;
 }
 
@@ -1193,6 +1200,7 @@ void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
     // A table that cannot be opened goes to the open-error handler,
     // damaged or not, so the user may retry or give up.
     if (e.cls == ErrorClass::Db) e.cls = ErrorClass::Open;
+    reportFileError(e.dosCode);
     throw e;
   }
   w.open(t.take(), alias);
@@ -1240,7 +1248,10 @@ void WorkAreas::create(const std::string& file, const std::vector<FieldDesc>& fi
   if (!v.isOk()) throw Error(ErrorClass::Db, v.message(), "CREATE", {Value::chr(path)});
   ScratchTable out{env_, path, env_->tempNameFor(path), nullptr};
   auto t = Table::create(env_, out.tmpPath, fields, today());
-  if (!t.isOk()) throw toError(t.status(), "CREATE", path);
+  if (!t.isOk()) {
+    reportFileError(t.status().dosCode());
+    throw toError(t.status(), "CREATE", path);
+  }
   out.t = t.take();
   Status s = out.finish();
   if (!s.isOk()) throw toError(s, "CREATE", path);

@@ -260,3 +260,48 @@ TEST_F(IndexAreaTest, ManyAppendsUnderAnOpenIndexSplitPages) {
 
 }  // namespace
 }  // namespace xbase::testing
+
+namespace xbase::testing {
+namespace {
+
+TEST_F(IndexAreaTest, SkipInIndexOrderPassesHiddenRecordsBothWays) {
+  wa().indexOn("FNAME", key("FNAME"), "files");
+  // Order: ARC ARJ BASIC LHA PKZIP ZOO; hide the first, a middle and the last.
+  for (const char* n : {"ARC", "LHA", "ZOO"}) {
+    ASSERT_TRUE(wa().seek(Value::chr(n)));
+    wa().deleteRecord();
+  }
+  sets.deleted = true;
+  EXPECT_EQ(order(), (std::vector<std::string>{"ARJ.EXE", "BASIC.ZIP", "PKZIP.EXE"}));
+  EXPECT_EQ(orderBackward(), (std::vector<std::string>{"PKZIP.EXE", "BASIC.ZIP", "ARJ.EXE"}));
+  wa().goTop();
+  wa().skip(-1);
+  EXPECT_TRUE(wa().bof());
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "ARJ.EXE");
+  wa().goBottom();
+  wa().skip(1);
+  EXPECT_TRUE(wa().eof());
+  wa().skip(-1);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "PKZIP.EXE");
+  wa().skip(2);
+  EXPECT_TRUE(wa().eof());
+  wa().goBottom();
+  wa().skip(-2);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "ARJ.EXE");
+  // A record reached by GO keeps its place in the order for the next SKIP.
+  wa().go(3);  // LHA.EXE, hidden but reached directly
+  wa().skip(1);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "PKZIP.EXE");
+}
+
+TEST_F(IndexAreaTest, FileErrorsReachTheHook) {
+  std::vector<int> codes;
+  areas.setFileErrorHook([&codes](int c) { codes.push_back(c); });
+  EXPECT_THROW(wa().setIndex({"missing"}), Error);
+  areas.select(2);
+  EXPECT_THROW(areas.use("NODIR/X"), Error);
+  EXPECT_EQ(codes, (std::vector<int>{2, 3}));
+}
+
+}  // namespace
+}  // namespace xbase::testing
