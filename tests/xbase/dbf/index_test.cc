@@ -101,6 +101,10 @@ TEST(IndexKeys, NumbersAndDatesSortInValueOrder) {
         << nums[i - 1] << " " << nums[i];
   }
   EXPECT_EQ(ntx::encodeKey(Value::num(-0.0), 6, 0), ntx::encodeKey(Value::num(0), 6, 0));
+  // A full-width field value negated still sorts by its digits.
+  Value full = Value::num(9999999, 7, 0), fuller = Value::num(9999998, 7, 0);
+  int size = ntx::keySizeFor(full);
+  EXPECT_LT(ntx::encodeKey(Value::num(-full.num()), size, 0), ntx::encodeKey(Value::num(-fuller.num()), size, 0));
   EXPECT_EQ(ntx::encodeKey(Value::date(dayFromYmd(1994, 7, 1)), 8, 0), "19940701");
   EXPECT_LT(ntx::encodeKey(Value::date(0), 8, 0), ntx::encodeKey(Value::date(dayFromYmd(1, 1, 1)), 8, 0));
   EXPECT_EQ(ntx::encodeKey(Value::logic(true), 1, 0), "T");
