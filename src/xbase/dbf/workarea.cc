@@ -966,7 +966,14 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
           const FieldDesc& from = src->fields()[size_t(s)];
           auto v = src->get(s);
           if (!v.isOk()) raise(v.status(), "APPEND");
-          put(i, convertFor(to, from, *v, src->raw(s)));
+          try {
+            put(i, convertFor(to, from, *v, src->raw(s)));
+          } catch (const Error& e) {
+            // A number too wide for the target field stays blank, as in
+            // APPEND FROM SDF: one value must not stop the whole append
+            // half way (the source keeps it).
+            if (e.description != "field numeric overflow") throw;
+          }
         }
         if (pass == 0) {
           if (src->deleted()) deleteRecord();

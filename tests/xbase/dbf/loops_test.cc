@@ -108,6 +108,16 @@ TEST_F(LoopTest, AppendFromMatchesFieldsByNameAndConverts) {
   wa().go(6);
   EXPECT_EQ(wa().get("SIZE").str(), "1000   ");
   EXPECT_THROW(wa().appendFrom("nosuch"), Error);
+  // A value too wide for a narrower numeric field leaves it blank; the
+  // append goes on (a structure change that narrowed the field).
+  areas.select(3);
+  areas.create("NARROWN", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 3, 0}});
+  areas.use("NARROWN");
+  EXPECT_EQ(wa().appendFrom("OTHER"), 4);
+  wa().goTop();
+  EXPECT_EQ(wa().table()->raw(1), "   ");
+  wa().go(2);
+  EXPECT_DOUBLE_EQ(wa().get("SIZE").num(), 250);
 }
 
 TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
