@@ -448,6 +448,10 @@ void WorkArea::zap() {
 
 std::string WorkArea::resolveNew(const std::string& file, const char* ext) const {
   std::string name = trimBoth(file);
+  if (name.empty() || name.back() == '/' || name.back() == '\\') {
+    owner_->reportFileError(2);
+    throw Error(ErrorClass::Open, "open error", "CREATE", {Value::chr(name + ext)}, 2);
+  }
   if (!hasExtension(name)) name += ext;
   // An existing file of that name (in any case) is replaced under its own name.
   return owner_->env()->resolve(name);
