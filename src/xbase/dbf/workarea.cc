@@ -1113,15 +1113,23 @@ void WorkArea::open(std::unique_ptr<Table> t, const std::string& alias) {
 
 void WorkArea::closeTable() {
   if (!table_) return;
-  Status s;
+  // Closing always goes through; a failure to write what was pending is
+  // reported afterwards, with the area already closed.
+  std::unique_ptr<Error> failed;
   try {
     commit();
-  } catch (...) {
-    // Closing goes on; the pending change is lost only if it could not be written.
+  } catch (const Error& e) {
+    failed = std::make_unique<Error>(e);
   }
-  for (auto& oi : indexes_) (void)oi.index->flush();
+  Status s;
+  for (auto& oi : indexes_) {
+    Status f = oi.index->flush();
+    if (s.isOk() && !f.isOk()) s = f;
+  }
   indexes_.clear();
-  s = table_->close();
+  Status c = table_->close();
+  if (s.isOk()) s = c;
+  std::string name = table_->path();
   table_.reset();
   alias_.clear();
   order_ = 0;
@@ -1129,7 +1137,8 @@ void WorkArea::closeTable() {
   eof_ = true;
   found_ = false;
   locateCond_ = nullptr;
-  raise(s, "CLOSE");
+  if (failed) throw *failed;
+  if (!s.isOk()) throw toError(s, "CLOSE", name);
 }
 
 // ---------------------------------------------------------------- WorkAreas

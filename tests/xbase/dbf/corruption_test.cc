@@ -232,6 +232,25 @@ TEST_F(FaultTest, AppendOnAFullDiskNeverCountsAPartialRecord) {
   EXPECT_NE(areas.current().get(0).str(), std::string(20, '\0'));
 }
 
+TEST_F(FaultTest, CloseOnAFullDiskReportsTheLossAndStillCloses) {
+  fill(10);
+  areas.current().appendBlank();
+  areas.current().put(0, Value::chr("pending"));
+  fault.failWritesAfter(0);
+  try {
+    areas.closeAll();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.cls, ErrorClass::Db);
+    EXPECT_EQ(e.description, "write error");
+    EXPECT_EQ(e.dosCode, 29);
+  }
+  fault.clear();
+  EXPECT_FALSE(areas.area(1).used());
+  areas.use("T");
+  EXPECT_EQ(areas.current().lastrec(), 10u);
+}
+
 TEST_F(FaultTest, ShortReadsHalfwayAreErrorsNotCrashes) {
   fill(300);
   areas.closeAll();
