@@ -71,6 +71,7 @@ struct CompiledExpr {
   // in use (recursion through a macro or a function) gets a frame of its own.
   std::vector<Value> frame;
   bool frameBusy = false;
+  uint32_t releases = 0;
 
   Node* make(Op op, int pos) {
     nodes.push_back(std::make_unique<Node>());

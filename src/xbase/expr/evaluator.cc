@@ -39,9 +39,11 @@ class FrameLease {
   ~FrameLease() {
     if (own_) return;
     c_.frameBusy = false;
-    // A cached text does not keep a huge intermediate text alive.
-    for (Value& v : c_.frame)
-      if (v.str().capacity() > (1u << 20)) v.mutableStr() = std::string();
+    // A cached text does not keep a huge intermediate text alive for long:
+    // now and then the frame gives back the buffers of big texts.
+    if ((++c_.releases & 63) == 0)
+      for (Value& v : c_.frame)
+        if (v.str().capacity() > (1u << 20)) v.mutableStr() = std::string();
   }
   std::vector<Value>& frame() { return *f_; }
 
