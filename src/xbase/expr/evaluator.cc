@@ -231,6 +231,7 @@ struct EvalContext {
       }
       case Op::Index: {
         Value& el = element(target);
+        checkNoCycle(v, keep_.get(), ":=");
         el = v;
         keep_.reset();
         return;
@@ -380,6 +381,7 @@ const Value& EvalContext::eval(const Node* n) {
       return f[n->slot];
     }
     case Op::ArrayLit: {
+      if (n->kids.size() > 4096) raiseExpr("array too large", "{}");
       auto arr = std::make_shared<Array>();
       arr->reserve(n->kids.size());
       for (const Node* k : n->kids) arr->push_back(eval(k));

@@ -191,6 +191,12 @@ TEST_F(Expressions, AssignmentTargetsVariablesFieldsAndElements) {
   EXPECT_EQ(show("ARR[3,2]"), "C:z");
   EXPECT_EQ(show("LEN(ARR[1])"), "N:2");
   EXPECT_EQ(errorOf("ARR[4] := 1"), "subscript range");
+  // An array cannot be stored inside itself (it could never be freed).
+  EXPECT_EQ(errorOf("ARR[1] := ARR"), "recursive array");
+  EXPECT_EQ(errorOf("ARR[1,1] := {1, ARR}"), "recursive array");
+  EXPECT_EQ(errorOf("AADD(ARR[2], ARR)"), "recursive array");
+  EXPECT_EQ(errorOf("AFILL(ARR, ARR)"), "recursive array");
+  EXPECT_EQ(show("LEN(ARR[1] := {ARR[2], ARR[2]})"), "N:2");  // shared, not cyclic
   EXPECT_EQ(errorOf("1 := 2"), "expression error");
   EXPECT_EQ(errorOf("FIELD->SIZE := \"x\""), "type mismatch");
 }
