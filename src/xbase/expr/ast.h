@@ -63,6 +63,7 @@ struct CompiledExpr {
   std::vector<std::unique_ptr<Node>> nodes;
   Node* root = nullptr;
   int nslots = 0;
+  int treeDepth = 0;  // levels of the deepest path
   bool hasProgramCall = false;  // calls a function that is not built in
   bool hasUnknownCall = false;  // calls a name the registry did not know
   char staticType = 0;

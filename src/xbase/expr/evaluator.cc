@@ -81,11 +81,11 @@ const char* opName(Op op) {
 
 }  // namespace
 
-Evaluator::DepthGuard::DepthGuard(Evaluator& e) : e_(e) {
-  if (++e_.depth_ > e_.limits_.maxCallDepth) {
-    --e_.depth_;
+Evaluator::DepthGuard::DepthGuard(Evaluator& e, int treeDepth) : e_(e), levels_(treeDepth + 1) {
+  if (e_.depth_ + 1 > e_.limits_.maxCallDepth || e_.treeLevels_ + levels_ > e_.limits_.maxTreeBudget)
     raiseExpr("evaluation nesting too deep", "EXPRESSION");
-  }
+  ++e_.depth_;
+  e_.treeLevels_ += levels_;
 }
 
 // One evaluation of a tree over a frame of result slots.
@@ -465,8 +465,8 @@ Expr Evaluator::compile(std::string_view text) {
 
 Value Evaluator::eval(const Expr& e) {
   if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
-  DepthGuard g(*this);
   CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
   EvalContext ctx{*this, rt_, lease.frame(), {}};
   return ctx.eval(c.root);
@@ -474,8 +474,8 @@ Value Evaluator::eval(const Expr& e) {
 
 bool Evaluator::test(const Expr& e) {
   if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
-  DepthGuard g(*this);
   CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
   EvalContext ctx{*this, rt_, lease.frame(), {}};
   const Value& v = ctx.eval(c.root);

@@ -300,6 +300,11 @@ TEST_F(Expressions, LimitsEndInErrorsNotCrashes) {
   for (int i = 0; i < 20000; ++i) chain += "+1";
   EXPECT_EQ(errorOf(chain), "expression error");  // too deep: a clean error
   EXPECT_EQ(errorOf(chain.substr(0, 1001)), "");  // 500 terms are fine
+  // Macros that expand to deep trees: together they stay within the stack.
+  std::string deepMacro = "&DM";
+  for (int i = 0; i < 900; ++i) deepMacro += "+1";
+  vars.declarePublic("DM") = Value::chr(deepMacro);
+  EXPECT_EQ(errorOf("&DM"), "evaluation nesting too deep");
   EXPECT_EQ(errorOf("REPLICATE(\"x\", 1000000000000)"), "string overflow");
   EXPECT_EQ(errorOf("SPACE(1000000000)"), "string overflow");
   EXPECT_EQ(errorOf("PADR(\"\", 1000000000)"), "string overflow");
