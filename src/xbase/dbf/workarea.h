@@ -204,6 +204,12 @@ class WorkAreas {
   void setSets(Sets* s) { sets_ = s; }
   void setKeyCompiler(KeyCompiler k) { compiler_ = std::move(k); }
   const KeyCompiler& keyCompiler() const { return compiler_; }
+  // Told the DOS code of every file that could not be opened or created
+  // (the run time keeps it for DOSERROR()).
+  void setFileErrorHook(std::function<void(int dosCode)> f) { fileError_ = std::move(f); }
+  void reportFileError(int dosCode) const {
+    if (fileError_) fileError_(dosCode);
+  }
   // The day written as the update date; defaults to the system's date.
   void setToday(std::function<DayNumber()> f) { today_ = std::move(f); }
   DayNumber today() const;
@@ -243,6 +249,7 @@ class WorkAreas {
   Sets ownSets_;
   KeyCompiler compiler_;
   std::function<DayNumber()> today_;
+  std::function<void(int)> fileError_;
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int selected_ = 1;
 };
