@@ -1097,6 +1097,8 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
 // ---------------------------------------------------------------- open/close
 
 void WorkArea::open(std::unique_ptr<Table> t, const std::string& alias) {
+  static uint64_t opened = 0;
+  generation_ = ++opened;
   table_ = std::move(t);
   alias_ = alias;
   indexes_.clear();

@@ -55,6 +55,10 @@ class WorkArea {
   const std::string& alias() const { return alias_; }  // upper case; "" when unused
   std::string fileName() const;                        // full path of the table
   Table* table() const { return table_.get(); }        // storage level, may be null
+  // A number that changes whenever a table is opened in the area, unique
+  // over the run: what was learnt about the open table (field positions)
+  // stays valid while it is unchanged.
+  uint64_t generation() const { return generation_; }
 
   // --- structure (0-based field numbers) ---
   int fieldCount() const;
@@ -183,6 +187,7 @@ class WorkArea {
   bool keysLoaded_ = false;   // keyAtLoad holds the keys before the first change
   bool isNew_ = false;        // the current record was appended, not yet in the indexes
   CondFn locateCond_;
+  uint64_t generation_ = 0;
 };
 
 class WorkAreas {
