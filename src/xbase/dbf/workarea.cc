@@ -1021,7 +1021,7 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
     lineMax += size_t(widths.back());
   }
   std::string line;
-  bool ended = false, any = false;
+  bool ended = false, any = false, afterCr = false;
   auto emit = [&]() {
     appendBlank();
     size_t pos = 0;
@@ -1075,9 +1075,16 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
         }
         if (c == '\r') {
           emit();
-        } else if (c == '\n' || c == '\0') {
+          afterCr = true;
+        } else if (c == '\n') {
+          // LF after CR belongs to that line end; a lone LF ends a line too,
+          // so text files with LF line ends do not become one long line.
+          if (!afterCr) emit();
+          afterCr = false;
+        } else if (c == '\0') {
           continue;
         } else {
+          afterCr = false;
           any = true;
           if (line.size() < lineMax) line.push_back(c);  // the rest of a long line is skipped
         }
