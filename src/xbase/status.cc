@@ -41,12 +41,12 @@ std::string Status::toString() const {
   std::string s = names[static_cast<int>(code_)];
   if (isOk()) return s;
   s += ": ";
-  if (!file_.empty()) {
-    s += file_;
-    if (code_ == Code::Corruption) s += " at " + std::to_string(offset_);
+  if (!file().empty()) {
+    s += file();
+    if (code_ == Code::Corruption) s += " at " + std::to_string(offset());
     s += ": ";
   }
-  s += msg_;
+  s += message();
   return s;
 }
 

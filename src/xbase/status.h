@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,8 +37,7 @@ class Status {
   }
   static Status exists(std::string file) { return Status(Code::Exists, "file exists", std::move(file)); }
   static Status corruption(std::string file, uint64_t offset, std::string msg) {
-    Status s(Code::Corruption, std::move(msg), std::move(file));
-    s.offset_ = offset;
+    Status s(Code::Corruption, std::move(msg), std::move(file), offset);
     return s;
   }
   static Status ioError(std::string file, std::string msg) {
@@ -55,9 +55,9 @@ class Status {
   Code code() const { return code_; }
   bool isNotFound() const { return code_ == Code::NotFound; }
   bool isCorruption() const { return code_ == Code::Corruption; }
-  const std::string& message() const { return msg_; }
-  const std::string& file() const { return file_; }
-  uint64_t offset() const { return offset_; }  // Corruption: where in the file
+  const std::string& message() const { return rep_ ? rep_->msg : empty(); }
+  const std::string& file() const { return rep_ ? rep_->file : empty(); }
+  uint64_t offset() const { return rep_ ? rep_->offset : 0; }  // Corruption: where in the file
   // The DOS-style code of a failed file operation (2 not found, 3 path not found,
   // 4 too many open files, 5 access denied, 29 write fault, 30 read fault ...).
   int dosCode() const;
@@ -65,12 +65,20 @@ class Status {
   std::string toString() const;
 
  private:
-  Status(Code c, std::string msg, std::string file)
-      : code_(c), msg_(std::move(msg)), file_(std::move(file)) {}
+  // An OK status carries nothing, so passing one around costs next to nothing.
+  struct Rep {
+    std::string msg;
+    std::string file;
+    uint64_t offset;
+  };
+  Status(Code c, std::string msg, std::string file, uint64_t offset = 0)
+      : code_(c), rep_(std::make_shared<const Rep>(Rep{std::move(msg), std::move(file), offset})) {}
+  static const std::string& empty() {
+    static const std::string e;
+    return e;
+  }
   Code code_ = Code::Ok;
-  std::string msg_;
-  std::string file_;
-  uint64_t offset_ = 0;
+  std::shared_ptr<const Rep> rep_;
 };
 
 // A value or the Status that explains why there is none.

@@ -125,6 +125,11 @@ DayNumber WorkArea::lastUpdate() const { return table_ ? table_->lastUpdate() : 
 
 Value WorkArea::get(int i) const {
   requireTable("FIELD");
+  if (i >= 0 && i < table_->fieldCount() && table_->fields()[size_t(i)].type != 'M') {
+    // The common case straight from the record bytes.
+    raise(table_->load(), "FIELD");
+    return dbf::decodeField(table_->fields()[size_t(i)], table_->raw(i));
+  }
   auto v = table_->get(i);
   if (!v.isOk()) raise(v.status(), "FIELD");
   return v.take();
