@@ -43,28 +43,36 @@ Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
 }
 
 Result<Index::Page*> Index::page(uint32_t offset) {
-  auto it = cache_.find(offset);
-  if (it != cache_.end()) return it->second.get();
+  if (Page* hit = cachedPage(offset)) return hit;
   if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
     return corrupt(offset, "page offset out of range");
   auto p = std::make_unique<Page>();
   XB_RETURN_IF_ERROR(file_->readExact(offset, p->bytes, kPageSize));
   XB_RETURN_IF_ERROR(ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset));
   Page* raw = p.get();
-  cache_.emplace(offset, std::move(p));
+  size_t i = offset / kPageSize;
+  if (i >= cache_.size()) cache_.resize(i + 1);
+  cache_[i] = std::move(p);
+  ++cached_;
   return raw;
 }
 
 void Index::trimCache() {
-  if (cache_.size() <= kCachePages) return;
+  if (cached_ <= kCachePages) return;
   if (!flush().isOk()) return;  // keep the dirty pages; the error shows on the next write
   // Keep the pages under the cursor so it stays usable.
-  std::unordered_map<uint32_t, std::unique_ptr<Page>> keep;
-  for (auto& [off, pos] : stack_) {
-    auto it = cache_.find(off);
-    if (it != cache_.end()) keep.emplace(off, std::move(it->second));
+  std::vector<bool> keep(cache_.size(), false);
+  for (auto& [off, pos] : stack_)
+    if (off / kPageSize < keep.size()) keep[off / kPageSize] = true;
+  cached_ = 0;
+  for (size_t i = 0; i < cache_.size(); ++i) {
+    if (!cache_[i]) continue;
+    if (keep[i]) {
+      ++cached_;
+    } else {
+      cache_[i].reset();
+    }
   }
-  cache_ = std::move(keep);
 }
 
 Status Index::writePage(Page* p) {
@@ -79,7 +87,10 @@ Result<uint32_t> Index::allocPage() {
   auto p = std::make_unique<Page>();
   std::memset(p->bytes, 0, kPageSize);
   p->dirty = true;
-  cache_[off] = std::move(p);
+  size_t i = off / kPageSize;
+  if (i >= cache_.size()) cache_.resize(i + 1);
+  cache_[i] = std::move(p);
+  ++cached_;
   return off;
 }
 
@@ -104,13 +115,10 @@ Status Index::writeHeader() {
 Status Index::flush() {
   if (!file_) return Status::ok();
   // Pages in offset order, new ones past the old end included.
-  std::vector<uint32_t> dirty;
-  for (auto& [off, p] : cache_)
-    if (p->dirty) dirty.push_back(off);
-  std::sort(dirty.begin(), dirty.end());
-  for (uint32_t off : dirty) {
-    Page* p = cache_[off].get();
-    XB_RETURN_IF_ERROR(file_->write(off, p->bytes, kPageSize));
+  for (size_t i = 0; i < cache_.size(); ++i) {
+    Page* p = cache_[i].get();
+    if (!p || !p->dirty) continue;
+    XB_RETURN_IF_ERROR(file_->write(uint64_t(i) * kPageSize, p->bytes, kPageSize));
     p->dirty = false;
   }
   if (headerDirty_) XB_RETURN_IF_ERROR(writeHeader());
@@ -128,16 +136,16 @@ int Index::compare(const char* a, uint32_t ra, const std::string& b, uint32_t rb
 
 uint32_t Index::recno() const {
   if (stack_.empty()) return 0;
-  auto it = cache_.find(stack_.back().first);
-  if (it == cache_.end()) return 0;
-  return ntx::slotRecno(ntx::slot(it->second->bytes, stack_.back().second));
+  Page* p = cachedPage(stack_.back().first);
+  if (!p) return 0;
+  return ntx::slotRecno(ntx::slot(p->bytes, stack_.back().second));
 }
 
 std::string Index::key() const {
   if (stack_.empty()) return {};
-  auto it = cache_.find(stack_.back().first);
-  if (it == cache_.end()) return {};
-  return std::string(ntx::slotKey(ntx::slot(it->second->bytes, stack_.back().second)), hdr_.keySize);
+  Page* p = cachedPage(stack_.back().first);
+  if (!p) return {};
+  return std::string(ntx::slotKey(ntx::slot(p->bytes, stack_.back().second)), hdr_.keySize);
 }
 
 Status Index::descendFirst(uint32_t off) {
@@ -419,6 +427,7 @@ Status Index::clear() {
   hdr_ = n->hdr_;
   fileSize_ = n->fileSize_;
   cache_ = std::move(n->cache_);
+  cached_ = n->cached_;
   headerDirty_ = false;
   stack_.clear();
   return Status::ok();

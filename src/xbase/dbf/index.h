@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "xbase/dbf/index_format.h"
@@ -96,7 +95,13 @@ class Index {
   ntx::IndexHeader hdr_;
   uint64_t fileSize_ = 0;
   bool headerDirty_ = false;
-  std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+  // Pages read or changed, by page number (offset / page size).
+  std::vector<std::unique_ptr<Page>> cache_;
+  size_t cached_ = 0;
+  Page* cachedPage(uint32_t offset) const {
+    size_t i = offset / ntx::kPageSize;
+    return i < cache_.size() ? cache_[i].get() : nullptr;
+  }
   // Cursor: page offsets with a position in each. For the pages above the
   // current one the position is the child index descended into; for the top
   // page it is the entry index.
