@@ -1,5 +1,6 @@
 #include "xbase/dbf/dbf_format.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,13 @@ Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& fi
 bool formatNumber(double d, int width, int decimals, std::string* out) {
   if (!std::isfinite(d)) return false;
   if (decimals < 0) decimals = 0;
+  // Round half away from zero on the decimal digits the user sees: 2.675 to
+  // two places is 2.68, although its binary value lies just below.
+  if (decimals <= 15) {
+    double p = std::pow(10.0, decimals);
+    double scaled = d * p;
+    if (std::fabs(scaled) < 1e15) d = std::round(scaled * (1 + 4 * DBL_EPSILON)) / p;
+  }
   char buf[400];
   int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
   if (n < 0 || n >= int(sizeof buf)) return false;

@@ -79,6 +79,19 @@ TEST_F(DbfTest, ValuesRoundTripAndAreFittedToTheField) {
   EXPECT_EQ(w.fieldIndex("nosuch"), -1);
 }
 
+TEST(NumberFormat, NumbersAreFittedToTheFieldAndRoundedAsShown) {
+  struct Case { double v; int w, d; const char* out; };
+  const Case cases[] = {{2.675, 6, 2, "  2.68"}, {-2.675, 6, 2, " -2.68"}, {0.5, 3, 0, "  1"},
+                        {-0.001, 6, 2, "  0.00"}, {123, 3, 0, "123"}, {1e3, 3, 0, nullptr},
+                        {99.995, 6, 2, "100.00"}, {99.995, 5, 2, nullptr}, {-12, 3, 0, "-12"}};
+  for (const Case& c : cases) {
+    std::string s;
+    bool ok = dbf::formatNumber(c.v, c.w, c.d, &s);
+    EXPECT_EQ(ok, c.out != nullptr) << c.v;
+    if (c.out) EXPECT_EQ(s, c.out) << c.v;
+  }
+}
+
 TEST_F(DbfTest, LogicalAndNumericStoredFormsAreReadLikeOtherWriters) {
   areas.create("T", {{"OK", 'L', 1, 0}, {"N", 'N', 5, 0}});
   areas.use("T");
