@@ -26,6 +26,11 @@ uint32_t get32(const char* p) {
          (uint32_t(uint8_t(p[3])) << 24);
 }
 
+// n as `width` decimal digits, zero-padded.
+void putDigits(char* out, int n, int width) {
+  for (int i = width - 1; i >= 0; --i, n /= 10) out[i] = char('0' + n % 10);
+}
+
 }  // namespace
 
 bool validFieldName(const std::string& name) {
@@ -190,10 +195,7 @@ uint32_t memoBlockOf(std::string_view raw) {
 
 void encodeMemoBlock(uint32_t block, char* out) {
   std::memset(out, ' ', kMemoWidth);
-  if (block == 0) return;
-  char buf[16];
-  int n = std::snprintf(buf, sizeof buf, "%u", block);
-  std::memcpy(out + kMemoWidth - n, buf, size_t(n));
+  for (int i = kMemoWidth - 1; block != 0 && i >= 0; --i, block /= 10) out[i] = char('0' + block % 10);
 }
 
 Value decodeField(const FieldDesc& f, std::string_view raw) {
@@ -260,9 +262,9 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
       int y, m, d;
       ymdFromDay(v.day(), y, m, d);
       if (y < 0 || y > 9999) return Status::invalid("field numeric overflow");
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-      std::memcpy(out, buf, 8);
+      putDigits(out, y, 4);
+      putDigits(out + 4, m, 2);
+      putDigits(out + 6, d, 2);
       return Status::ok();
     }
     case 'L':

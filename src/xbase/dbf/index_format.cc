@@ -174,9 +174,14 @@ std::string encodeKey(const Value& v, int size, int decimals) {
       if (v.day() != 0) {
         int y, m, d;
         ymdFromDay(v.day(), y, m, d);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-        s.assign(buf, 8);
+        int parts[3] = {y, m, d};
+        const int widths[3] = {4, 2, 2};
+        size_t at = 0;
+        for (int k = 0; k < 3; ++k) {
+          int n = parts[k] < 0 ? 0 : parts[k];
+          for (int i = widths[k] - 1; i >= 0; --i, n /= 10) s[at + size_t(i)] = char('0' + n % 10);
+          at += size_t(widths[k]);
+        }
       }
       s.resize(size_t(size), ' ');
       return s;
