@@ -9,7 +9,7 @@ namespace xbase {
 using ntx::kPageSize;
 
 namespace {
-constexpr size_t kCachePages = 8192;  // 8 MB of pages at most
+constexpr size_t kCachePages = 32768;  // 32 MB of pages at most
 constexpr size_t kMaxDepth = 40;      // deeper than any real tree: a loop in the file
 }  // namespace
 

@@ -186,7 +186,7 @@ void WorkArea::commit() {
   }
   isNew_ = false;
   keysLoaded_ = false;
-  raise(table_->flush(), "WRITE");
+  raise(table_->commitRecord(), "WRITE");
 }
 
 void WorkArea::load(uint32_t n) {
@@ -397,6 +397,7 @@ void WorkArea::recall() {
 void WorkArea::flush() {
   if (!table_) return;
   commit();
+  raise(table_->flush(), "WRITE");
   for (auto& oi : indexes_) raise(oi.index->flush(), "WRITE");
 }
 
@@ -789,6 +790,7 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
       SelectScope scope(owner_, number_);
       if (cond && !cond()) continue;
     }
+    raise(table_->load(), "COPY");
     raise(out.t->appendBlank(), "COPY");
     rec.assign(1, table_->deleted() ? dbf::kMarked : dbf::kLive);
     for (int i : src) rec.append(table_->raw(i));
@@ -829,6 +831,7 @@ long WorkArea::copyToSdf(const std::string& file, const CondFn& cond) {
       SelectScope scope(owner_, number_);
       if (cond && !cond()) continue;
     }
+    raise(table_->load(), "COPY");
     for (int i = 0; i < fieldCount(); ++i)
       if (field(i).type != 'M') buf.append(table_->raw(i));
     buf += "\r\n";
@@ -942,6 +945,7 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   try {
     for (uint32_t r = 1; r <= src->recordCount(); ++r) {
       raise(src->go(r), "APPEND");
+      raise(src->load(), "APPEND");
       if (owner_->sets().deleted && src->deleted()) continue;
       appendBlank();
       for (int pass = 0; pass < 2; ++pass) {
@@ -1259,6 +1263,7 @@ void WorkAreas::createFrom(const std::string& file, const std::string& extendedF
   std::vector<FieldDesc> fields;
   for (uint32_t r = 1; r <= t->recordCount(); ++r) {
     Status s = t->go(r);
+    if (s.isOk()) s = t->load();
     if (!s.isOk()) throw toError(s, "CREATE", path);
     FieldDesc f;
     f.name = trimBoth(std::string(t->raw(fn)));

@@ -438,6 +438,7 @@ class Parser {
   Node* call(const Token& t) {
     advance(true);  // past "("
     std::vector<Node*> args;
+    bool refArgs = false;
     if (tok_.kind != Tok::RParen) {
       for (;;) {
         if (tok_.kind == Tok::Comma || tok_.kind == Tok::RParen) {
@@ -451,6 +452,7 @@ class Parser {
           r->name = MemVars::normalize(tok_.text);
           advance(false);
           args.push_back(r);
+          refArgs = true;
         } else {
           args.push_back(assignment());
         }
@@ -468,6 +470,7 @@ class Parser {
     Node* n = make(Op::Call, t.pos);
     n->name = t.text;
     n->kids = std::move(args);
+    n->refArgs = refArgs;
     n->fn = reg_ ? reg_->find(t.text) : nullptr;
     if (!n->fn) out_.hasUnknownCall = true;
     else if (!n->fn->builtin) out_.hasProgramCall = true;
@@ -508,6 +511,7 @@ void parseExpression(std::string_view text, const Registry* reg, int maxNesting,
   int next = 0;
   assignSlots(out.root, next, 0, text);
   out.nslots = next;
+  out.frame.resize(static_cast<size_t>(next));
   if (out.root->op == Op::Const) out.staticType = out.root->constant.typeLetter();
 }
 

@@ -48,7 +48,7 @@ bool emptyValue(const Value& v) {
 }
 
 void registerMiscFunctions(Registry& r) {
-  r.addBuiltin("EMPTY", 1, 1, [](Runtime&, Args a) { return Value::logic(emptyValue(a[0])); }, true);
+  r.addFast("EMPTY", 1, 1, [](Runtime&, Args a, Value& out) { out.setLogic(emptyValue(a[0])); }, true);
   r.addBuiltin("VALTYPE", 1, 1, [](Runtime&, Args a) { return Value::chr(std::string(1, a[0].typeLetter())); }, true);
   r.addBuiltin("TYPE", 1, 1, [](Runtime& rt, Args a) {
     const std::string& s = text(a, 0, "TYPE");

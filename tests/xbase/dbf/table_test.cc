@@ -99,18 +99,29 @@ TEST_F(DbfTest, LogicalAndNumericStoredFormsAreReadLikeOtherWriters) {
   }
 }
 
-TEST_F(DbfTest, HeaderCountAndDateStayRightAfterEveryAppend) {
+TEST_F(DbfTest, HeaderCountStaysRightAfterEveryAppend) {
   areas.create("T", {{"A", 'C', 3, 0}});
   areas.use("T");
   for (int i = 1; i <= 3; ++i) {
     wa().appendBlank();
     wa().put(0, Value::chr("x"));
-    wa().goTop();  // leaving the record writes it
+    wa().goTop();
+    // Before the area is flushed, the header counts only what is in the file.
     std::string b = env.fileBytes("/T.DBF");
+    EXPECT_EQ(b.size(), size_t(32 + 32 + 1) + 4 * le32(b, 4) + 1);
+    wa().flush();  // the end of a command
+    b = env.fileBytes("/T.DBF");
     EXPECT_EQ(le32(b, 4), uint32_t(i));
     EXPECT_EQ(b.size(), size_t(32 + 32 + 1 + 4 * i + 1));
     EXPECT_EQ(b.back(), 0x1A);
   }
+  // A long run of appends reaches the file without a flush, whole records only.
+  for (int i = 0; i < 100000; ++i) wa().appendBlank();
+  std::string b = env.fileBytes("/T.DBF");
+  EXPECT_GT(le32(b, 4), 3u);
+  EXPECT_EQ(b.size(), size_t(32 + 32 + 1) + 4 * le32(b, 4) + 1);
+  areas.closeAll();
+  EXPECT_EQ(le32(env.fileBytes("/T.DBF"), 4), 100003u);
 }
 
 TEST_F(DbfTest, NavigationAndThePhantomRecord) {

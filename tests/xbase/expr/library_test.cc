@@ -1,5 +1,8 @@
 #include "expr_fixture.h"
 #include "xbase/lib/picture.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/screen.h"
 
 namespace xbase {
 namespace {
@@ -256,6 +259,11 @@ TEST_F(Library, TableFunctionsAnswerForTheSelectedArea) {
   });
   tables.go(1, 0);
   check({{"EOF()", "L:.T."}, {"RECNO()", "N:3"}, {"FNAME", "C:            "}});
+  // AFIELDS fills as far as each array reaches.
+  vars.declarePublic("NAMES") = Value::newArray(3);
+  vars.declarePublic("TYPES") = Value::newArray(9);
+  check({{"AFIELDS(NAMES, TYPES)", "N:5"}, {"NAMES[3]", "C:DATE"}, {"TYPES[5]", "C:M"},
+         {"VALTYPE(TYPES[6])", "C:U"}});
 }
 
 struct PicCase {
@@ -360,6 +368,47 @@ TEST_F(Library, GetEditingRoundTripsThroughThePicture) {
   EXPECT_TRUE(ks.fn().clearOnFirstKey);
   EXPECT_EQ(ks.fn().scroll, 20);
   EXPECT_FALSE(ks.hasTemplate());
+}
+
+}  // namespace
+}  // namespace xbase
+
+namespace xbase {
+namespace {
+
+class ScreenFunctions : public ExprTest {
+ protected:
+  ScreenFunctions() : backend(clock), screen(&backend), keys(backend, clock, &screen) {
+    rt.screen = &screen;
+    rt.keys = &keys;
+  }
+  HeadlessBackend backend;
+  Screen screen;
+  Keyboard keys;
+};
+
+TEST_F(ScreenFunctions, CursorColoursImagesAndKeys) {
+  eval("SETPOS(3, 7)");
+  EXPECT_EQ(eval("ROW()").num(), 3);
+  EXPECT_EQ(eval("COL()").num(), 7);
+  EXPECT_EQ(eval("MAXROW()").num(), 24);
+  EXPECT_EQ(eval("MAXCOL()").num(), 79);
+  std::string before = screen.color();
+  EXPECT_EQ(eval("SETCOLOR(\"W+/B\")").str(), before);
+  EXPECT_EQ(eval("SETCOLOR()").str(), screen.color());
+  screen.putText(1, 1, "AB", 7);
+  vars.declarePublic("IMG") = eval("SAVESCREEN(1, 1, 1, 2)");
+  EXPECT_EQ(vars.find("IMG")->str().size(), 4u);
+  screen.putText(1, 1, "xy", 7);
+  eval("RESTSCREEN(1, 1, 1, 2, IMG)");
+  EXPECT_EQ(screen.rowText(1).substr(1, 2), "AB");
+  keys.push({65, 13});
+  EXPECT_EQ(eval("NEXTKEY()").num(), 65);
+  EXPECT_EQ(eval("INKEY()").num(), 65);
+  EXPECT_EQ(eval("LASTKEY()").num(), 65);
+  EXPECT_EQ(eval("INKEY(1)").num(), 13);
+  EXPECT_EQ(eval("INKEY(0.5)").num(), 0);  // the wait runs out on the virtual clock
+  EXPECT_EQ(errorOf("SETPOS(\"a\", 1)"), "type mismatch");
 }
 
 }  // namespace

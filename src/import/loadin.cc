@@ -1,0 +1,357 @@
+#include "import/loadin.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "import/codes.h"
+#include "import/dates.h"
+#include "import/extlist.h"
+#include "import/listing.h"
+#include "lists/blddbf.h"
+#include "lists/database.h"
+#include "lists/layouts.h"
+#include "shell/app_state.h"
+#include "ui/dialog.h"
+#include "ui/term.h"
+#include "xbase/dbf/table.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/memvar.h"
+#include "xbase/screen/screen.h"
+
+namespace tl {
+
+using xbase::Runtime;
+using xbase::Value;
+
+namespace {
+
+constexpr size_t kReadChunk = 1 << 20;
+
+std::string trim(std::string s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  const size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+std::string upToPoint(const std::string& name) { return name.substr(0, name.find('.')); }
+
+void setColourVar(Runtime& rt, const char* name) {
+  const Value v = memVar(rt, name);
+  if (v.isText() && !v.str().empty()) rt.screen->setColor(v.str());
+}
+
+// Erases every file of a table made by the load (the table and its memo
+// file) on every way out unless kept; closes the work area first.
+class ScratchTable {
+ public:
+  ScratchTable(Runtime& rt, int area, std::string file) : rt_(rt), area_(area), file_(std::move(file)) {}
+  ~ScratchTable() {
+    if (!armed_) return;
+    try {
+      drop();
+    } catch (...) {
+      // Cleaning up after a failure must not hide the failure itself.
+    }
+  }
+  void keep() { armed_ = false; }
+  void drop() {
+    armed_ = false;
+    const int prev = rt_.areas->selected();
+    rt_.areas->select(area_);
+    rt_.areas->closeCurrent();
+    rt_.areas->select(prev);
+    xbase::Env& env = *rt_.env;
+    if (env.exists(file_)) env.remove(env.resolve(file_));
+    const std::string memo = file_.substr(0, file_.rfind('.')) + xbase::kMemoExt;
+    if (memo != file_ && env.exists(memo)) env.remove(env.resolve(memo));
+  }
+
+ private:
+  Runtime& rt_;
+  int area_;
+  std::string file_;
+  bool armed_ = true;
+};
+
+// Hides the cursor for the load and shows it again on every way out.
+struct CursorOff {
+  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
+  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
+  Runtime& rt;
+};
+
+// Shows how far a long pass has come on row 24, at most a few times a second.
+Progress progressLine(Runtime& rt, std::string what) {
+  auto last = std::make_shared<int>(-1);
+  return [&rt, what = std::move(what), last](uint64_t done, uint64_t total) {
+    const int pct = total ? static_cast<int>(done * 100 / total) : 0;
+    if (pct == *last) return;
+    *last = pct;
+    std::string text = "   " + std::to_string(pct) + "% " + what;
+    text.resize(60, ' ');
+    rt.screen->putText(24, 3, text, 0x1E);
+    rt.screen->flush();
+  };
+}
+
+}  // namespace
+
+std::string stagingTableName(Runtime& rt) {
+  if (!rt.env->exists(kStagingTable)) return kStagingTable;
+  for (int i = 1; i < 10000; ++i) {
+    const std::string name = "TEMP" + std::to_string(i) + ".DBF";
+    if (!rt.env->exists(name)) return name;
+  }
+  return {};
+}
+
+// GET_TXTF
+bool getTxtf(Runtime& rt) {
+  AppState& app = appState(rt);
+  std::vector<std::string> names;
+  if (auto r = rt.env->glob("*.TXT"); r.isOk())
+    for (const xbase::DirEntry& e : r.value())
+      if (!e.isDir) names.push_back(e.name);
+  if (names.empty()) {
+    app.infos(kNoTextFiles);
+    return false;
+  }
+  const int k = boxChoice(rt, "Select A Text File", names);
+  if (k <= 0 || k > static_cast<int>(names.size())) {
+    app.isFOpen = false;
+    return false;
+  }
+  const std::string& name = names[k - 1];
+  auto file = rt.env->open(name, xbase::OpenMode::Read);
+  if (!file.isOk()) {
+    app.infos("ERROR OPENNING " + name);
+    return false;
+  }
+  // The first 80 bytes, as text up to the first NUL. A read that fails is
+  // reported; an empty file is not a failure (the load finds no lines).
+  char head[80];
+  size_t got = 0;
+  if (!file.value()->read(0, head, sizeof head, &got).isOk()) {
+    app.infos("ERROR READING " + name);
+    return false;
+  }
+  for (size_t i = 0; i < got && head[i] != 0; ++i) {
+    const unsigned char c = static_cast<unsigned char>(head[i]);
+    if ((c >= 1 && c <= 6) || c == 8) {
+      app.infos(std::vector<std::string>{kNonText, name + " Will Not Be Loaded By Tollery."});
+      return false;
+    }
+  }
+  app.txtName = name;
+  return true;
+}
+
+StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::string& listing,
+                         std::string_view extList, const Progress& progress) {
+  StageResult result;
+  auto opened = rt.env->open(listing, xbase::OpenMode::Read);
+  if (!opened.isOk()) {
+    result.status = opened.status();
+    return result;
+  }
+  std::unique_ptr<xbase::File> file = opened.take();
+  auto size = file->size();
+  const uint64_t total = size.isOk() ? size.value() : 0;
+
+  if (staging.table()) staging.table()->setBatch(true);
+  Value line;
+  auto onLine = [&](std::string_view l) {
+    ++result.lines;
+    if (!acceptLine(l, extList)) return;
+    staging.appendBlank();
+    line.setChr(l);
+    staging.put(0, line);
+    ++result.accepted;
+  };
+  LineSplitter splitter;
+  std::vector<char> buf(kReadChunk);
+  uint64_t off = 0;
+  for (;;) {
+    size_t got = 0;
+    xbase::Status st = file->read(off, buf.data(), buf.size(), &got);
+    if (!st.isOk()) {
+      result.status = st;
+      break;
+    }
+    if (got == 0) break;
+    off += got;
+    if (!splitter.feed(buf.data(), got, onLine)) break;
+    if (progress) progress(off, total);
+  }
+  if (result.status.isOk()) splitter.finish(onLine);
+  if (staging.table()) staging.table()->setBatch(false);
+  staging.flush();
+  return result;
+}
+
+uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const LoadCodes& codes,
+                       const Progress& progress) {
+  const int fFname = list.fieldIndex("FNAME"), fSize = list.fieldIndex("SIZE"),
+            fDate = list.fieldIndex("DATE"), fComments = list.fieldIndex("COMMENTS"),
+            fDt = list.fieldIndex("DT"), fBbs = list.fieldIndex("BBS"),
+            fCatalog = list.fieldIndex("CATALOG");
+  const size_t commentsWidth =
+      fComments >= 0 ? static_cast<size_t>(list.field(fComments).width) : kLoadCommentsWidth;
+  const Value bbs = Value::chr(codes.bbs), category = Value::chr(codes.category);
+  const uint64_t total = staging.lastrec();
+
+  if (list.table()) list.table()->setBatch(true);
+  CutFields f;
+  Value v;
+  uint64_t n = 0;
+  for (staging.goTop(); !staging.eof(); staging.skip()) {
+    const Value line = staging.get(0);
+    cutLine(line.isText() ? std::string_view(line.str()) : std::string_view(), f, commentsWidth);
+    list.appendBlank();
+    auto put = [&](int field, const Value& value) {
+      if (field >= 0) list.put(field, value);
+    };
+    v.setChr(f.fname);
+    put(fFname, v);
+    v.setChr(f.size);
+    put(fSize, v);
+    v.setDate(stodDate(f.dateText));
+    put(fDate, v);
+    v.setChr(f.comments);
+    put(fComments, v);
+    std::string dt = downloadTime(f.size, codes.bytesPerSecond);
+    if (dt.size() > kDtWidth) dt.resize(kDtWidth);
+    v.setChr(dt);
+    put(fDt, v);
+    put(fBbs, bbs);
+    put(fCatalog, category);
+    ++n;
+    if (progress && (n & 0x3FFF) == 0) progress(n, total);
+  }
+  if (list.table()) list.table()->setBatch(false);
+  list.flush();
+  return n;
+}
+
+// LOADIN
+void loadIn(Runtime& rt) {
+  AppState& app = appState(rt);
+  xbase::WorkAreas& areas = *rt.areas;
+  xbase::Screen& scr = *rt.screen;
+
+  // Every table is closed, so until the load has made its new table current
+  // no open database is claimed and no old index is attached to anything.
+  areas.closeAll();
+  const bool wasOpen = app.isFOpen;
+  app.clearDatabase();
+
+  const Value ext = memVar(rt, "C_EXT");
+  if (!extListDefined(ext)) {
+    app.infos(kNoExtensions);
+    return;
+  }
+  // Download times need a modem speed: ask for one the first time.
+  if (!isModemSpeed(memVar(rt, "C_RATE"))) setBaudRate(rt);
+  const long bps = bytesPerSecond(memVar(rt, "C_RATE").str());
+
+  CursorOff cursor(rt);
+  scr.setColor("GR+/b+");
+  scr.clearEos(21, 0);
+
+  const std::string stagingName = stagingTableName(rt);
+  if (stagingName.empty()) {
+    app.infos("No Name Is Free For The Scratch Table TEMP.DBF.");
+    return;
+  }
+  areas.select(kStagingArea);
+  ScratchTable staging(rt, kStagingArea, stagingName);
+  if (!bldDbf(areas, stagingName, std::string_view(kStagingFieldList))) {
+    staging.keep();  // not made by this load
+    app.infos("ERROR CREATING " + stagingName);
+    areas.select(kListArea);
+    return;
+  }
+  xbase::WorkArea& stage = areas.current();
+
+  const std::string listingBase = upToPoint(app.txtName);
+  app.waitOn("Removing Unwanted Lines From: " + listingBase);
+  const StageResult staged =
+      stageListing(rt, stage, app.txtName, extListText(ext), progressLine(rt, "of " + listingBase + " read"));
+  app.waitOff();
+  scr.clearEos(21, 0);
+  if (!staged.status.isOk()) {
+    app.infos(std::vector<std::string>{"ERROR READING " + app.txtName, staged.status.toString()});
+    areas.select(kListArea);
+    return;
+  }
+  stage.goTop();
+  if (stage.lastrec() == 0) {
+    app.infos(kNoProgramLines);
+    areas.select(kListArea);
+    return;
+  }
+
+  // The new table's name.
+  std::string name;
+  for (;;) {
+    const std::optional<std::string> answer = askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
+    if (!answer) {
+      areas.select(kListArea);
+      return;
+    }
+    name = trim(*answer);
+    if (name.empty()) continue;
+    if (name.find('.') == std::string::npos) name += ".dbf";
+    if (!validTableName(name)) {
+      app.infos(kBadFileName);
+      continue;
+    }
+    if (rt.env->exists(name)) {
+      app.infos("Database " + name + " Already Exists! Try Again.");
+      continue;
+    }
+    break;
+  }
+  app.dbfName = name;
+
+  const std::string bbsCode = getBbs(rt, 1);
+  rt.vars->declarePublic("C_BBS") = Value::chr(bbsCode);
+  const std::string category = getBbs(rt, 2);
+  rt.vars->declarePublic("C_CAT") = Value::chr(category);
+
+  areas.select(kListArea);
+  ScratchTable target(rt, kListArea, name);  // erased again if the load does not finish
+  if (!bldDbf(areas, name, std::string_view(kLoadFieldList))) {
+    target.keep();
+    app.infos("ERROR CREATING " + name);
+    return;
+  }
+  xbase::WorkArea& list = areas.current();
+  areas.select(kStagingArea);
+
+  setColourVar(rt, "C_NORMCOL");
+  scr.clearEos(21, 0);
+  setColourVar(rt, "C_POPMENU");
+  app.waitOn("Converting " + listingBase + " Program Text Lines To: " + name);
+  LoadCodes codes;
+  codes.bbs = bbsCode.substr(0, bbsCode.find_last_not_of(' ') + 1);
+  codes.category = category;
+  codes.bytesPerSecond = bps;
+  convertStaged(stage, list, codes, progressLine(rt, "of the lines converted"));
+
+  staging.drop();
+  target.keep();
+  areas.select(kListArea);
+  list.goTop();
+  setColourVar(rt, "C_NORMCOL");
+  scr.clearEos(21, 0);
+  setColourVar(rt, "C_POPMENU");
+  app.waitOff();
+  app.isFOpen = wasOpen;
+  app.stats();
+}
+
+}  // namespace tl

@@ -1,0 +1,306 @@
+#include "lists/database.h"
+
+#include <algorithm>
+
+#include "lists/blddbf.h"
+#include "lists/layouts.h"
+#include "shell/app_state.h"
+#include "ui/box.h"
+#include "ui/dialog.h"
+#include "ui/term.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/input/achoice.h"
+#include "xbase/memvar.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
+#include "xbase/screen/screen.h"
+
+namespace tl {
+
+using xbase::Runtime;
+using xbase::Value;
+
+namespace {
+
+// Hides the cursor for a command's run and shows it again on every way out.
+struct CursorOff {
+  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
+  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
+  Runtime& rt;
+};
+
+std::string trim(std::string s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  const size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+bool endsWithNoCase(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && xbase::iequals(s.substr(s.size() - tail.size()), tail);
+}
+
+std::vector<std::string> tableFiles(Runtime& rt) {
+  std::vector<std::string> names;
+  auto r = rt.env->glob("*.DBF");
+  if (!r.isOk()) return names;
+  for (const xbase::DirEntry& e : r.value())
+    if (!e.isDir) names.push_back(e.name);
+  return names;
+}
+
+void setQuery(Runtime& rt, const std::string& q) { rt.vars->declarePublic("QUERY_EXP") = Value::chr(q); }
+
+}  // namespace
+
+std::string tableBaseName(const std::string& fileName) {
+  std::string name = trim(fileName);
+  if (endsWithNoCase(name, ".DBF")) name.resize(name.size() - 4);
+  return name;
+}
+
+bool validTableName(const std::string& name) {
+  // A leading point would make a hidden file ("." and ".." are directories).
+  if (name.empty() || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (c < 32 || c == 127 || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
+                                  std::string_view::npos)
+      return false;
+  return true;
+}
+
+std::vector<std::string> openIndexNames(const AppState& app) {
+  std::vector<std::string> names;
+  for (const std::string& n : app.tlAcNdx) {
+    if (n.empty() || names.size() == 3) break;
+    names.push_back(n);
+  }
+  return names;
+}
+
+void buildDefaultIndex(Runtime& rt, const std::string& base) {
+  xbase::WorkArea& wa = rt.areas->current();
+  if (wa.fieldCount() == 0) return;
+  const std::string key = wa.field(0).name;
+  wa.indexOn(key, [&wa] { return wa.get(0); }, base + xbase::kIndexExt);
+}
+
+// GET_FILE
+bool getFile(Runtime& rt, const std::string& title) {
+  AppState& app = appState(rt);
+  CursorOff cursor(rt);
+  const std::vector<std::string> names = tableFiles(rt);
+  if (names.empty()) {
+    app.infos(kNoDatabaseFound);
+    return false;
+  }
+  const int k = boxChoice(rt, title, names);
+  if (k <= 0 || k > static_cast<int>(names.size())) {
+    app.isFOpen = false;
+    return false;
+  }
+  const std::string base = tableBaseName(names[k - 1]);
+  if (base.empty()) {
+    app.isFOpen = false;
+    return false;
+  }
+  app.dbfName = base;
+  xbase::WorkAreas& areas = *rt.areas;
+  rt.errors.guard([&] { areas.use(base); });
+  if (!areas.current().used()) {
+    app.infos(std::vector<std::string>{kCannotOpen1, kCannotOpen2});
+    app.clearDatabase();
+    return false;
+  }
+  xbase::WorkArea& wa = areas.current();
+  const std::string ntx = base + xbase::kIndexExt;
+  bool build = !rt.env->exists(ntx);
+  if (!build) {
+    // The default index is derived data: one that cannot be read is built again.
+    try {
+      wa.setIndex({ntx});
+      wa.goTop();
+    } catch (const xbase::Error&) {
+      build = true;
+    }
+  }
+  if (build) {
+    app.sayAt(23, 3, "GR/B", std::string(kIndexingNotice) + std::string(32, ' '));
+    rt.screen->flush();
+    buildDefaultIndex(rt, base);
+    rt.screen->clearEos(23, 0);
+  }
+  app.isFOpen = true;
+  setQuery(rt, "");
+  app.tlAcNdx.fill(std::string());
+  app.tlAcNdx[0] = trim(base) + xbase::kIndexExt;
+  app.ndxOrder = 1;
+  tlOpenEm(rt);
+  return true;
+}
+
+// TL_OPENEM
+void tlOpenEm(Runtime& rt) {
+  AppState& app = appState(rt);
+  const std::vector<std::string> names = openIndexNames(app);
+  app.ndxString.clear();
+  for (const std::string& n : names) app.ndxString += n + " ";
+  xbase::WorkArea& wa = rt.areas->current();
+  if (!wa.used()) return;
+  wa.closeIndexes();
+  if (!names.empty()) rt.errors.guard([&] { wa.setIndex(names); });
+  wa.goTop();
+  wa.setOrder(app.ndxOrder);
+}
+
+// TL_ORDER
+void tlOrder(Runtime& rt) {
+  AppState& app = appState(rt);
+  const std::vector<std::string> names = openIndexNames(app);
+  app.ndxString.clear();
+  for (const std::string& n : names) app.ndxString += n + " ";
+  const int k = boxChoice(rt, "Select Main Index", names);
+  if (k <= 0 || k > static_cast<int>(names.size())) return;
+  app.ndxOrder = k;
+  if (rt.areas->current().used()) rt.areas->current().setOrder(k);
+}
+
+// MAKE_TL
+void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
+  AppState& app = appState(rt);
+  rt.areas->closeAll();
+  app.clearDatabase();
+  MessageBoxOptions opt;
+  opt.buttons = {"Standard Tollery Structure", "User Define"};
+  const int style = boxMsg(rt, MessageText("Style Database To Create?"), opt);
+  if (style == 0) return;
+  if (style == 2) {
+    if (structureEditor)
+      structureEditor(rt);
+    else
+      app.infos("User Define: the structure editor is not available yet.");
+    return;
+  }
+  for (;;) {
+    rt.screen->clearEos(21, 0);
+    const std::optional<std::string> answer =
+        askUpper(rt, "Create A Tollery Database", "New Filename?: ", 8);
+    if (!answer) return;
+    std::string name = trim(*answer);
+    if (name.empty()) {
+      app.infos("Provide File Name Or Press ESC.");
+      continue;
+    }
+    if (name.find(".DBF") == std::string::npos) name += ".DBF";
+    if (!validTableName(name)) {
+      app.infos(kBadFileName);
+      continue;
+    }
+    if (rt.env->exists(name)) {
+      app.infos("Database " + name + " Already Exists...Try Again!.");
+      continue;
+    }
+    app.waitOn("Creating: " + name);
+    bldDbf(*rt.areas, name, std::string_view(kMakeFieldList));
+    rt.areas->closeCurrent();
+    app.waitOff();
+    rt.screen->clearEos(23, 0);
+    return;
+  }
+}
+
+// DBF_DEL
+bool dbfDel(Runtime& rt) {
+  AppState& app = appState(rt);
+  rt.areas->closeAll();
+  app.clearDatabase();
+  std::vector<std::string> entries = tableFiles(rt);
+  if (entries.empty()) {
+    app.infos(kNoDatabaseFound);
+    return false;
+  }
+  std::sort(entries.begin(), entries.end());
+
+  xbase::Screen& scr = *rt.screen;
+  const std::string saved = dblBox(rt, 4, 22, 20, 56, 1, "N/W", "N/W");
+  const std::string oldColour = scr.setColor("N/W,W/N+");
+  // F10 ends the selection as Esc does.
+  xbase::Keyboard& keys = *rt.keys;
+  xbase::KeyHandler oldF10 =
+      keys.setKey(xbase::key::F10, [&keys](int, const xbase::WaitPlace&) { keys.push(xbase::key::Esc); });
+  struct Restore {
+    Runtime& rt;
+    xbase::KeyHandler f10;
+    std::string colour, screen;
+    ~Restore() {
+      rt.keys->setKey(xbase::key::F10, f10);
+      rt.screen->setColor(colour);
+      boxRest(rt, screen);
+      rt.screen->setCursor(xbase::CursorShape::Normal);
+    }
+  } restore{rt, oldF10, oldColour, saved};
+
+  scr.say(17, 28, "ENTER = Mark / Unmark");
+  scr.say(18, 28, "F10 = Proceed");
+  scr.say(19, 28, "ESC = Abort Operation");
+  scr.say(4, 27, "[Select/Deselect Files]");
+  scr.say(16, 23, "+" + std::string(31, '-') + std::string(1, static_cast<char>(166)));
+
+  int marked = 0, current = 1, row = 0;
+  for (;;) {
+    xbase::AchoiceOptions opt;
+    opt.initial = current;
+    opt.initialRow = std::min(row, 9);
+    const int k = xbase::achoice(rt, 6, 25, 15, 54, entries, opt);
+    if (k == 0) break;
+    current = k;
+    row = std::min(k - 1, 9);
+    std::string& e = entries[k - 1];
+    if (e.rfind("_ ", 0) == 0) {
+      e.erase(0, 2);
+      --marked;
+    } else {
+      e.insert(0, "_ ");
+      ++marked;
+    }
+  }
+  if (marked <= 0) return true;
+
+  scr.clearRegion(17, 24, 19, 54);
+  app.beep(1);
+  MessageBoxOptions ask;
+  ask.buttons = {"Continue", "Abort!"};
+  if (boxMsg(rt, MessageText("Verify Delete"), ask) != 1) return true;
+  scr.setCursor(xbase::CursorShape::None);
+  for (const std::string& e : entries) {
+    if (e.rfind("_ ", 0) != 0) continue;
+    const std::string base = tableBaseName(e.substr(2));
+    if (base.empty()) continue;
+    rt.env->remove(rt.env->resolve(base + xbase::kTableExt));
+    for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
+      if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
+    scr.clearRegion(17, 24, 19, 54);
+    scr.say(17, 25, base + " Deleted");
+    scr.say(18, 25, "and related files.");
+    app.beep(1);
+    showAndPause(rt, 0.5);
+    scr.clearRegion(17, 24, 19, 54);
+  }
+  return true;
+}
+
+void zapDatabase(Runtime& rt) {
+  xbase::WorkArea& wa = rt.areas->current();
+  if (wa.used()) wa.zap();
+}
+
+void reindexDatabase(Runtime& rt) {
+  xbase::WorkArea& wa = rt.areas->current();
+  if (!wa.used() || wa.indexCount() == 0) return;
+  appState(rt).waitOn("Reindexing: " + appState(rt).dbfName);
+  wa.reindex();
+  appState(rt).waitOff();
+}
+
+}  // namespace tl
