@@ -148,24 +148,28 @@ GetEditor::Typed GetEditor::type(char c, bool insert) {
 
 void GetEditor::left() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int p = prevPos(pos_);
   if (p >= 0) pos_ = p;
 }
 
 void GetEditor::right() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int n = nextPos(pos_);
   if (n >= 0) pos_ = n;
 }
 
 void GetEditor::home() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int p = firstPos();
   if (p >= 0) pos_ = p;
 }
 
 void GetEditor::end() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int last = -1;
   for (int i = 0; i < size(); ++i)
     if (editable(i) && m_.buffer[i] != ' ') last = i;

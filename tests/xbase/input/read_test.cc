@@ -53,6 +53,7 @@ TEST_F(ReadFixture, CharacterEditingKeys) {
       {"one two ", "", "{Ctrl-T}{Enter}", "two     "},
       {"hello   ", "", "xy{Ctrl-U}{Enter}", "hello   "},
       {"hello   ", "@K", "x{Enter}", "x       "},
+      {"hello   ", "@K", "{Right}x{Enter}", "hxllo   "},  // a cursor key first keeps the text
       {"hello   ", "", "{Ins}XY{Ins}{Enter}", "XYhello "},
       {"abcdefgh", "", "{Home}{Right}{Left}Z{Enter}", "Zbcdefgh"},
   };
@@ -101,6 +102,7 @@ TEST_F(ReadFixture, NumbersAreTypedFromTheRight) {
       {123, "9999", "{Enter}", 123},
       {123, "9999", "9{Enter}", 9},          // the first digit replaces the value
       {123, "9999", "45{Backspace}{Enter}", 4},
+      {123, "9999", "{Left}5{Enter}", 153},      // moved by hand first: edits in place
       {12.5, "9999.99", ".75", 12.75},  // the point keeps the whole part
   };
   for (auto& c : cases) {
