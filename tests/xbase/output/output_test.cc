@@ -233,7 +233,8 @@ TEST_F(OutputTest, LpSpoolerRunsLpWithoutAShell) {
          "if [ \"$1\" = -a ]; then echo 'office accepting requests since today';"
          " echo 'a;touch${IFS}pwned accepting requests since today';"
          " echo 'broken not accepting requests'; fi\n");
-  script("lp", "for a in \"$@\"; do echo \"[$a]\"; done > lp.args\ncat > lp.data\n");
+  script("lp", "for a in \"$@\"; do echo \"[$a]\"; done > lp.args\ncat > lp.data\n"
+               "echo \"$LC_ALL\" > lp.locale\n");
   std::string dir = fs::current_path().string();
   LpSpooler lp(dir + "/lp", dir + "/lpstat");
   auto d = lp.destinations();
@@ -247,6 +248,7 @@ TEST_F(OutputTest, LpSpoolerRunsLpWithoutAShell) {
   ASSERT_TRUE(lp.submit(1, "line\r\n\f", &why)) << why;
   EXPECT_EQ(slurp("lp.args"), "[-s]\n[-d]\n[a;touch${IFS}pwned]\n");
   EXPECT_EQ(slurp("lp.data"), "line\r\n\f");
+  EXPECT_EQ(slurp("lp.locale"), "C\n");  // messages read untranslated
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(lp.submit(2, "x", &why));
 
