@@ -323,3 +323,31 @@ TEST_F(ReadFixture, AKeyRepaintsOnlyWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A SET KEY procedure may run a READ of its own (a lookup dialog); the outer
+// READ goes on where it was.
+TEST_F(ReadFixture, ReadInsideASetKeyProcedure) {
+  get(1, 1, "OUTER", Value::chr("    "));
+  std::string innerVar, afterInner;
+  h.keys.setKey(key::F2, [&](int, const WaitPlace&) {
+    GetList inner;
+    vars.assign("INNER", Value::chr("  "));
+    GetInput in;
+    in.row = 10;
+    in.name = "INNER";
+    in.bind = GetBinding::memvar(vars, "INNER");
+    inner.add(h.rt, in);
+    h.keys.setKey(key::F3, [&](int, const WaitPlace& p) { innerVar = p.var; });
+    inner.read(h.rt);
+    afterInner = readVar();
+  });
+  read("ab{F2}{F3}zzcd{Enter}");  // zz fills the inner input and ends its READ
+  EXPECT_EQ(innerVar, "INNER");
+  EXPECT_EQ(afterInner, "OUTER");
+  EXPECT_EQ(var("INNER").str(), "zz");
+  EXPECT_EQ(var("OUTER").str(), "abcd");
+}
+
+}  // namespace
