@@ -252,7 +252,7 @@ std::string GetEditor::visible(int* cursorCol) const {
   if (pos_ < left) left = pos_;
   if (pos_ >= left + w) left = pos_ - w + 1;
   left = std::clamp(left, 0, std::max(0, size() - w));
-  const_cast<GetEditor*>(this)->scrollLeft_ = left;
+  scrollLeft_ = left;
   if (cursorCol) *cursorCol = pos_ - left;
   return m_.buffer.substr(left, w);
 }
