@@ -258,3 +258,27 @@ TEST_F(OutputTest, LpSpoolerRunsLpWithoutAShell) {
 }
 
 }  // namespace
+
+#include "support/headless.h"
+#include "xbase/output/device.h"
+
+namespace {
+
+TEST_F(OutputTest, SayFollowsTheDevice) {
+  tltest::Headless h;
+  Output out(&console_, &spooler_);
+  h.rt.out = &out;
+  deviceSay(h.rt, 3, 4, "screen");
+  out.setPrinter("dev.prn");
+  out.setDevicePrinter(true);
+  deviceSay(h.rt, 1, 2, "paper");
+  out.setDevicePrinter(false);
+  deviceSay(h.rt, 5, 0, "back");
+  out.closeAll();
+  EXPECT_EQ(h.line(3), "    screen");
+  EXPECT_EQ(h.line(1), "");
+  EXPECT_EQ(h.line(5), "back");
+  EXPECT_EQ(slurp("dev.prn"), "\r\n  paper");
+}
+
+}  // namespace
