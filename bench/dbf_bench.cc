@@ -2,7 +2,8 @@
 // beside the same work done by the sqlite3 command-line program on the same
 // data, and the time to copy the table file (the I/O floor).
 //
-//   dbf_bench [records]      (default 1000000; TL_BENCH_DIR picks the directory)
+//   dbf_bench [records]      (default 1000000, or TL_BENCH_RECORDS; TL_BENCH_DIR
+//                             picks the directory; --flags are ignored)
 //
 // Peak memory is the growth of the resident set during the step (the high
 // water mark is reset before it through /proc/self/clear_refs).
@@ -140,7 +141,11 @@ void line(const char* what, const Measure& ours, double lite, double copy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+  long n = 1000000;
+  if (const char* e = std::getenv("TL_BENCH_RECORDS")) n = std::atol(e);
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-') n = std::atol(argv[i]);
+  if (n < 1) n = 1;
   const char* d = std::getenv("TL_BENCH_DIR");
   fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_dbf_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -235,6 +240,19 @@ int main(int argc, char** argv) {
       "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
       "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n") : -1;
   line("full scan in index order", scan, liteScan, copy);
+
+  // The same scan in the order of the file, for comparison with the copy.
+  WorkArea& nat = areas.current();
+  nat.setOrder(0);
+  Measure natural = measure([&] {
+    for (nat.goTop(); !nat.eof(); nat.skip(1))
+      for (int i = 0; i < 7; ++i) bytes += nat.get(i).str().size() + 1;
+  });
+  double liteNatural = haveSqlite ? sqlite(dir,
+      "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
+      "FROM t;\n") : -1;
+  line("full scan in natural order", natural, liteNatural, copy);
+  nat.setOrder(1);
 
   // 5. PACK with 10% marked (the index open, so it is rebuilt too).
   WorkArea& w = areas.current();

@@ -18,6 +18,9 @@
 #include <string>
 
 #include "xbase/clock.h"
+#include "xbase/dbf/table.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/memory_tables.h"
 #include "xbase/expr/registry.h"
@@ -25,6 +28,7 @@
 #include "xbase/lib/library.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime.h"
+#include "xbase/runtime/workarea_tables.h"
 
 namespace {
 
@@ -238,6 +242,80 @@ void BM_QueryRecordBuffer(benchmark::State& state) {
   state.SetLabel("1,000,000 records, fixed-width record bytes");
 }
 BENCHMARK(BM_QueryRecordBuffer)->Unit(benchmark::kMillisecond);
+
+// A 1,000,000-record list table on disk, written once per run.
+struct DbfWorld {
+  DbfWorld() {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / ("expr-bench-dbf-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    env = newPosixEnv();
+    std::string file = (dir / "LIST.DBF").string();
+    std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+                                     {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                                     {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+    auto t = Table::create(env.get(), file, fields);
+    if (!t.isOk()) return;
+    std::unique_ptr<Table> table = t.take();
+    table->setBatch(true);
+    std::string rec;
+    for (const Row& r : rows()) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
+      rec = " " + r.fname + "  12345" + date + r.comments + "01:23" + "??" + std::string("??") +
+            std::string(13, ' ') + std::string(10, ' ');
+      if (!table->appendBlank().isOk() || !table->setRecordBytes(rec).isOk()) return;
+    }
+    if (!table->close().isOk()) return;
+    table.reset();
+    areas = std::make_unique<WorkAreas>(env.get(), &rt.sets);
+    rt.env = env.get();
+    rt.areas = areas.get();
+    rt.vars = &vars;
+    rt.functions = &reg;
+    rt.clock = &clock;
+    registerBuiltins(reg);
+    ev = std::make_unique<Evaluator>(rt);
+    rt.eval = ev.get();
+    tables = makeWorkAreaTables(*areas);
+    ev->setTables(tables.get());
+    areas->use(file);
+    ok = true;
+  }
+  ~DbfWorld() {
+    if (areas) areas->closeAll();
+    std::filesystem::remove_all(dir);
+  }
+  bool ok = false;
+  std::filesystem::path dir;
+  Runtime rt;
+  MemVars vars;
+  Registry reg;
+  VirtualClock clock;
+  std::unique_ptr<Env> env;
+  std::unique_ptr<WorkAreas> areas;
+  std::unique_ptr<Evaluator> ev;
+  std::unique_ptr<TableAccess> tables;
+};
+
+// COUNT FOR the query over the table file through the work area: record
+// reading, field decoding and evaluation together.
+void BM_QueryDbfTable(benchmark::State& state) {
+  static DbfWorld w;
+  if (!w.ok) {
+    state.SkipWithError("the list table could not be written");
+    return;
+  }
+  Expr e = w.ev->compile(kQuery);
+  size_t expect = expectedCount();
+  long matches = 0;
+  for (auto _ : state) matches = w.areas->current().count([&] { return w.ev->test(e); });
+  if (matches != static_cast<long>(expect)) state.SkipWithError("count differs from the expected count");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+  state.counters["matches"] = static_cast<double>(matches);
+  state.SetLabel("1,000,000-record LIST.DBF, COUNT FOR through the work area");
+}
+BENCHMARK(BM_QueryDbfTable)->Unit(benchmark::kMillisecond);
 
 // The same count by the sqlite3 program on the same data: the query's own
 // run time as sqlite reports it (loading the data is not counted).

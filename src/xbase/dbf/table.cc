@@ -370,6 +370,8 @@ Status Table::writeRecord() {
     return Status::ok();
   }
   uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
+  // Memo texts reach the file before the record that points at them.
+  if (memo_) XB_RETURN_IF_ERROR(memo_->flushData());
   XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
   if (recno_ >= windowFirst_ && recno_ < windowFirst_ + windowCount_)
     std::memcpy(window_.data() + size_t(recno_ - windowFirst_) * rl, buf_.data(), rl);
@@ -384,8 +386,9 @@ Status Table::flushPending() {
   const size_t rl = hdr_.recordLength;
   uint32_t n = uint32_t(pending_.size() / rl);
   uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(written_) * rl;
+  Status s = memo_ ? memo_->flushData() : Status::ok();
   pending_.push_back(dbf::kEndOfFile);
-  Status s = file_->write(off, pending_.data(), pending_.size());
+  if (s.isOk()) s = file_->write(off, pending_.data(), pending_.size());
   pending_.clear();
   if (!s.isOk()) {
     // Take the records back; the file still holds the complete ones.

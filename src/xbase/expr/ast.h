@@ -63,6 +63,7 @@ struct CompiledExpr {
   std::vector<std::unique_ptr<Node>> nodes;
   Node* root = nullptr;
   int nslots = 0;
+  int treeDepth = 0;  // levels of the deepest path
   bool hasProgramCall = false;  // calls a function that is not built in
   bool hasUnknownCall = false;  // calls a name the registry did not know
   char staticType = 0;
@@ -71,6 +72,7 @@ struct CompiledExpr {
   // in use (recursion through a macro or a function) gets a frame of its own.
   std::vector<Value> frame;
   bool frameBusy = false;
+  uint32_t releases = 0;
 
   Node* make(Op op, int pos) {
     nodes.push_back(std::make_unique<Node>());

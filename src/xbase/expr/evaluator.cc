@@ -39,9 +39,11 @@ class FrameLease {
   ~FrameLease() {
     if (own_) return;
     c_.frameBusy = false;
-    // A cached text does not keep a huge intermediate text alive.
-    for (Value& v : c_.frame)
-      if (v.str().capacity() > (1u << 20)) v.mutableStr() = std::string();
+    // A cached text does not keep a huge intermediate text alive for long:
+    // now and then the frame gives back the buffers of big texts.
+    if ((++c_.releases & 63) == 0)
+      for (Value& v : c_.frame)
+        if (v.str().capacity() > (1u << 20)) v.mutableStr() = std::string();
   }
   std::vector<Value>& frame() { return *f_; }
 
@@ -79,11 +81,11 @@ const char* opName(Op op) {
 
 }  // namespace
 
-Evaluator::DepthGuard::DepthGuard(Evaluator& e) : e_(e) {
-  if (++e_.depth_ > e_.limits_.maxCallDepth) {
-    --e_.depth_;
+Evaluator::DepthGuard::DepthGuard(Evaluator& e, int treeDepth) : e_(e), levels_(treeDepth + 1) {
+  if (e_.depth_ + 1 > e_.limits_.maxCallDepth || e_.treeLevels_ + levels_ > e_.limits_.maxTreeBudget)
     raiseExpr("evaluation nesting too deep", "EXPRESSION");
-  }
+  ++e_.depth_;
+  e_.treeLevels_ += levels_;
 }
 
 // One evaluation of a tree over a frame of result slots.
@@ -229,6 +231,7 @@ struct EvalContext {
       }
       case Op::Index: {
         Value& el = element(target);
+        checkNoCycle(v, keep_.get(), ":=");
         el = v;
         keep_.reset();
         return;
@@ -378,6 +381,7 @@ const Value& EvalContext::eval(const Node* n) {
       return f[n->slot];
     }
     case Op::ArrayLit: {
+      if (n->kids.size() > 4096) raiseExpr("array too large", "{}");
       auto arr = std::make_shared<Array>();
       arr->reserve(n->kids.size());
       for (const Node* k : n->kids) arr->push_back(eval(k));
@@ -461,8 +465,8 @@ Expr Evaluator::compile(std::string_view text) {
 
 Value Evaluator::eval(const Expr& e) {
   if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
-  DepthGuard g(*this);
   CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
   EvalContext ctx{*this, rt_, lease.frame(), {}};
   return ctx.eval(c.root);
@@ -470,8 +474,8 @@ Value Evaluator::eval(const Expr& e) {
 
 bool Evaluator::test(const Expr& e) {
   if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
-  DepthGuard g(*this);
   CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
   EvalContext ctx{*this, rt_, lease.frame(), {}};
   const Value& v = ctx.eval(c.root);

@@ -3,6 +3,7 @@
 // Precedence, lowest first:  :=   .OR.   .AND.   .NOT. !   comparisons
 // (= == != <> # < > <= >= $)   + -   * / %   ** ^   unary + -   postfix
 // (subscripts, ->), primaries.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -491,14 +492,15 @@ class Parser {
 // refused so that evaluation cannot exhaust the stack.
 constexpr int kMaxTreeDepth = 1000;
 
-void assignSlots(Node* n, int& next, int depth, std::string_view text) {
+void assignSlots(Node* n, int& next, int depth, int& maxDepth, std::string_view text) {
   if (depth > kMaxTreeDepth) syntaxError(text, n->pos);
+  maxDepth = std::max(maxDepth, depth);
   n->slot = next++;
   if (n->op == Op::Call) {
     n->argBase = next;
     next += static_cast<int>(n->kids.size());
   }
-  for (Node* k : n->kids) assignSlots(k, next, depth + 1, text);
+  for (Node* k : n->kids) assignSlots(k, next, depth + 1, maxDepth, text);
 }
 
 }  // namespace
@@ -509,7 +511,9 @@ void parseExpression(std::string_view text, const Registry* reg, int maxNesting,
   Parser p(text, reg, maxNesting, out);
   out.root = p.parseAll();
   int next = 0;
-  assignSlots(out.root, next, 0, text);
+  int maxDepth = 0;
+  assignSlots(out.root, next, 0, maxDepth, text);
+  out.treeDepth = maxDepth;
   out.nslots = next;
   out.frame.resize(static_cast<size_t>(next));
   if (out.root->op == Op::Const) out.staticType = out.root->constant.typeLetter();

@@ -333,6 +333,9 @@ TEST_F(DbfTest, CreateRejectsBadFieldLists) {
     EXPECT_THROW(areas.create("BAD", f), Error);
     EXPECT_FALSE(env.hasFile("/BAD.DBF"));
   }
+  // A blank name is an open error, not a file called ".DBF".
+  EXPECT_THROW(areas.create("  ", {{"A", 'C', 1, 0}}), Error);
+  EXPECT_FALSE(env.hasFile("/.DBF"));
   // Widths fixed by type whatever was asked.
   areas.create("OK", {{"l", 'l', 7, 3}, {"D", 'D', 0, 0}, {"M", 'M', 4, 0}, {"N", 'N', 8, 2}});
   areas.use("OK");

@@ -1,4 +1,10 @@
 #include "expr_fixture.h"
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "xbase/env.h"
+#include "xbase/files.h"
 #include "xbase/lib/picture.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
@@ -409,6 +415,46 @@ TEST_F(ScreenFunctions, CursorColoursImagesAndKeys) {
   EXPECT_EQ(eval("INKEY(1)").num(), 13);
   EXPECT_EQ(eval("INKEY(0.5)").num(), 0);  // the wait runs out on the virtual clock
   EXPECT_EQ(errorOf("SETPOS(\"a\", 1)"), "type mismatch");
+}
+
+}  // namespace
+}  // namespace xbase
+
+namespace xbase {
+namespace {
+
+class FileFunctions : public ExprTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("filefn-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    env = newPosixEnv();
+    files = std::make_unique<Files>(env.get());
+    rt.files = files.get();
+    std::ofstream(dir / "A.TXT") << "hello";
+    std::ofstream(dir / "B.TXT") << "xy";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string q(const std::string& name) { return "\"" + (dir / name).string() + "\""; }
+
+  std::filesystem::path dir;
+  std::unique_ptr<Env> env;
+  std::unique_ptr<Files> files;
+};
+
+TEST_F(FileFunctions, LookButDoNotWrite) {
+  EXPECT_TRUE(eval("FILE(" + q("a.txt") + ")").logic());
+  EXPECT_FALSE(eval("FILE(" + q("none.txt") + ")").logic());
+  EXPECT_EQ(eval("MEMOREAD(" + q("A.TXT") + ")").str(), "hello");
+  vars.declarePublic("NAMES") = Value::newArray(1);
+  EXPECT_EQ(eval("ADIR(" + q("*.TXT") + ", NAMES)").num(), 2);
+  EXPECT_EQ(vars.find("NAMES")->arr()->size(), 1u);
+  EXPECT_TRUE((*vars.find("NAMES")->arr())[0].isChar());
+  // Nothing that writes, renames or erases is callable from an expression.
+  for (const char* f : {"ERASE", "FERASE", "RENAME", "FCREATE", "FWRITE", "MEMOWRIT", "FOPEN"})
+    EXPECT_EQ(reg.find(f), nullptr) << f;
+  EXPECT_EQ(errorOf("FERASE(" + q("A.TXT") + ")"), "missing EXTERNAL");
+  EXPECT_TRUE(std::filesystem::exists(dir / "A.TXT"));
 }
 
 }  // namespace
