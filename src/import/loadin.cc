@@ -61,7 +61,11 @@ class ScratchTable {
     armed_ = false;
     const int prev = rt_.areas->selected();
     rt_.areas->select(area_);
-    rt_.areas->closeCurrent();
+    try {
+      rt_.areas->closeCurrent();
+    } catch (const xbase::Error&) {
+      // A table that cannot be written out (a full disk) is erased all the same.
+    }
     rt_.areas->select(prev);
     xbase::Env& env = *rt_.env;
     if (env.exists(file_)) env.remove(env.resolve(file_));
@@ -304,6 +308,7 @@ void loadIn(Runtime& rt) {
     }
     name = trim(*answer);
     if (name.empty()) continue;
+    app.theDbf = Value::chr(name);
     if (name.find('.') == std::string::npos) name += ".dbf";
     if (!validTableName(name)) {
       app.infos(kBadFileName);
