@@ -5,6 +5,7 @@
 // same fields and writing them out, and cat of the listing (the I/O floor).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,7 @@ void BM_LoadAndOpen(benchmark::State& state) {
   Setup& s = setup();
   xbase::Runtime& rt = s.host->rt();
   uint64_t records = 0;
+  double loadSeconds = 0, openSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     rt.areas->closeAll();
@@ -91,12 +93,19 @@ void BM_LoadAndOpen(benchmark::State& state) {
     // Item 6: pick the listing (the only .TXT), name the table; the picks
     // of BBS and category find empty tables. Item 1: open it.
     s.host->feed("{Enter}BENCH{Enter}{Enter}");
+    const auto t0 = std::chrono::steady_clock::now();
     tl::dispatch(rt, 6);
+    const auto t1 = std::chrono::steady_clock::now();
     tl::dispatch(rt, 1);
+    const auto t2 = std::chrono::steady_clock::now();
+    loadSeconds += std::chrono::duration<double>(t1 - t0).count();
+    openSeconds += std::chrono::duration<double>(t2 - t1).count();
     records = rt.areas->current().lastrec();
     if (!s.app.isFOpen || rt.areas->current().indexCount() != 1) state.SkipWithError("not opened");
   }
   state.counters["records"] = static_cast<double>(records);
+  state.counters["load_ms"] = 1000 * loadSeconds / static_cast<double>(state.iterations());
+  state.counters["open_ms"] = 1000 * openSeconds / static_cast<double>(state.iterations());
   state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LoadAndOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
