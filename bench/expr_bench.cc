@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,12 +18,17 @@
 #include <string>
 
 #include "xbase/clock.h"
+#include "xbase/dbf/table.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/memory_tables.h"
 #include "xbase/expr/registry.h"
+#include "xbase/expr/tables.h"
 #include "xbase/lib/library.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime.h"
+#include "xbase/runtime/workarea_tables.h"
 
 namespace {
 
@@ -106,6 +113,77 @@ struct World {
   VirtualClock clock;
 };
 
+// Records as fixed-width bytes in one buffer, decoded on read the way a
+// table's record buffer is: the access pattern of a real table scan.
+class FlatTable : public TableAccess {
+ public:
+  struct F { const char* name; char type; int width; int offset; };
+  FlatTable() {
+    int off = 1;  // the deletion flag comes first
+    for (auto [n, t, w] : {std::tuple{"FNAME", 'C', 12}, {"SIZE", 'C', 7}, {"DATE", 'D', 8},
+                           {"COMMENTS", 'C', 52}, {"DT", 'C', 5}, {"BBS", 'C', 2}, {"CATALOG", 'C', 15}}) {
+      fields_.push_back({n, t, w, off});
+      off += w;
+    }
+    recSize_ = static_cast<size_t>(off);
+    buf_.resize(recSize_ * kRecords, ' ');
+    for (size_t i = 0; i < kRecords; ++i) {
+      const Row& r = rows()[i];
+      char* rec = &buf_[i * recSize_];
+      std::memcpy(rec + fields_[0].offset, r.fname.data(), 12);
+      std::memcpy(rec + fields_[1].offset, "  12345", 7);
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
+      std::memcpy(rec + fields_[2].offset, date, 8);
+      std::memcpy(rec + fields_[3].offset, r.comments.data(), 52);
+    }
+  }
+  void go(size_t recno) { cur_ = recno - 1; }
+
+  int selected() const override { return 1; }
+  int areaOf(std::string_view) const override { return 1; }
+  uint64_t generation(int area) const override { return area == 1 ? 1 : 0; }
+  int fieldIndex(int, std::string_view name) const override {
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (name == fields_[i].name) return static_cast<int>(i);
+    return -1;
+  }
+  int fieldCount(int) const override { return static_cast<int>(fields_.size()); }
+  std::string fieldName(int, int i) const override { return fields_[static_cast<size_t>(i)].name; }
+  char fieldType(int, int i) const override { return fields_[static_cast<size_t>(i)].type; }
+  int fieldWidth(int, int i) const override { return fields_[static_cast<size_t>(i)].width; }
+  int fieldDecimals(int, int) const override { return 0; }
+  void readField(int, int index, Value& out) override {
+    const F& f = fields_[static_cast<size_t>(index)];
+    const char* p = &buf_[cur_ * recSize_ + static_cast<size_t>(f.offset)];
+    if (f.type == 'D') {
+      int v[8];
+      for (int k = 0; k < 8; ++k) v[k] = p[k] - '0';
+      out.setDate(dayFromYmd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]));
+    } else {
+      out.setChr(std::string_view(p, static_cast<size_t>(f.width)));
+    }
+  }
+  void writeField(int, int, const Value&) override {}
+  bool used(int) const override { return true; }
+  std::string alias(int) const override { return "LIST"; }
+  std::string dbfName(int) const override { return "LIST"; }
+  double recno(int) const override { return static_cast<double>(cur_ + 1); }
+  double reccount(int) const override { return kRecords; }
+  bool eof(int) const override { return false; }
+  bool bof(int) const override { return false; }
+  bool found(int) const override { return false; }
+  bool deleted(int) const override { return buf_[cur_ * recSize_] == '*'; }
+  int indexOrd(int) const override { return 0; }
+  std::string indexKey(int, int) const override { return ""; }
+
+ private:
+  std::vector<F> fields_;
+  size_t recSize_ = 0;
+  std::string buf_;
+  size_t cur_ = 0;
+};
+
 World& world() {
   static World w;
   return w;
@@ -141,6 +219,103 @@ void BM_QueryInMemoryTable(benchmark::State& state) {
   state.SetLabel("1,000,000 records, in-memory record source");
 }
 BENCHMARK(BM_QueryInMemoryTable)->Unit(benchmark::kMillisecond);
+
+// The same over fixed-width record bytes decoded per field read.
+void BM_QueryRecordBuffer(benchmark::State& state) {
+  World& w = world();
+  static FlatTable flat;
+  w.ev.setTables(&flat);
+  Expr e = w.ev.compile(kQuery);
+  size_t expect = expectedCount();
+  size_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    for (size_t i = 1; i <= kRecords; ++i) {
+      flat.go(i);
+      matches += w.ev.test(e);
+    }
+  }
+  w.ev.setTables(&w.tables);
+  if (matches != expect) state.SkipWithError("count differs from the expected count");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+  state.counters["matches"] = static_cast<double>(matches);
+  state.SetLabel("1,000,000 records, fixed-width record bytes");
+}
+BENCHMARK(BM_QueryRecordBuffer)->Unit(benchmark::kMillisecond);
+
+// A 1,000,000-record list table on disk, written once per run.
+struct DbfWorld {
+  DbfWorld() {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / ("expr-bench-dbf-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    env = newPosixEnv();
+    std::string file = (dir / "LIST.DBF").string();
+    std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+                                     {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                                     {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+    auto t = Table::create(env.get(), file, fields);
+    if (!t.isOk()) return;
+    std::unique_ptr<Table> table = t.take();
+    table->setBatch(true);
+    std::string rec;
+    for (const Row& r : rows()) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
+      rec = " " + r.fname + "  12345" + date + r.comments + "01:23" + "??" + std::string("??") +
+            std::string(13, ' ') + std::string(10, ' ');
+      if (!table->appendBlank().isOk() || !table->setRecordBytes(rec).isOk()) return;
+    }
+    if (!table->close().isOk()) return;
+    table.reset();
+    areas = std::make_unique<WorkAreas>(env.get(), &rt.sets);
+    rt.env = env.get();
+    rt.areas = areas.get();
+    rt.vars = &vars;
+    rt.functions = &reg;
+    rt.clock = &clock;
+    registerBuiltins(reg);
+    ev = std::make_unique<Evaluator>(rt);
+    rt.eval = ev.get();
+    tables = makeWorkAreaTables(*areas);
+    ev->setTables(tables.get());
+    areas->use(file);
+    ok = true;
+  }
+  ~DbfWorld() {
+    if (areas) areas->closeAll();
+    std::filesystem::remove_all(dir);
+  }
+  bool ok = false;
+  std::filesystem::path dir;
+  Runtime rt;
+  MemVars vars;
+  Registry reg;
+  VirtualClock clock;
+  std::unique_ptr<Env> env;
+  std::unique_ptr<WorkAreas> areas;
+  std::unique_ptr<Evaluator> ev;
+  std::unique_ptr<TableAccess> tables;
+};
+
+// COUNT FOR the query over the table file through the work area: record
+// reading, field decoding and evaluation together.
+void BM_QueryDbfTable(benchmark::State& state) {
+  static DbfWorld w;
+  if (!w.ok) {
+    state.SkipWithError("the list table could not be written");
+    return;
+  }
+  Expr e = w.ev->compile(kQuery);
+  size_t expect = expectedCount();
+  long matches = 0;
+  for (auto _ : state) matches = w.areas->current().count([&] { return w.ev->test(e); });
+  if (matches != static_cast<long>(expect)) state.SkipWithError("count differs from the expected count");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+  state.counters["matches"] = static_cast<double>(matches);
+  state.SetLabel("1,000,000-record LIST.DBF, COUNT FOR through the work area");
+}
+BENCHMARK(BM_QueryDbfTable)->Unit(benchmark::kMillisecond);
 
 // The same count by the sqlite3 program on the same data: the query's own
 // run time as sqlite reports it (loading the data is not counted).

@@ -1,7 +1,12 @@
-// The entry point: runs the program in the terminal.
+// The entry point: builds the run time over the terminal and runs the
+// program's main procedure, TL5, in the files of the current directory.
 #include <cstdio>
+#include <cstdlib>
 
-#include "xbase/screen/startscreen.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "xbase/runtime/host.h"
 #include "xbase/screen/terminal.h"
 
 int main(int argc, char**) {
@@ -9,5 +14,14 @@ int main(int argc, char**) {
     std::fprintf(stderr, "tollery: takes no arguments; it works on the files of the current directory\n");
     return 2;
   }
-  return xbase::runInTerminal([](xbase::TerminalRun& run) { xbase::runStartScreen(run.screen, run.keys); });
+  // A handler that ends the program throws xbase::ProgramEnd; runInTerminal
+  // restores the terminal and leaves its message on the normal screen.
+  return xbase::runInTerminal([](xbase::TerminalRun& run) {
+    auto host = xbase::Host::forTerminal(run.screen, run.keys, run.clock);
+    tl::AppState app;
+    app.colorDisplay = tl::terminalHasColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
+    host->rt().app = &app;
+    tl::installShell(host->rt());
+    tl::tl5(host->rt());
+  });
 }

@@ -409,7 +409,16 @@ void tl5(xbase::Runtime& rt) {
     handleUnguarded(rt, e);
     throw xbase::ProgramEnd{handlerMessage(e), 1};
   }
-  mainLoop(rt, ms);
+  // An error outside any command (painting the panel, say) goes to its
+  // handler too; unless that ends the program, the menu comes back.
+  for (;;) {
+    try {
+      mainLoop(rt, ms);
+      break;
+    } catch (xbase::Error& e) {
+      handleUnguarded(rt, e);
+    }
+  }
   shutDown(rt);
 }
 

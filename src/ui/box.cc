@@ -203,7 +203,7 @@ void imbox(Runtime& rt, const Rect& g, std::string_view image, int delay) {
     return total;
   };
   const long total = run(false, nullptr);
-  Pacer pacer(rt, total);
+  Pacer pacer(rt, total, 0.08);
   run(true, &pacer);
 }
 

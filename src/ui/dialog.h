@@ -57,6 +57,44 @@ int boxChoice(Runtime& rt, const std::string& title, const std::vector<std::stri
               const std::vector<std::string>& colours = {}, std::optional<int> top = {},
               std::optional<int> left = {});
 
+// BOXGET: one input in a box under a title; returns the value after
+// editing, or the value passed in when the user pressed Esc. valid is a
+// condition text checked when the input is left (empty: always valid).
+// Colours: box, title, key help line, input, input being edited.
+struct InputBoxOptions {
+  std::string picture;
+  std::string valid = ".T.";
+  std::vector<std::string> colours;
+  std::optional<int> row, col;
+};
+xbase::Value boxGet(Runtime& rt, const std::string& title, const std::string& say,
+                    const xbase::Value& value, const InputBoxOptions& opt = {});
+
+// The geometry of an input box.
+struct InputBoxGeometry {
+  int top, left, bottom, right, width;
+};
+InputBoxGeometry inputBoxGeometry(Runtime& rt, const std::string& title, const std::string& say,
+                                  const xbase::Value& value, const InputBoxOptions& opt);
+
+// POPREAD: a form of up to five inputs, each a prompt, a value edited in
+// place and a picture; below puts each input under its prompt.
+struct FormInput {
+  std::string prompt;
+  xbase::Value* value;
+  std::string picture;
+};
+void popRead(Runtime& rt, bool below, const std::vector<FormInput>& inputs,
+             std::optional<int> top = {}, std::optional<int> left = {});
+
+// ONE_READ: a form of up to four inputs over memory variables named by text.
+struct NamedInput {
+  std::string prompt;
+  std::string varName;
+  std::string picture;
+};
+void oneRead(Runtime& rt, const std::vector<NamedInput>& inputs);
+
 // MESSYN: a yes/no question; true for the first prompt, false for the second
 // or Esc. Prompts default to "YES" and "NO", the box to row 10, centred.
 bool messYn(Runtime& rt, const std::string& msg,

@@ -16,15 +16,7 @@ namespace tl {
 
 using xbase::Value;
 
-std::string var2CharOf(Runtime& rt, const Value& v) {
-  switch (v.type()) {
-    case xbase::Type::Char: return v.str();
-    case xbase::Type::Num: return xbase::strOf(v, rt.sets);
-    case xbase::Type::Date: return xbase::dtoc(v.day(), rt.sets);
-    case xbase::Type::Logic: return v.logic() ? ".T." : ".F.";
-    default: return {};
-  }
-}
+std::string var2CharOf(Runtime& rt, const Value& v) { return valueText(v, rt.sets); }
 
 std::string var2Char(Runtime& rt, std::string_view name) {
   return var2CharOf(rt, rt.eval->eval(name));

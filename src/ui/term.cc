@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xbase/clock.h"
+#include "xbase/expr/registry.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
@@ -116,7 +117,14 @@ void (*gSchemeInit)(Runtime&) = nullptr;
 }  // namespace
 
 void ensureColourScheme(Runtime& rt) {
-  if (gSchemeInit) gSchemeInit(rt);
+  if (gSchemeInit) {
+    gSchemeInit(rt);
+    return;
+  }
+  // Without an installed routine, the one registered for expressions.
+  if (rt.functions)
+    if (const xbase::FunctionDef* f = rt.functions->find("INITSUP"); f && f->name == "INITSUP")
+      f->fn(rt, {});
 }
 void setColourSchemeInit(void (*init)(Runtime&)) { gSchemeInit = init; }
 

@@ -87,13 +87,14 @@ void setPublicVar(Runtime& rt, std::string_view name, const xbase::Value& value)
 void releaseVar(Runtime& rt, std::string_view name);
 
 // Makes sure the tools' colour scheme exists (INITSUP). The shell installs the
-// routine that creates it; without one nothing happens.
+// routine that creates it, or registers INITSUP as a function; without
+// either nothing happens and the boxes take their defaults.
 void ensureColourScheme(Runtime& rt);
 void setColourSchemeInit(void (*init)(Runtime&));
 
 class Pacer {
  public:
-  Pacer(Runtime& rt, long totalSteps, double budget = 0.12);
+  Pacer(Runtime& rt, long totalSteps, double budget = 0.1);
   void pause(long steps);
 
  private:

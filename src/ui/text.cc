@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "xbase/lib/format.h"
+
 namespace tl {
 
 using xbase::Value;
@@ -72,17 +74,7 @@ std::string addSpace(std::string_view s, int len) {
   return r;
 }
 
-std::string numberText(const Value& v) {
-  int width = v.width();
-  int dec = v.decimals();
-  if (dec < 0) dec = 0;
-  if (width < 0) width = 10 + (dec > 0 ? dec + 1 : 0);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v.num());
-  std::string s = buf;
-  if (static_cast<int>(s.size()) > width) s.assign(static_cast<size_t>(width), '*');
-  return s;
-}
+std::string numberText(const Value& v) { return xbase::strOf(v, xbase::Sets{}); }
 
 std::string trimBoth(std::string_view s) {
   size_t b = s.find_first_not_of(' ');
@@ -133,48 +125,18 @@ std::string rJust(const Value& sv, int len) {
   return std::string(n - t.size(), ' ') + t;
 }
 
-std::string dateText(xbase::DayNumber day, std::string_view format) {
-  int y = 0, m = 0, d = 0;
-  if (day > 0) xbase::ymdFromDay(day, y, m, d);
-  std::string out;
-  for (size_t i = 0; i < format.size();) {
-    auto at = [&](std::string_view w) {
-      if (format.size() - i < w.size()) return false;
-      for (size_t k = 0; k < w.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(format[i + k])) != w[k]) return false;
-      return true;
-    };
-    auto put = [&](int value, int digits) {
-      char buf[16];
-      if (day <= 0) {
-        out.append(static_cast<size_t>(digits), ' ');
-      } else {
-        std::snprintf(buf, sizeof buf, "%0*d", digits, value);
-        std::string b = buf;
-        out += b.substr(b.size() - static_cast<size_t>(digits));
-      }
-    };
-    if (at("yyyy")) { put(y, 4); i += 4; }
-    else if (at("yy")) { put(y % 100, 2); i += 2; }
-    else if (at("mm")) { put(m, 2); i += 2; }
-    else if (at("dd")) { put(d, 2); i += 2; }
-    else { out += format[i]; ++i; }
-  }
-  return out;
-}
-
-std::string valueText(const Value& v, std::string_view dateFormat) {
+std::string valueText(const Value& v, const xbase::Sets& sets) {
   switch (v.type()) {
     case xbase::Type::Char: return v.str();
-    case xbase::Type::Num: return numberText(v);
-    case xbase::Type::Date: return dateText(v.day(), dateFormat);
+    case xbase::Type::Num: return xbase::strOf(v, sets);
+    case xbase::Type::Date: return xbase::dtoc(v.day(), sets);
     case xbase::Type::Logic: return v.logic() ? ".T." : ".F.";
     default: return {};
   }
 }
 
-int varLen(const Value& v, std::string_view dateFormat) {
-  return static_cast<int>(valueText(v, dateFormat).size());
+int varLen(const Value& v, const xbase::Sets& sets) {
+  return static_cast<int>(valueText(v, sets).size());
 }
 
 }  // namespace tl

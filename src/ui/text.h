@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/runtime.h"
 #include "xbase/value.h"
 
 namespace tl {
@@ -20,8 +21,8 @@ bool wildcard(std::string_view pattern, std::string_view text);
 // ADDSPACE: s padded with blanks on the right, or cut, to exactly len characters.
 std::string addSpace(std::string_view s, int len);
 
-// The default text form of a number (STR with the number's own width and
-// decimals, or a width of 10 when the number has none).
+// The default text form of a number: STR with the number's own width and
+// decimals, or the default width when it has none.
 std::string numberText(const xbase::Value& v);
 
 // CENTER: s (a number goes through STR) trimmed and centred in len columns.
@@ -40,13 +41,10 @@ std::string rJust(const xbase::Value& s, int len = -1);
 
 // The text form of a value as VAR2CHAR gives it: character unchanged, date as
 // the date text, number as STR, logical ".T."/".F.", memo and others empty.
-std::string valueText(const xbase::Value& v, std::string_view dateFormat = "mm/dd/yy");
+std::string valueText(const xbase::Value& v, const xbase::Sets& sets = xbase::Sets{});
 
 // VARLEN: the length of valueText(v).
-int varLen(const xbase::Value& v, std::string_view dateFormat = "mm/dd/yy");
-
-// The date text of a day number in a SET DATE format such as "mm/dd/yy".
-std::string dateText(xbase::DayNumber day, std::string_view format);
+int varLen(const xbase::Value& v, const xbase::Sets& sets = xbase::Sets{});
 
 // Trimming helpers.
 std::string trimBoth(std::string_view s);

@@ -37,6 +37,7 @@ void splitTime(int64_t mtime, DayNumber* day, std::string* time) {
 }  // namespace
 
 std::vector<Files::DirInfo> Files::adir(const std::string& pattern) {
+  sync();
   std::vector<DirInfo> out;
   auto entries = env_->glob(pattern.empty() ? "*.*" : pattern);
   if (!entries.isOk()) {
@@ -55,6 +56,7 @@ std::vector<Files::DirInfo> Files::adir(const std::string& pattern) {
 }
 
 bool Files::file(const std::string& name) {
+  sync();
   if (name.empty()) return false;
   if (hasWildcard(name)) {
     auto e = env_->glob(name);
@@ -65,6 +67,7 @@ bool Files::file(const std::string& name) {
 }
 
 bool Files::erase(const std::string& name) {
+  sync();
   Status s = env_->remove(env_->resolve(name));
   if (!s.isOk()) {
     fail(s);
@@ -74,6 +77,7 @@ bool Files::erase(const std::string& name) {
 }
 
 bool Files::rename(const std::string& from, const std::string& to) {
+  sync();
   std::string src = env_->resolve(from);
   auto st = env_->stat(src);
   if (!st.isOk()) {
@@ -94,6 +98,7 @@ bool Files::rename(const std::string& from, const std::string& to) {
 }
 
 int Files::fcreate(const std::string& name, int attr) {
+  sync();
   (void)attr;
   auto f = env_->create(env_->resolve(name));
   if (!f.isOk()) return fail(f.status());
@@ -106,6 +111,7 @@ int Files::fcreate(const std::string& name, int attr) {
 }
 
 int Files::fopen(const std::string& name, int mode) {
+  sync();
   int access = mode & 3;
   if (access == 3) {
     fail(Status::invalid("invalid open mode"));
@@ -230,6 +236,7 @@ long Files::fseek(int handle, long offset, int origin) {
 }
 
 std::string Files::memoread(const std::string& name) {
+  sync();
   auto f = env_->open(env_->resolve(name), OpenMode::Read);
   if (!f.isOk()) {
     fail(f.status());
@@ -252,6 +259,7 @@ std::string Files::memoread(const std::string& name) {
 }
 
 bool Files::memowrit(const std::string& name, const std::string& text) {
+  sync();
   std::string path = env_->resolve(name);
   std::string tmp = env_->tempNameFor(path);
   auto f = env_->create(tmp);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,8 +67,15 @@ class Files {
   bool neterr() const { return false; }  // NETERR(): single-user, never held by another
 
   Env* env() const { return env_; }
+  // Called before every function that looks at files, so that tables with
+  // changes still in memory (WorkAreas::flushAll) are written first.
+  void setBeforeAccess(std::function<void()> f) { before_ = std::move(f); }
 
  private:
+  void sync() {
+    if (before_) before_();
+  }
+  std::function<void()> before_;
   struct Handle;
   int fail(const Status& s);  // records the code; returns -1
   Env* env_;

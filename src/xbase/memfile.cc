@@ -1,11 +1,11 @@
 #include "xbase/memfile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "xbase/env.h"
 #include "xbase/error.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime.h"
@@ -160,29 +160,79 @@ std::vector<MemRecord> collectMemVars(MemVars& vars, std::string_view pattern, b
   return out;
 }
 
-void saveMemFile(Runtime& rt, const std::string& path, std::string_view pattern, bool except) {
-  if (!rt.vars) return;
-  std::string bytes = encodeMemFile(collectMemVars(*rt.vars, pattern, except));
+namespace {
+
+[[noreturn]] void openError(const char* op, const std::string& path, int code) {
+  throw Error(ErrorClass::Open, "open error", op, {Value::chr(path)}, code);
+}
+
+// Writes the whole image under a scratch name and renames it into place, so
+// a failure never leaves half a file under the real name.
+void writeWhole(Runtime& rt, const std::string& path, const std::string& bytes) {
+  if (rt.env) {
+    Env& env = *rt.env;
+    std::string target = env.resolve(path);
+    std::string tmp = env.tempNameFor(target);
+    auto f = env.create(tmp);
+    if (!f.isOk()) openError("SAVE", path, f.status().dosCode());
+    std::unique_ptr<File> file = f.take();
+    Status st = file->write(0, bytes.data(), bytes.size());
+    if (st.isOk()) st = file->sync();
+    file.reset();
+    if (st.isOk()) st = env.rename(tmp, target);
+    if (!st.isOk()) {
+      env.remove(tmp);
+      openError("SAVE", path, st.dosCode());
+    }
+    return;
+  }
   std::string tmp = path + ".tmp~";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f || !f.flush()) {
-      int code = errno ? errno : 5;
       std::remove(tmp.c_str());
-      throw Error(ErrorClass::Open, "open error", "SAVE", {Value::chr(path)}, code == ENOENT ? 3 : 5);
+      openError("SAVE", path, 5);
     }
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
-    throw Error(ErrorClass::Open, "open error", "SAVE", {Value::chr(path)}, 5);
+    openError("SAVE", path, 5);
   }
 }
 
-void restoreMemFile(Runtime& rt, const std::string& path, bool additive) {
+std::string readWhole(Runtime& rt, const std::string& path) {
+  if (rt.env) {
+    Env& env = *rt.env;
+    auto f = env.open(env.resolve(path), OpenMode::Read);
+    if (!f.isOk()) openError("RESTORE", path, f.status().dosCode());
+    std::unique_ptr<File> file = f.take();
+    auto size = file->size();
+    if (!size.isOk()) openError("RESTORE", path, size.status().dosCode());
+    // A memory file holds a few settings; anything huge is not one.
+    uint64_t n = size.take();
+    if (n > (64u << 20)) corrupted(0);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    size_t got = 0;
+    Status st = file->read(0, bytes.data(), bytes.size(), &got);
+    if (!st.isOk()) openError("RESTORE", path, st.dosCode());
+    bytes.resize(got);
+    return bytes;
+  }
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw Error(ErrorClass::Open, "open error", "RESTORE", {Value::chr(path)}, 2);
-  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!f) openError("RESTORE", path, 2);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void saveMemFile(Runtime& rt, const std::string& path, std::string_view pattern, bool except) {
+  if (!rt.vars) return;
+  writeWhole(rt, path, encodeMemFile(collectMemVars(*rt.vars, pattern, except)));
+}
+
+void restoreMemFile(Runtime& rt, const std::string& path, bool additive) {
+  std::string bytes = readWhole(rt, path);
   if (!rt.vars) return;
   MemVars& vars = *rt.vars;
   std::vector<MemRecord> recs;

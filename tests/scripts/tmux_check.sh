@@ -28,6 +28,9 @@ start() {  # name cols rows
   tm set-option -t t window-size manual >/dev/null 2>&1
 }
 screen() { tm capture-pane -p -t t; }
+# Sends keys one at a time: the menu drops keys typed ahead of its repaint,
+# and a lone Esc followed at once by a letter would read as an Alt-key.
+press() { local k; for k in "$@"; do tm send-keys -t t "$k"; sleep 0.3; done; }
 waitfor() {  # text [seconds]
   local i
   for ((i = 0; i < ${2:-10} * 10; i++)); do
@@ -42,51 +45,63 @@ finished() {  # name: the program ended and the terminal is as it was
   [ -s "$work/$n.after" ] || { fail "$n: the program did not end"; return 1; }
   cmp -s "$work/$n.before" "$work/$n.after" || fail "$n: terminal settings not restored"
   waitfor BACK-AT-SHELL 5 || fail "$n: the normal screen did not come back"
-  screen | grep -qF "Press Esc to quit" && fail "$n: the program's screen was left behind"
+  screen | grep -qF "BBS/Offline Librarian" && fail "$n: the program's screen was left behind"
   cat "$work/$n.rc"
 }
 
-# 1. The start screen, keys decoded, Ctrl-C is only a key, Esc quits.
+# 1. The splash, the menu, Ctrl-C is only a key, a confirmed Exit quits.
 start keys 80 25
-if waitfor "Press Esc to quit"; then
-  screen | grep -qF "Tollery" || fail "keys: no title on the start screen"
-  screen | grep -qF "░░░░" || fail "keys: code page 437 background not shown as Unicode"
-  tm send-keys -t t F10
-  waitfor "Key: {F10} (-9)" 5 || fail "keys: F10 not decoded"
+if waitfor "Professional"; then
+  screen | grep -qF "██" || fail "keys: code page 437 banner not shown as Unicode"
+  tm send-keys -t t Enter
+  waitfor "BBS/Offline Librarian" 5 || fail "keys: no title box after the splash"
+  screen | grep -qF "▓▓▓▓" || fail "keys: code page 437 desktop not shown as Unicode"
   tm send-keys -t t C-c
-  waitfor "Key: {PgDn} (3)" 5 || fail "keys: Ctrl-C did not arrive as key 3"
-  tm send-keys -t t Escape
+  sleep 0.3
+  [ -s "$work/keys.after" ] && fail "keys: Ctrl-C ended the program"
+  tm send-keys -t t Down
+  waitfor "Open an existing Tollery database" 5 || fail "keys: Down did not open the File menu"
+  press Escape q x
+  waitfor "Exit Program to DOS?" 5 || fail "keys: q x did not ask to exit"
+  tm send-keys -t t Y
+  waitfor "TOLLERY PROFESSIONAL LIBRARIAN" 5 || fail "keys: no closing box"
+  tm send-keys -t t Enter
   rc=$(finished keys) && [ "${rc##*$'\n'}" = 0 ] || fail "keys: exit status ${rc:-none}, wanted 0"
+  [ -e "$work/FILETYPE.TLF" ] && [ -e "$work/BCODE.NDF" ] || fail "keys: the auxiliary tables were not made"
 else
-  fail "keys: the start screen did not appear"; screen
+  fail "keys: the splash screen did not appear"; screen
 fi
 
 # 2. Signals from outside end the program and give the terminal back.
 for sig in TERM HUP INT; do
   start "sig$sig" 80 25
-  if waitfor "Press Esc to quit"; then
+  if waitfor "Professional"; then
     kill -s "$sig" "$(cat "$work/sig$sig.pid")"
     out=$(finished "sig$sig") || true
     case "$out" in *FAIL*) echo "$out"; failures=$((failures + 1));; esac
     echo "sig$sig: exit status ${out##*$'\n'}"
   else
-    fail "sig$sig: the start screen did not appear"
+    fail "sig$sig: the splash screen did not appear"
   fi
 done
 
 # 3. Stopped and continued from outside: the screen comes back and still works.
 start stop 80 25
-if waitfor "Press Esc to quit"; then
+if waitfor "Professional"; then
+  tm send-keys -t t Enter
+  waitfor "BBS/Offline Librarian" 5 || fail "stop: no title box after the splash"
   pid=$(cat "$work/stop.pid")
   kill -STOP "$pid"; sleep 0.2
   tm send-keys -t t C-l  # the shell-less pane: just repaint noise
   kill -CONT "$pid"
-  tm send-keys -t t F2
-  waitfor "Key: {F2} (-1)" 5 || { fail "stop: no keys after continuing"; screen; }
-  tm send-keys -t t Escape
+  tm send-keys -t t Down
+  waitfor "Open an existing Tollery database" 5 || { fail "stop: no keys after continuing"; screen; }
+  press Escape q x Y
+  waitfor "TOLLERY PROFESSIONAL LIBRARIAN" 5 || fail "stop: no closing box"
+  tm send-keys -t t Enter
   rc=$(finished stop) && [ "${rc##*$'\n'}" = 0 ] || fail "stop: exit status ${rc:-none}, wanted 0"
 else
-  fail "stop: the start screen did not appear"
+  fail "stop: the splash screen did not appear"
 fi
 
 # 4. A terminal smaller than 80 x 25 gets a notice until it is resized.
@@ -94,8 +109,10 @@ start small 60 20
 if waitfor "Terminal too small"; then
   screen | grep -qF "this one is 60 x 20" || fail "small: the notice does not give the size"
   tm resize-window -t t -x 80 -y 25
-  waitfor "Press Esc to quit" 5 || { fail "small: no redraw after the resize"; screen; }
-  tm send-keys -t t Escape
+  waitfor "BBS/Offline Librarian" 10 || { fail "small: no redraw after the resize"; screen; }
+  press q x Y
+  waitfor "TOLLERY PROFESSIONAL LIBRARIAN" 5 || fail "small: no closing box"
+  press Enter
   finished small >/dev/null || true
 else
   fail "small: no notice"; screen

@@ -83,7 +83,9 @@ TEST(ValueText, FormsOfEachType) {
   EXPECT_EQ(valueText(Value::num(7)), "         7");
   EXPECT_EQ(valueText(Value::date(xbase::dayFromYmd(1994, 9, 5))), "09/05/94");
   EXPECT_EQ(valueText(Value::date(0)), "  /  /  ");
-  EXPECT_EQ(valueText(Value::date(xbase::dayFromYmd(1994, 9, 5)), "dd.mm.yyyy"), "05.09.1994");
+  xbase::Sets century;
+  century.century = true;
+  EXPECT_EQ(valueText(Value::date(xbase::dayFromYmd(1994, 9, 5)), century), "09/05/1994");
   EXPECT_EQ(varLen(Value::num(1, 3, 0)), 3);
 }
 

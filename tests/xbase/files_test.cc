@@ -98,6 +98,16 @@ TEST_F(FilesTest, HandlesReadWriteSeek) {
   EXPECT_EQ(files.doserror(), 2);
 }
 
+TEST_F(FilesTest, TablesInMemoryAreWrittenBeforeFilesAreLookedAt) {
+  int calls = 0;
+  files.setBeforeAccess([&calls] { ++calls; });
+  files.adir("*.*");
+  files.file("x");
+  files.memoread("notes.txt");
+  files.fclose(files.fopen("notes.txt"));
+  EXPECT_EQ(calls, 4);
+}
+
 TEST_F(FilesTest, MemoReadWriteAndDisk) {
   EXPECT_EQ(files.memoread("NOTES.TXT"), std::string("hello\0world", 11));
   EXPECT_EQ(files.memoread("none"), "");

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace xbase {
 
 using ntx::kPageSize;
 
 namespace {
-constexpr size_t kCachePages = 8192;  // 8 MB of pages at most
+constexpr size_t kCachePages = 32768;  // 32 MB of pages at most
 constexpr size_t kMaxDepth = 40;      // deeper than any real tree: a loop in the file
 }  // namespace
 
@@ -433,13 +432,32 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
   const size_t ks = hdr.keySize;
   if (keys.keySize != ks) return Status::invalid("key size mismatch");
   const char* kb = keys.bytes.data();
-  std::vector<uint32_t> order(keys.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(kb + size_t(a) * ks, kb + size_t(b) * ks, ks);
-    if (c != 0) return c < 0;
-    return keys.recnos[a] < keys.recnos[b];
+  // Sort on the first eight key bytes held as a number, the rest compared
+  // only on a tie: far fewer cache misses than comparing through the keys.
+  struct Ent {
+    uint64_t prefix;
+    uint32_t idx;
+    uint32_t recno;
+  };
+  std::vector<Ent> ents(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const char* k = kb + i * ks;
+    uint64_t p = 0;
+    for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < ks ? uint8_t(k[b]) : 0);
+    ents[i] = Ent{p, uint32_t(i), keys.recnos[i]};
+  }
+  std::sort(ents.begin(), ents.end(), [&](const Ent& a, const Ent& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (ks > 8) {
+      int c = std::memcmp(kb + size_t(a.idx) * ks + 8, kb + size_t(b.idx) * ks + 8, ks - 8);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
   });
+  std::vector<uint32_t> order(ents.size());
+  for (size_t i = 0; i < ents.size(); ++i) order[i] = ents[i].idx;
+  ents.clear();
+  ents.shrink_to_fit();
 
   std::string tmp = env->tempNameFor(path);
   auto out = env->create(tmp);

@@ -146,7 +146,9 @@ int keySizeFor(const Value& v) {
     case Type::Memo:
       return int(std::min<size_t>(std::max<size_t>(v.str().size(), 1), kMaxKeySize));
     case Type::Num:
-      return v.width() > 0 ? std::min(v.width(), 30) : 16;
+      // One place more than the width, so a negated number (DESCEND) of
+      // full width keeps all its digits beside the sign.
+      return v.width() > 0 ? std::min(v.width() + 1, 30) : 16;
     case Type::Date: return 8;
     case Type::Logic: return 1;
     default: return 0;

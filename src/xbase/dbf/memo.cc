@@ -36,6 +36,12 @@ Result<std::unique_ptr<Memo>> Memo::create(Env* env, const std::string& path) {
 }
 
 Result<std::string> Memo::read(uint32_t block) {
+  if (!pending_.empty() && block >= pendingFirst_ && block < nextFree_) {
+    bool ended = false;
+    std::string_view all(pending_);
+    std::string_view part = dbt::decodeMemo(all.substr(size_t(block - pendingFirst_) * dbt::kBlockSize), &ended);
+    return std::string(part);
+  }
   uint64_t off = uint64_t(block) * dbt::kBlockSize;
   if (block == 0 || off >= size_) return Status::corruption(path_, off, "memo block beyond the end of the memo file");
   std::string out;
@@ -57,17 +63,32 @@ Result<uint32_t> Memo::write(const std::string& text) {
   if (text.empty()) return uint32_t(0);
   std::string bytes = dbt::encodeMemo(text);
   uint32_t block = nextFree_;
-  uint64_t off = uint64_t(block) * dbt::kBlockSize;
   uint32_t blocks = uint32_t(bytes.size() / dbt::kBlockSize);
   if (uint64_t(block) + blocks > 0xFFFFFFFFu) return Status::noSpace(path_);
-  XB_RETURN_IF_ERROR(file_->write(off, bytes.data(), bytes.size()));
+  if (pending_.empty()) pendingFirst_ = block;
+  pending_ += bytes;
   nextFree_ = block + blocks;
-  if (off + bytes.size() > size_) size_ = off + bytes.size();
   headerStale_ = true;
+  if (pending_.size() >= 256 * 1024) XB_RETURN_IF_ERROR(flushPending());
   return block;
 }
 
+Status Memo::flushPending() {
+  if (pending_.empty()) return Status::ok();
+  uint64_t off = uint64_t(pendingFirst_) * dbt::kBlockSize;
+  Status s = file_->write(off, pending_.data(), pending_.size());
+  if (!s.isOk()) {
+    // The blocks stay unused; the next memo goes after them.
+    pending_.clear();
+    return s;
+  }
+  if (off + pending_.size() > size_) size_ = off + pending_.size();
+  pending_.clear();
+  return Status::ok();
+}
+
 Status Memo::flush() {
+  XB_RETURN_IF_ERROR(flushPending());
   if (!headerStale_) return Status::ok();
   std::string h = dbt::encodeHeader(nextFree_);
   XB_RETURN_IF_ERROR(file_->write(0, h.data(), 4));

@@ -21,15 +21,23 @@ class Memo {
   Result<std::string> read(uint32_t block);
   // Writes a text to fresh blocks at the end; the first block (0 for "").
   Result<uint32_t> write(const std::string& text);
+  // Writes the gathered memos and the header's next free block.
   Status flush();
+  // Writes the gathered memos only (before records that point at them).
+  Status flushData() { return flushPending(); }
 
  private:
   Memo() = default;
   std::string path_;
   std::unique_ptr<File> file_;
+  Status flushPending();
   uint32_t nextFree_ = 1;
   uint64_t size_ = 0;
   bool headerStale_ = false;
+  // New memos collect here (from block pendingFirst_) and are written in one
+  // piece when 256 KB have gathered and on flush().
+  std::string pending_;
+  uint32_t pendingFirst_ = 0;
 };
 
 }  // namespace xbase

@@ -11,6 +11,7 @@ namespace xbase {
 namespace {
 
 constexpr size_t kWindowBytes = 64 * 1024;
+constexpr size_t kPendingBytes = 256 * 1024;
 
 DayNumber systemToday() {
   std::time_t t = std::time(nullptr);
@@ -180,11 +181,14 @@ Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
 }
 
 Status Table::loadRecord(uint32_t n) {
-  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(n - 1) * hdr_.recordLength;
   const size_t rl = hdr_.recordLength;
-  if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
+  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(n - 1) * rl;
+  if (n > written_) {
+    // Appended, still in the write-behind buffer.
+    std::memcpy(buf_.data(), pending_.data() + size_t(n - written_ - 1) * rl, rl);
+  } else if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
     std::memcpy(buf_.data(), window_.data() + size_t(n - windowFirst_) * rl, rl);
-  } else if (n == lastLoaded_ + 1 && n <= written_) {
+  } else if (n == lastLoaded_ + 1) {
     // Sequential reading: fill the read-ahead window.
     uint32_t per = uint32_t(std::max<size_t>(1, kWindowBytes / rl));
     uint32_t cnt = std::min<uint32_t>(per, written_ - n + 1);
@@ -201,25 +205,41 @@ Status Table::loadRecord(uint32_t n) {
   return Status::ok();
 }
 
+Status Table::load() const {
+  if (loaded_) return Status::ok();
+  Table* self = const_cast<Table*>(this);
+  Status s = self->loadRecord(recno_);
+  if (!s.isOk()) {
+    self->buf_.assign(hdr_.recordLength, ' ');
+    return s;
+  }
+  self->loaded_ = true;
+  return Status::ok();
+}
+
 Status Table::go(uint32_t n) {
   XB_RETURN_IF_ERROR(writeRecord());
   if (n >= 1 && n <= count_) {
-    Status s = loadRecord(n);
-    if (!s.isOk()) {
-      buf_.assign(hdr_.recordLength, ' ');
-      recno_ = count_ + 1;
-      return s;
-    }
+    // The record's bytes are read when first needed: a SEEK that only
+    // looks at the index reads no record.
     recno_ = n;
+    loaded_ = false;
   } else {
     buf_.assign(hdr_.recordLength, ' ');
     recno_ = count_ + 1;
+    loaded_ = true;
   }
   return Status::ok();
 }
 
+bool Table::deleted() const {
+  if (!load().isOk()) return false;
+  return buf_[0] == dbf::kMarked;
+}
+
 Result<Value> Table::get(int i) {
   if (i < 0 || i >= fieldCount()) return Status::invalid("field number out of range");
+  XB_RETURN_IF_ERROR(load());
   const FieldDesc& f = hdr_.fields[size_t(i)];
   if (f.type == 'M') {
     auto t = memoText(i);
@@ -230,10 +250,17 @@ Result<Value> Table::get(int i) {
 }
 
 std::string_view Table::raw(int i) const {
+  (void)load();  // on failure the buffer holds blanks; get() reports the error
   return std::string_view(buf_.data() + offsets_[size_t(i)], size_t(hdr_.fields[size_t(i)].width));
 }
 
+std::string_view Table::recordBytes() const {
+  (void)load();
+  return {buf_.data(), buf_.size()};
+}
+
 Result<std::string> Table::memoText(int i) {
+  XB_RETURN_IF_ERROR(load());
   uint32_t block = dbf::memoBlockOf(raw(i));
   if (block == 0) return std::string();
   if (!memo_) return std::string();
@@ -244,6 +271,7 @@ Status Table::put(int i, const Value& v) {
   if (i < 0 || i >= fieldCount()) return Status::invalid("field number out of range");
   if (readOnly_) return Status::accessDenied(path_);
   if (atPhantom()) return Status::ok();  // REPLACE at the end of file changes nothing
+  XB_RETURN_IF_ERROR(load());
   const FieldDesc& f = hdr_.fields[size_t(i)];
   char* out = buf_.data() + offsets_[size_t(i)];
   if (f.type == 'M') {
@@ -252,11 +280,22 @@ Status Table::put(int i, const Value& v) {
     auto block = memo_->write(v.str());
     if (!block.isOk()) return block.status();
     dbf::encodeMemoBlock(*block, out);
+  } else if (f.type == 'C' && v.isText()) {
+    const std::string& s = v.str();
+    size_t w = size_t(f.width), k = std::min(s.size(), w);
+    std::memcpy(out, s.data(), k);
+    std::memset(out + k, ' ', w - k);
   } else {
     // Encode into a scratch copy so a failed value leaves the field as it was.
-    std::string tmp(size_t(f.width), ' ');
-    XB_RETURN_IF_ERROR(dbf::encodeField(f, v, tmp.data()));
-    std::memcpy(out, tmp.data(), tmp.size());
+    char tmp[64];
+    std::string big;
+    char* dst = tmp;
+    if (size_t(f.width) > sizeof tmp) {
+      big.assign(size_t(f.width), ' ');
+      dst = big.data();
+    }
+    XB_RETURN_IF_ERROR(dbf::encodeField(f, v, dst));
+    std::memcpy(out, dst, size_t(f.width));
   }
   dirty_ = true;
   return Status::ok();
@@ -265,6 +304,7 @@ Status Table::put(int i, const Value& v) {
 Status Table::setDeleted(bool on) {
   if (readOnly_) return Status::accessDenied(path_);
   if (atPhantom()) return Status::ok();
+  XB_RETURN_IF_ERROR(load());
   char c = on ? dbf::kMarked : dbf::kLive;
   if (buf_[0] != c) {
     buf_[0] = c;
@@ -276,6 +316,7 @@ Status Table::setDeleted(bool on) {
 Status Table::setRecordBytes(std::string_view bytes) {
   if (readOnly_) return Status::accessDenied(path_);
   if (atPhantom()) return Status::ok();
+  XB_RETURN_IF_ERROR(load());
   size_t n = std::min(bytes.size(), buf_.size());
   std::memcpy(buf_.data(), bytes.data(), n);
   dirty_ = true;
@@ -289,16 +330,24 @@ Status Table::appendBlank() {
   ++count_;
   recno_ = count_;
   buf_.assign(hdr_.recordLength, ' ');
+  loaded_ = true;
   dirty_ = true;
   headerStale_ = true;
   return Status::ok();
 }
 
+uint32_t Table::stored() const {
+  return written_ + uint32_t(pending_.size() / hdr_.recordLength);
+}
+
+bool Table::pendingAppend() const { return recno_ > stored() && recno_ <= count_; }
+
 void Table::discardAppend() {
   if (!pendingAppend()) return;
-  count_ = written_;
+  count_ = stored();
   recno_ = count_ + 1;
   buf_.assign(hdr_.recordLength, ' ');
+  loaded_ = true;
   dirty_ = false;
 }
 
@@ -308,32 +357,50 @@ Status Table::writeRecord() {
     return Status::ok();
   }
   const size_t rl = hdr_.recordLength;
-  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
-  if (recno_ > written_) {
-    // A new record at the end: its bytes and the end-of-file mark in one write.
-    std::string bytes = buf_;
-    bytes.push_back(dbf::kEndOfFile);
-    Status s = file_->write(off, bytes.data(), bytes.size());
-    if (!s.isOk()) {
-      // Take the record back: the header still counts only the complete ones.
-      count_ = written_;
-      recno_ = count_ + 1;
-      buf_.assign(rl, ' ');
-      dirty_ = false;
-      return s;
-    }
-    written_ = recno_;
-    dirty_ = false;
-    headerStale_ = true;
-    if (!batch_) XB_RETURN_IF_ERROR(writeHeader());
-  } else {
-    XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
-    dirty_ = false;
-    headerStale_ = true;
+  dirty_ = false;
+  headerStale_ = true;
+  if (recno_ > stored()) {
+    // A new record at the end goes to the write-behind buffer.
+    pending_.append(buf_);
+    if (pending_.size() >= kPendingBytes) return flushPending();
+    return Status::ok();
   }
+  if (recno_ > written_) {
+    std::memcpy(pending_.data() + size_t(recno_ - written_ - 1) * rl, buf_.data(), rl);
+    return Status::ok();
+  }
+  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
+  // Memo texts reach the file before the record that points at them.
+  if (memo_) XB_RETURN_IF_ERROR(memo_->flushData());
+  XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
   if (recno_ >= windowFirst_ && recno_ < windowFirst_ + windowCount_)
     std::memcpy(window_.data() + size_t(recno_ - windowFirst_) * rl, buf_.data(), rl);
   return Status::ok();
+}
+
+// Writes the appended records with the end-of-file mark in one write, then
+// the header counting them: the header never counts a record that is not
+// completely in the file.
+Status Table::flushPending() {
+  if (pending_.empty()) return Status::ok();
+  const size_t rl = hdr_.recordLength;
+  uint32_t n = uint32_t(pending_.size() / rl);
+  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(written_) * rl;
+  Status s = memo_ ? memo_->flushData() : Status::ok();
+  pending_.push_back(dbf::kEndOfFile);
+  if (s.isOk()) s = file_->write(off, pending_.data(), pending_.size());
+  pending_.clear();
+  if (!s.isOk()) {
+    // Take the records back; the file still holds the complete ones.
+    count_ = written_;
+    recno_ = count_ + 1;
+    buf_.assign(rl, ' ');
+    loaded_ = true;
+    dirty_ = false;
+    return s;
+  }
+  written_ += n;
+  return writeHeader();
 }
 
 Status Table::writeHeader() {
@@ -348,10 +415,13 @@ Status Table::writeHeader() {
   return Status::ok();
 }
 
+Status Table::commitRecord() { return writeRecord(); }
+
 Status Table::flush() {
   if (!file_) return Status::ok();
   XB_RETURN_IF_ERROR(writeRecord());
   if (memo_) XB_RETURN_IF_ERROR(memo_->flush());
+  XB_RETURN_IF_ERROR(flushPending());
   if (headerStale_) XB_RETURN_IF_ERROR(writeHeader());
   return Status::ok();
 }

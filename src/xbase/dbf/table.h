@@ -2,9 +2,10 @@
 // operation returns Status; the work areas raise xbase::Error from it.
 //
 // The table keeps one record buffer (the current record). Changes to it are
-// written when the record is left, on flush() and on close. The header's
-// record count and update date are written with every committed append and
-// with every flush, so a reader never sees a count beyond the records present.
+// written when the record is left, on flush() and on close. Appended records
+// collect in a write-behind buffer that is written, with the end-of-file mark
+// and then the header's record count and date, when it fills and on every
+// flush: the header never counts a record that is not completely in the file.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,9 @@ class Table {
   uint32_t recno() const { return recno_; }
   // Loads record n (a number past the end loads the phantom).
   Status go(uint32_t n);
-  bool deleted() const { return buf_[0] == '*'; }
+  bool deleted() const;
+  // Reads the current record's bytes if not read yet (go() defers it).
+  Status load() const;
   bool atPhantom() const { return recno_ > count_; }
 
   // Field values of the current record (0-based index).
@@ -67,7 +70,7 @@ class Table {
   // Raw bytes of field i in the current record (no memo lookup).
   std::string_view raw(int i) const;
   // The whole record buffer including the deletion flag.
-  std::string_view recordBytes() const { return {buf_.data(), buf_.size()}; }
+  std::string_view recordBytes() const;
   Status setDeleted(bool on);
   // Replaces the current record's bytes (deletion flag included) as a whole.
   Status setRecordBytes(std::string_view bytes);
@@ -76,13 +79,16 @@ class Table {
   // when left, flushed or when the table is closed).
   Status appendBlank();
   bool dirty() const { return dirty_; }
-  // The current record was appended and is not yet in the file.
-  bool pendingAppend() const { return recno_ > written_ && recno_ <= count_; }
+  // The current record was appended and not yet committed.
+  bool pendingAppend() const;
   // Takes back a pending appended record (APPEND FROM ... FOR that fails).
   void discardAppend();
-  // Writes the current record if changed; then the header if stale.
+  // Commits the current record if changed (appended records collect in a
+  // write-behind buffer of 256 KB).
+  Status commitRecord();
+  // Commits, writes the buffered records and the header.
   Status flush();
-  // Batch mode defers header writes to the end of a bulk load.
+  // Kept for callers of bulk loads; the write-behind buffer does the work.
   void setBatch(bool on) { batch_ = on; }
 
   // Memo text of memo field i of the current record.
@@ -105,6 +111,8 @@ class Table {
   Status loadRecord(uint32_t n);
   Status writeRecord();
   Status writeHeader();
+  Status flushPending();
+  uint32_t stored() const;  // records in the file or the write-behind buffer
   Status writeFixedHeader(File* f, uint32_t count);
   Status openMemo(bool create);
 
@@ -116,8 +124,10 @@ class Table {
   std::vector<uint32_t> offsets_;  // field offsets in the record
   uint32_t count_ = 0;            // records in the file (appended ones included)
   uint32_t written_ = 0;          // records whose bytes are in the file
+  std::string pending_;           // appended records after written_, not yet written
   uint32_t recno_ = 1;
   std::string buf_;               // current record
+  bool loaded_ = true;            // buf_ holds the bytes of recno_
   bool dirty_ = false;
   bool headerStale_ = false;
   bool batch_ = false;

@@ -103,7 +103,9 @@ void WorkArea::requireTable(const char* op) const {
 
 void WorkArea::raise(const Status& s, const char* op) const {
   if (s.isOk()) return;
-  throw toError(s, op, fileName());
+  Error e = toError(s, op, fileName());
+  if (e.cls == ErrorClass::Open || e.dosCode) owner_->reportFileError(e.dosCode);
+  throw e;
 }
 
 int WorkArea::fieldCount() const { return table_ ? table_->fieldCount() : 0; }
@@ -186,7 +188,7 @@ void WorkArea::commit() {
   }
   isNew_ = false;
   keysLoaded_ = false;
-  raise(table_->flush(), "WRITE");
+  raise(table_->commitRecord(), "WRITE");
 }
 
 void WorkArea::load(uint32_t n) {
@@ -276,7 +278,6 @@ void WorkArea::go(uint32_t n) {
   requireTable("GOTO");
   bof_ = false;
   setPosition(n == 0 ? lastrec() + 1 : n);
-  if (Index* ix = controlling(); ix && !eof_) (void)ix;  // the index cursor follows lazily
 }
 
 // After a move, passes over the records SET DELETED hides, in direction dir.
@@ -397,6 +398,7 @@ void WorkArea::recall() {
 void WorkArea::flush() {
   if (!table_) return;
   commit();
+  raise(table_->flush(), "WRITE");
   for (auto& oi : indexes_) raise(oi.index->flush(), "WRITE");
 }
 
@@ -446,6 +448,10 @@ void WorkArea::zap() {
 
 std::string WorkArea::resolveNew(const std::string& file, const char* ext) const {
   std::string name = trimBoth(file);
+  if (name.empty() || name.back() == '/' || name.back() == '\\') {
+    owner_->reportFileError(2);
+    throw Error(ErrorClass::Open, "open error", "CREATE", {Value::chr(name + ext)}, 2);
+  }
   if (!hasExtension(name)) name += ext;
   // An existing file of that name (in any case) is replaced under its own name.
   return owner_->env()->resolve(name);
@@ -456,8 +462,14 @@ std::string WorkArea::resolveExisting(const std::string& file, const char* ext, 
   if (!hasExtension(name)) name += ext;
   std::string path = owner_->env()->resolve(name);
   auto st = owner_->env()->stat(path);
-  if (!st.isOk()) throw toError(st.status(), op, path);
-  if (st->isDir) throw Error(ErrorClass::Open, "open error", op, {Value::chr(path)}, 5);
+  if (!st.isOk()) {
+    owner_->reportFileError(st.status().dosCode());
+    throw toError(st.status(), op, path);
+  }
+  if (st->isDir) {
+    owner_->reportFileError(5);
+    throw Error(ErrorClass::Open, "open error", op, {Value::chr(path)}, 5);
+  }
   return path;
 }
 
@@ -789,6 +801,7 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
       SelectScope scope(owner_, number_);
       if (cond && !cond()) continue;
     }
+    raise(table_->load(), "COPY");
     raise(out.t->appendBlank(), "COPY");
     rec.assign(1, table_->deleted() ? dbf::kMarked : dbf::kLive);
     for (int i : src) rec.append(table_->raw(i));
@@ -829,6 +842,7 @@ long WorkArea::copyToSdf(const std::string& file, const CondFn& cond) {
       SelectScope scope(owner_, number_);
       if (cond && !cond()) continue;
     }
+    raise(table_->load(), "COPY");
     for (int i = 0; i < fieldCount(); ++i)
       if (field(i).type != 'M') buf.append(table_->raw(i));
     buf += "\r\n";
@@ -942,6 +956,7 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   try {
     for (uint32_t r = 1; r <= src->recordCount(); ++r) {
       raise(src->go(r), "APPEND");
+      raise(src->load(), "APPEND");
       if (owner_->sets().deleted && src->deleted()) continue;
       appendBlank();
       for (int pass = 0; pass < 2; ++pass) {
@@ -955,7 +970,14 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
           const FieldDesc& from = src->fields()[size_t(s)];
           auto v = src->get(s);
           if (!v.isOk()) raise(v.status(), "APPEND");
-          put(i, convertFor(to, from, *v, src->raw(s)));
+          try {
+            put(i, convertFor(to, from, *v, src->raw(s)));
+          } catch (const Error& e) {
+            // A number too wide for the target field stays blank, as in
+            // APPEND FROM SDF: one value must not stop the whole append
+            // half way (the source keeps it).
+            if (e.description != "field numeric overflow") throw;
+          }
         }
         if (pass == 0) {
           if (src->deleted()) deleteRecord();
@@ -1075,6 +1097,8 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
 // ---------------------------------------------------------------- open/close
 
 void WorkArea::open(std::unique_ptr<Table> t, const std::string& alias) {
+  static uint64_t opened = 0;
+  generation_ = ++opened;
   table_ = std::move(t);
   alias_ = alias;
   indexes_.clear();
@@ -1189,6 +1213,7 @@ void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
     // A table that cannot be opened goes to the open-error handler,
     // damaged or not, so the user may retry or give up.
     if (e.cls == ErrorClass::Db) e.cls = ErrorClass::Open;
+    reportFileError(e.dosCode);
     throw e;
   }
   w.open(t.take(), alias);
@@ -1236,7 +1261,10 @@ void WorkAreas::create(const std::string& file, const std::vector<FieldDesc>& fi
   if (!v.isOk()) throw Error(ErrorClass::Db, v.message(), "CREATE", {Value::chr(path)});
   ScratchTable out{env_, path, env_->tempNameFor(path), nullptr};
   auto t = Table::create(env_, out.tmpPath, fields, today());
-  if (!t.isOk()) throw toError(t.status(), "CREATE", path);
+  if (!t.isOk()) {
+    reportFileError(t.status().dosCode());
+    throw toError(t.status(), "CREATE", path);
+  }
   out.t = t.take();
   Status s = out.finish();
   if (!s.isOk()) throw toError(s, "CREATE", path);
@@ -1259,6 +1287,7 @@ void WorkAreas::createFrom(const std::string& file, const std::string& extendedF
   std::vector<FieldDesc> fields;
   for (uint32_t r = 1; r <= t->recordCount(); ++r) {
     Status s = t->go(r);
+    if (s.isOk()) s = t->load();
     if (!s.isOk()) throw toError(s, "CREATE", path);
     FieldDesc f;
     f.name = trimBoth(std::string(t->raw(fn)));

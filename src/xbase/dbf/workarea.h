@@ -55,6 +55,10 @@ class WorkArea {
   const std::string& alias() const { return alias_; }  // upper case; "" when unused
   std::string fileName() const;                        // full path of the table
   Table* table() const { return table_.get(); }        // storage level, may be null
+  // A number that changes whenever a table is opened in the area, unique
+  // over the run: what was learnt about the open table (field positions)
+  // stays valid while it is unchanged.
+  uint64_t generation() const { return generation_; }
 
   // --- structure (0-based field numbers) ---
   int fieldCount() const;
@@ -183,6 +187,7 @@ class WorkArea {
   bool keysLoaded_ = false;   // keyAtLoad holds the keys before the first change
   bool isNew_ = false;        // the current record was appended, not yet in the indexes
   CondFn locateCond_;
+  uint64_t generation_ = 0;
 };
 
 class WorkAreas {
@@ -199,6 +204,12 @@ class WorkAreas {
   void setSets(Sets* s) { sets_ = s; }
   void setKeyCompiler(KeyCompiler k) { compiler_ = std::move(k); }
   const KeyCompiler& keyCompiler() const { return compiler_; }
+  // Told the DOS code of every file that could not be opened or created
+  // (the run time keeps it for DOSERROR()).
+  void setFileErrorHook(std::function<void(int dosCode)> f) { fileError_ = std::move(f); }
+  void reportFileError(int dosCode) const {
+    if (fileError_) fileError_(dosCode);
+  }
   // The day written as the update date; defaults to the system's date.
   void setToday(std::function<DayNumber()> f) { today_ = std::move(f); }
   DayNumber today() const;
@@ -238,6 +249,7 @@ class WorkAreas {
   Sets ownSets_;
   KeyCompiler compiler_;
   std::function<DayNumber()> today_;
+  std::function<void(int)> fileError_;
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int selected_ = 1;
 };

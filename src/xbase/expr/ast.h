@@ -39,6 +39,7 @@ struct Node {
   int slot = -1;       // frame slot for the result
   int argBase = -1;    // Call: first of kids.size() consecutive argument slots
   int pos = 0;         // offset in the text (for messages)
+  bool refArgs = false; // Call: some argument is passed by reference
   std::vector<Node*> kids;
   Value constant;      // Const
   std::string name;    // Name/Memvar/Field/AliasField/Ref/Macro: the name; Call: as typed
@@ -62,13 +63,16 @@ struct CompiledExpr {
   std::vector<std::unique_ptr<Node>> nodes;
   Node* root = nullptr;
   int nslots = 0;
+  int treeDepth = 0;  // levels of the deepest path
   bool hasProgramCall = false;  // calls a function that is not built in
   bool hasUnknownCall = false;  // calls a name the registry did not know
   char staticType = 0;
 
-  // Evaluation frames not in use; one is taken per evaluation so a nested
-  // evaluation of the same text gets its own.
-  std::vector<std::unique_ptr<std::vector<Value>>> freeFrames;
+  // The evaluation frame. A nested evaluation of the same text while it is
+  // in use (recursion through a macro or a function) gets a frame of its own.
+  std::vector<Value> frame;
+  bool frameBusy = false;
+  uint32_t releases = 0;
 
   Node* make(Op op, int pos) {
     nodes.push_back(std::make_unique<Node>());

@@ -23,25 +23,34 @@ namespace {
 // Thrown inside TYPE() when the text would call a function of the program.
 struct Indeterminate {};
 
-// Takes an evaluation frame from the compiled expression and gives it back.
+// Takes the compiled expression's frame, or a fresh one when the frame is
+// already in use by an evaluation further up the stack.
 class FrameLease {
  public:
   explicit FrameLease(CompiledExpr& c) : c_(c) {
-    if (!c.freeFrames.empty()) {
-      f_ = std::move(c.freeFrames.back());
-      c.freeFrames.pop_back();
+    if (!c.frameBusy) {
+      c.frameBusy = true;
+      f_ = &c.frame;
     } else {
-      f_ = std::make_unique<std::vector<Value>>(static_cast<size_t>(c.nslots));
+      own_ = std::make_unique<std::vector<Value>>(static_cast<size_t>(c.nslots));
+      f_ = own_.get();
     }
   }
   ~FrameLease() {
-    if (c_.freeFrames.size() < 4) c_.freeFrames.push_back(std::move(f_));
+    if (own_) return;
+    c_.frameBusy = false;
+    // A cached text does not keep a huge intermediate text alive for long:
+    // now and then the frame gives back the buffers of big texts.
+    if ((++c_.releases & 63) == 0)
+      for (Value& v : c_.frame)
+        if (v.str().capacity() > (1u << 20)) v.mutableStr() = std::string();
   }
   std::vector<Value>& frame() { return *f_; }
 
  private:
   CompiledExpr& c_;
-  std::unique_ptr<std::vector<Value>> f_;
+  std::vector<Value>* f_;
+  std::unique_ptr<std::vector<Value>> own_;
 };
 
 const char* opName(Op op) {
@@ -72,11 +81,11 @@ const char* opName(Op op) {
 
 }  // namespace
 
-Evaluator::DepthGuard::DepthGuard(Evaluator& e) : e_(e) {
-  if (++e_.depth_ > e_.limits_.maxCallDepth) {
-    --e_.depth_;
+Evaluator::DepthGuard::DepthGuard(Evaluator& e, int treeDepth) : e_(e), levels_(treeDepth + 1) {
+  if (e_.depth_ + 1 > e_.limits_.maxCallDepth || e_.treeLevels_ + levels_ > e_.limits_.maxTreeBudget)
     raiseExpr("evaluation nesting too deep", "EXPRESSION");
-  }
+  ++e_.depth_;
+  e_.treeLevels_ += levels_;
 }
 
 // One evaluation of a tree over a frame of result slots.
@@ -162,9 +171,14 @@ struct EvalContext {
     if (static_cast<int>(argc) < fn->minArgs || (fn->maxArgs >= 0 && static_cast<int>(argc) > fn->maxArgs))
       raiseExpr("argument error", fn->name);
     std::span<Value> args(f.data() + n->argBase, argc);
+    if (fn->fast) {
+      fn->fast(rt, args, f[n->slot]);
+      return f[n->slot];
+    }
     Value r = fn->fn(rt, args);
-    for (size_t i = 0; i < argc; ++i)
-      if (n->kids[i]->op == Op::Ref && rt.vars) rt.vars->assign(n->kids[i]->name, args[i]);
+    if (n->refArgs)
+      for (size_t i = 0; i < argc; ++i)
+        if (n->kids[i]->op == Op::Ref && rt.vars) rt.vars->assign(n->kids[i]->name, args[i]);
     f[n->slot] = std::move(r);
     return f[n->slot];
   }
@@ -217,6 +231,7 @@ struct EvalContext {
       }
       case Op::Index: {
         Value& el = element(target);
+        checkNoCycle(v, keep_.get(), ":=");
         el = v;
         keep_.reset();
         return;
@@ -306,8 +321,24 @@ struct EvalContext {
   const Value& compare(const Node* n) {
     const Value& l = eval(n->kids[0]);
     const Value& r = eval(n->kids[1]);
-    const char* op = opName(n->op);
     bool res;
+    if (l.isText() && r.isText()) {
+      // The common case first: two texts.
+      std::string_view ls = l.str(), rs = r.str();
+      switch (n->op) {
+        case Op::Eq: res = textEquals(ls, rs, rt.sets.exact); break;
+        case Op::Ne: res = !textEquals(ls, rs, rt.sets.exact); break;
+        case Op::ExactEq: res = ls == rs; break;
+        case Op::Contains: res = !ls.empty() && rs.find(ls) != std::string_view::npos; break;
+        default: {
+          int c = compareText(ls, rs, rt.sets.exact);
+          res = n->op == Op::Lt ? c < 0 : n->op == Op::Le ? c <= 0 : n->op == Op::Gt ? c > 0 : c >= 0;
+        }
+      }
+      f[n->slot].setLogic(res);
+      return f[n->slot];
+    }
+    const char* op = opName(n->op);
     switch (n->op) {
       case Op::Eq: res = valuesEqual(l, r, rt.sets.exact, op); break;
       case Op::Ne: res = !valuesEqual(l, r, rt.sets.exact, op); break;
@@ -350,6 +381,7 @@ const Value& EvalContext::eval(const Node* n) {
       return f[n->slot];
     }
     case Op::ArrayLit: {
+      if (n->kids.size() > 4096) raiseExpr("array too large", "{}");
       auto arr = std::make_shared<Array>();
       arr->reserve(n->kids.size());
       for (const Node* k : n->kids) arr->push_back(eval(k));
@@ -433,8 +465,8 @@ Expr Evaluator::compile(std::string_view text) {
 
 Value Evaluator::eval(const Expr& e) {
   if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
-  DepthGuard g(*this);
   CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
   EvalContext ctx{*this, rt_, lease.frame(), {}};
   return ctx.eval(c.root);
@@ -442,8 +474,8 @@ Value Evaluator::eval(const Expr& e) {
 
 bool Evaluator::test(const Expr& e) {
   if (!e.valid()) raiseExpr("expression error", "EXPRESSION");
-  DepthGuard g(*this);
   CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
   EvalContext ctx{*this, rt_, lease.frame(), {}};
   const Value& v = ctx.eval(c.root);

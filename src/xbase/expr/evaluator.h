@@ -48,6 +48,7 @@ struct EvalLimits {
   int maxNesting = 200;          // parenthesis / operator nesting of one text
   int maxMacroDepth = 32;        // macros expanding macros
   int maxCallDepth = 256;        // evaluation recursion (registered functions evaluating)
+  int maxTreeBudget = 3000;      // tree levels of all evaluations in progress together
   size_t maxTextLength = 16u << 20;  // longest text a function or operator may build
   size_t cacheEntries = 4096;    // compiled texts kept
 };
@@ -94,10 +95,16 @@ class Evaluator {
   Runtime& runtime() { return rt_; }
 
   // Depth guard of nested evaluations (macros, functions that evaluate).
+  // `treeDepth` is the depth of the tree about to be evaluated: nested
+  // evaluations together may not go deeper than the stack allows.
   struct DepthGuard {
-    explicit DepthGuard(Evaluator& e);
-    ~DepthGuard() { --e_.depth_; }
+    explicit DepthGuard(Evaluator& e, int treeDepth = 0);
+    ~DepthGuard() {
+      --e_.depth_;
+      e_.treeLevels_ -= levels_;
+    }
     Evaluator& e_;
+    int levels_;
   };
 
  private:
@@ -106,6 +113,7 @@ class Evaluator {
   TableAccess* tables_ = nullptr;
   EvalLimits limits_;
   int depth_ = 0;
+  int treeLevels_ = 0;
   int macroDepth_ = 0;
   struct TextHash {
     using is_transparent = void;

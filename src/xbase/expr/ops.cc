@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "xbase/runtime.h"
@@ -44,6 +45,25 @@ int compareText(std::string_view l, std::string_view r, bool setExact) {
 bool textEquals(std::string_view l, std::string_view r, bool setExact) {
   if (setExact) return rtrimBlanks(l) == rtrimBlanks(r);
   return l.size() >= r.size() && std::memcmp(l.data(), r.data(), r.size()) == 0;
+}
+
+bool arrayReaches(const Value& v, const Array* target) {
+  if (!v.isArray() || !target) return false;
+  std::vector<const Array*> stack{v.arr().get()};
+  std::unordered_set<const Array*> seen;
+  while (!stack.empty()) {
+    const Array* a = stack.back();
+    stack.pop_back();
+    if (a == target) return true;
+    if (!seen.insert(a).second) continue;
+    for (const Value& e : *a)
+      if (e.isArray()) stack.push_back(e.arr().get());
+  }
+  return false;
+}
+
+void checkNoCycle(const Value& v, const Array* target, std::string_view op) {
+  if (v.isArray() && arrayReaches(v, target)) raiseExpr("recursive array", op);
 }
 
 int compareNumbers(double a, double b) {

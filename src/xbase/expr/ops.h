@@ -37,6 +37,12 @@ bool valuesExactlyEqual(const Value& l, const Value& r);
 // Ordering of two values of one type (C/M, N, D, L); "type mismatch" otherwise.
 int compareValues(const Value& l, const Value& r, bool setExact, std::string_view op);
 
+// True when `v` is `target` or holds it at any depth: storing v into target
+// would make an array that contains itself, which nothing could free.
+bool arrayReaches(const Value& v, const Array* target);
+// Raises "recursive array" when storing v into target would make a cycle.
+void checkNoCycle(const Value& v, const Array* target, std::string_view op);
+
 // Numbers compared with a tolerance for the last bits of a double, so that
 // 0.1 + 0.2 = 0.3 holds as it does on paper.
 int compareNumbers(double a, double b);

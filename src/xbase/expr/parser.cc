@@ -3,6 +3,7 @@
 // Precedence, lowest first:  :=   .OR.   .AND.   .NOT. !   comparisons
 // (= == != <> # < > <= >= $)   + -   * / %   ** ^   unary + -   postfix
 // (subscripts, ->), primaries.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -438,6 +439,7 @@ class Parser {
   Node* call(const Token& t) {
     advance(true);  // past "("
     std::vector<Node*> args;
+    bool refArgs = false;
     if (tok_.kind != Tok::RParen) {
       for (;;) {
         if (tok_.kind == Tok::Comma || tok_.kind == Tok::RParen) {
@@ -451,6 +453,7 @@ class Parser {
           r->name = MemVars::normalize(tok_.text);
           advance(false);
           args.push_back(r);
+          refArgs = true;
         } else {
           args.push_back(assignment());
         }
@@ -468,6 +471,7 @@ class Parser {
     Node* n = make(Op::Call, t.pos);
     n->name = t.text;
     n->kids = std::move(args);
+    n->refArgs = refArgs;
     n->fn = reg_ ? reg_->find(t.text) : nullptr;
     if (!n->fn) out_.hasUnknownCall = true;
     else if (!n->fn->builtin) out_.hasProgramCall = true;
@@ -488,14 +492,15 @@ class Parser {
 // refused so that evaluation cannot exhaust the stack.
 constexpr int kMaxTreeDepth = 1000;
 
-void assignSlots(Node* n, int& next, int depth, std::string_view text) {
+void assignSlots(Node* n, int& next, int depth, int& maxDepth, std::string_view text) {
   if (depth > kMaxTreeDepth) syntaxError(text, n->pos);
+  maxDepth = std::max(maxDepth, depth);
   n->slot = next++;
   if (n->op == Op::Call) {
     n->argBase = next;
     next += static_cast<int>(n->kids.size());
   }
-  for (Node* k : n->kids) assignSlots(k, next, depth + 1, text);
+  for (Node* k : n->kids) assignSlots(k, next, depth + 1, maxDepth, text);
 }
 
 }  // namespace
@@ -506,8 +511,11 @@ void parseExpression(std::string_view text, const Registry* reg, int maxNesting,
   Parser p(text, reg, maxNesting, out);
   out.root = p.parseAll();
   int next = 0;
-  assignSlots(out.root, next, 0, text);
+  int maxDepth = 0;
+  assignSlots(out.root, next, 0, maxDepth, text);
+  out.treeDepth = maxDepth;
   out.nslots = next;
+  out.frame.resize(static_cast<size_t>(next));
   if (out.root->op == Op::Const) out.staticType = out.root->constant.typeLetter();
 }
 

@@ -21,6 +21,16 @@ void Registry::add(std::string_view name, int minArgs, int maxArgs, Function fn)
   d.fn = std::move(fn);
   d.builtin = false;
   d.pure = false;
+  d.fast = nullptr;
+}
+
+void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure) {
+  addBuiltin(name, minArgs, maxArgs, [fast](Runtime& rt, std::span<Value> args) {
+    Value out;
+    fast(rt, args, out);
+    return out;
+  }, pure);
+  fns_[normalize(name)].fast = fast;
 }
 
 void Registry::addBuiltin(std::string_view name, int minArgs, int maxArgs, Function fn, bool pure) {
@@ -32,6 +42,7 @@ void Registry::addBuiltin(std::string_view name, int minArgs, int maxArgs, Funct
   d.fn = std::move(fn);
   d.builtin = true;
   d.pure = pure;
+  d.fast = nullptr;
 }
 
 const FunctionDef* Registry::find(std::string_view name) const {

@@ -25,6 +25,10 @@ struct Runtime;
 // reference (@name) the change is written back to the variable.
 using Function = std::function<Value(Runtime& rt, std::span<Value> args)>;
 
+// The form of the run time's hot built-ins: the result is written into
+// `out`, reusing its text buffer, so a call per record does not allocate.
+using FastFunction = void (*)(Runtime& rt, std::span<Value> args, Value& out);
+
 struct FunctionDef {
   std::string name;      // upper case
   int minArgs = 0;
@@ -35,6 +39,7 @@ struct FunctionDef {
   // Pure functions of their arguments may be folded at compile time when all
   // arguments are constants.
   bool pure = false;
+  FastFunction fast = nullptr;  // when set, the evaluator calls this instead of fn
 };
 
 class Registry {
@@ -43,6 +48,9 @@ class Registry {
   void add(std::string_view name, int minArgs, int maxArgs, Function fn);
   // Adds a function of the run time's own library.
   void addBuiltin(std::string_view name, int minArgs, int maxArgs, Function fn, bool pure = false);
+
+  // Adds a built-in in the fast form (fn calls it too).
+  void addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure = false);
 
   // Finds a function by the name as typed: an exact match first, then, for a
   // name of four or more letters, the first function (in alphabetical order)

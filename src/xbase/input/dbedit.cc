@@ -367,6 +367,7 @@ class Grid {
   // Acts on the user function's answer; false ends the grid.
   bool answer(int r) {
     if (r == dbedit::Abort) return false;
+    if (!wa_.used()) return false;  // the function closed the table: nothing left to show
     bool moved = rows_.empty() != isEmpty() ||
                  (!rows_.empty() && rows_[rowPos_].rec != wa_.recno());
     if (r == dbedit::Refresh || moved) {

@@ -154,6 +154,15 @@ class MemoEditor {
 std::string memoEdit(Runtime& rt, std::string_view text, const MemoEditOptions& o, bool* saved) {
   if (saved) *saved = false;
   if (!rt.screen || !rt.keys) return std::string(text);
+  // Insert mode shows the larger cursor while the editor runs; the shape
+  // the caller had comes back afterwards.
+  struct Shape {
+    Screen& s;
+    CursorShape was;
+    ~Shape() { s.setCursor(was); }
+  } shape{*rt.screen, rt.screen->cursor()};
+  if (shape.was != CursorShape::None)
+    rt.screen->setCursor(rt.sets.readInsert ? CursorShape::Insert : CursorShape::Normal);
   MemoEditor ed(rt, text, o);
   ed.setOriginal(text);
   return ed.run(saved);

@@ -44,27 +44,43 @@ MemoText::MemoText(std::string_view text, int lineWidth)
 void MemoText::wrap(Para& p) const {
   p.starts.assign(1, 0);
   const int n = static_cast<int>(p.text.size()) + 1;
-  int s = 0;
-  while (n - s > width_) {
-    int brk = -1;
-    for (int i = s + width_ - 1; i > s; --i) {
-      if (p.text[i] == ' ') {
-        brk = i + 1;
-        break;
-      }
-    }
-    if (brk < 0) brk = s + width_;
-    p.starts.push_back(brk);
-    s = brk;
+  for (int s = 0; n - s > width_;) {
+    s = breakAfter(p.text, s);
+    p.starts.push_back(s);
   }
 }
 
-void MemoText::rewrap(int para) {
+int MemoText::breakAfter(const std::string& text, int s) const {
+  for (int i = s + width_ - 1; i > s; --i)
+    if (text[i] == ' ') return i + 1;
+  return s + width_;
+}
+
+// An edit replaced the bytes from `at` on: `ins` new bytes stand there and
+// the text grew by `delta`. Only the lines from the one before the edit are
+// wrapped again, up to the first break that falls where an old one did on
+// unchanged text; the breaks after it only move by `delta`.
+void MemoText::rewrap(int para, int at, int delta, int ins) {
   Para& p = paras_[para];
-  int before = static_cast<int>(p.starts.size());
-  wrap(p);
-  int delta = static_cast<int>(p.starts.size()) - before;
-  if (delta) treeAdd(para, delta);
+  const int before = static_cast<int>(p.starts.size());
+  std::vector<int> old = std::move(p.starts);
+  auto it = std::upper_bound(old.begin(), old.end(), at);
+  int k = std::max(0, static_cast<int>(it - old.begin()) - 2);
+  p.starts.assign(old.begin(), old.begin() + k + 1);
+  const int n = static_cast<int>(p.text.size()) + 1;
+  for (int s = old[k]; n - s > width_;) {
+    s = breakAfter(p.text, s);
+    p.starts.push_back(s);
+    if (s >= at + ins) {
+      auto o = std::lower_bound(old.begin(), old.end(), s - delta);
+      if (o != old.end() && *o == s - delta) {
+        for (++o; o != old.end(); ++o) p.starts.push_back(*o + delta);
+        break;
+      }
+    }
+  }
+  const int diff = static_cast<int>(p.starts.size()) - before;
+  if (diff) treeAdd(para, diff);
 }
 
 void MemoText::rebuildTree() {
@@ -252,10 +268,16 @@ void MemoText::textEnd() {
 bool MemoText::type(char c, bool insert) {
   if (static_cast<unsigned char>(c) < 32 && c != '\t') return false;
   std::string& t = paras_[para_].text;
-  if (insert || off_ >= static_cast<int>(t.size())) t.insert(t.begin() + off_, c);
-  else t[off_] = c;
+  const int at = off_;
+  int delta = 1;
+  if (insert || off_ >= static_cast<int>(t.size())) {
+    t.insert(t.begin() + off_, c);
+  } else {
+    t[off_] = c;
+    delta = 0;
+  }
   ++off_;
-  rewrap(para_);
+  rewrap(para_, at, delta, 1);
   changed();
   return true;
 }
@@ -287,7 +309,7 @@ void MemoText::backspace() {
   if (off_ > 0) {
     paras_[para_].text.erase(off_ - 1, 1);
     --off_;
-    rewrap(para_);
+    rewrap(para_, off_, -1, 0);
     changed();
     return;
   }
@@ -308,7 +330,7 @@ void MemoText::del() {
   std::string& t = paras_[para_].text;
   if (off_ < static_cast<int>(t.size())) {
     t.erase(off_, 1);
-    rewrap(para_);
+    rewrap(para_, off_, -1, 0);
     changed();
     return;
   }
@@ -329,7 +351,7 @@ void MemoText::deleteLine() {
       rebuildTree();
     } else {
       p.text.clear();
-      rewrap(para_);
+      rewrap(para_, 0, 0, 0);
     }
     off_ = 0;
     changed();
@@ -341,7 +363,7 @@ void MemoText::deleteLine() {
                                                       : static_cast<int>(p.text.size());
   p.text.erase(b, e - b);
   off_ = std::min(b, static_cast<int>(p.text.size()));
-  rewrap(para_);
+  rewrap(para_, b, -(e - b), 0);
   changed();
 }
 
@@ -356,7 +378,7 @@ void MemoText::deleteWordRight() {
   while (e < n && isWordChar(t[e])) ++e;
   while (e < n && !isWordChar(t[e])) ++e;
   t.erase(off_, e - off_);
-  rewrap(para_);
+  rewrap(para_, off_, -(e - off_), 0);
   changed();
 }
 

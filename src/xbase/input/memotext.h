@@ -78,7 +78,8 @@ class MemoText {
   };
 
   void wrap(Para& p) const;
-  void rewrap(int para);  // after an edit of one paragraph
+  int breakAfter(const std::string& text, int lineStart) const;
+  void rewrap(int para, int at, int delta, int ins);  // after an edit of one paragraph
   void rebuildTree();     // after paragraphs were added or removed
   void treeAdd(int para, int delta);
   int treePrefix(int para) const;  // display lines before paragraph `para`

@@ -62,9 +62,18 @@ void registerDateFunctions(Registry& r) {
     int m = ymdPart(a, "CMONTH", 1);
     return Value::chr(m ? kMonths[m - 1] : "");
   }, true);
-  r.addBuiltin("CTOD", 1, 1, [](Runtime& rt, Args a) { return Value::date(ctod(text(a, 0, "CTOD"), rt.sets)); });
+  r.addFast("CTOD", 1, 1, [](Runtime& rt, Args a, Value& out) { out.setDate(ctod(text(a, 0, "CTOD"), rt.sets)); });
   r.addBuiltin("DTOC", 1, 1, [](Runtime& rt, Args a) { return Value::chr(dtoc(date(a, 0, "DTOC"), rt.sets)); });
-  r.addBuiltin("DTOS", 1, 1, [](Runtime&, Args a) { return Value::chr(dtos(date(a, 0, "DTOS"))); }, true);
+  r.addFast("DTOS", 1, 1, [](Runtime&, Args a, Value& out) {
+    DayNumber d = date(a, 0, "DTOS");
+    std::string& s = out.makeChr();
+    s.assign(8, ' ');
+    if (d <= 0) return;
+    int y, m, dd;
+    ymdFromDay(d, y, m, dd);
+    int v[8] = {y / 1000 % 10, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, dd / 10, dd % 10};
+    for (int i = 0; i < 8; ++i) s[static_cast<size_t>(i)] = static_cast<char>('0' + v[i]);
+  }, true);
 }
 
 }  // namespace xbase

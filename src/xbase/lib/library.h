@@ -17,4 +17,12 @@ void registerMiscFunctions(Registry& r);    // lib/misc_funcs.cc
 void registerFileFunctions(Registry& r);    // lib/file_funcs.cc
 void registerScreenFunctions(Registry& r);  // lib/screen_funcs.cc
 
+// The expression function library that built expressions call (ALLBUT,
+// SUBPLUS, ARRANGE, CENTR, PROPER, CRUNCH, STRETCH, TRUEVAL, NOZDIV,
+// STARTSW, ENDSWITH, DATECALC, BEGEND, DOYEAR, WOMONTH, WOYEAR, DTOW,
+// DTDIFF, DAYSIN, SET_DATE). They are registered as the program's own
+// functions (TYPE() reports "UI" for them); the program calls this at
+// start-up. Not part of registerBuiltins.
+void registerExpressionLibrary(Registry& r);  // lib/exprlib_funcs.cc
+
 }  // namespace xbase

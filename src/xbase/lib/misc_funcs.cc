@@ -48,7 +48,7 @@ bool emptyValue(const Value& v) {
 }
 
 void registerMiscFunctions(Registry& r) {
-  r.addBuiltin("EMPTY", 1, 1, [](Runtime&, Args a) { return Value::logic(emptyValue(a[0])); }, true);
+  r.addFast("EMPTY", 1, 1, [](Runtime&, Args a, Value& out) { out.setLogic(emptyValue(a[0])); }, true);
   r.addBuiltin("VALTYPE", 1, 1, [](Runtime&, Args a) { return Value::chr(std::string(1, a[0].typeLetter())); }, true);
   r.addBuiltin("TYPE", 1, 1, [](Runtime& rt, Args a) {
     const std::string& s = text(a, 0, "TYPE");
@@ -94,6 +94,7 @@ void registerMiscFunctions(Registry& r) {
     Array& arr = arrayArg(a, 0, "AFILL");
     size_t first, cnt;
     range(a, 2, arr.size(), "AFILL", first, cnt);
+    checkNoCycle(a[1], &arr, "AFILL");
     for (size_t i = first; i < first + cnt; ++i) arr[i] = a[1];
     return a[0];
   });
@@ -105,6 +106,7 @@ void registerMiscFunctions(Registry& r) {
     long long at = countOr(a, 4, 1, "ACOPY");
     if (at < 1) at = 1;
     std::vector<Value> tmp(src.begin() + static_cast<long>(first), src.begin() + static_cast<long>(first + cnt));
+    for (const Value& v : tmp) checkNoCycle(v, &dst, "ACOPY");
     for (size_t k = 0; k < tmp.size() && static_cast<size_t>(at - 1) + k < dst.size(); ++k)
       dst[static_cast<size_t>(at - 1) + k] = tmp[k];
     return a[1];
@@ -112,6 +114,7 @@ void registerMiscFunctions(Registry& r) {
   r.addBuiltin("AADD", 2, 2, [](Runtime&, Args a) {
     Array& arr = arrayArg(a, 0, "AADD");
     if (arr.size() >= kMaxArray) raiseExpr("array too large", "AADD");
+    checkNoCycle(a[1], &arr, "AADD");
     arr.push_back(a[1]);
     return a[1];
   });

@@ -27,8 +27,8 @@ std::string_view ltrimBlanks(std::string_view s) {
 
 Value chrOf(std::string_view s) { return Value::chr(std::string(s)); }
 
-// Text kept with its type: trimming a memo gives character.
-Value trimmed(Args a, const char* fn, bool left, bool right) {
+// Trimming a memo gives character.
+void trimmed(Args a, const char* fn, bool left, bool right, Value& out) {
   std::string_view s = text(a, 0, fn);
   if (right) s = rtrimSpaces(s);
   if (left) {
@@ -40,7 +40,7 @@ Value trimmed(Args a, const char* fn, bool left, bool right) {
       s = ltrimBlanks(s);
     }
   }
-  return chrOf(s);
+  out.setChr(s);
 }
 
 // The text a PAD function pads: numbers and dates as displayed.
@@ -115,55 +115,56 @@ std::string soundex(std::string_view s) {
 }
 
 void registerStringFunctions(Registry& r) {
-  r.addBuiltin("LEN", 1, 1, [](Runtime&, Args a) {
-    if (!a.empty() && a[0].isArray()) return whole(static_cast<double>(a[0].arr()->size()));
-    return whole(static_cast<double>(text(a, 0, "LEN").size()));
+  r.addFast("LEN", 1, 1, [](Runtime&, Args a, Value& out) {
+    if (!a.empty() && a[0].isArray()) return out.setNum(static_cast<double>(a[0].arr()->size()), -1, 0);
+    out.setNum(static_cast<double>(text(a, 0, "LEN").size()), -1, 0);
   }, true);
-  r.addBuiltin("UPPER", 1, 1, [](Runtime&, Args a) {
-    std::string s = text(a, 0, "UPPER");
+  r.addFast("UPPER", 1, 1, [](Runtime&, Args a, Value& out) {
+    const std::string& in = text(a, 0, "UPPER");
+    std::string& s = out.makeChr();
+    s.assign(in);
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return Value::chr(std::move(s));
   }, true);
-  r.addBuiltin("LOWER", 1, 1, [](Runtime&, Args a) {
-    std::string s = text(a, 0, "LOWER");
+  r.addFast("LOWER", 1, 1, [](Runtime&, Args a, Value& out) {
+    const std::string& in = text(a, 0, "LOWER");
+    std::string& s = out.makeChr();
+    s.assign(in);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Value::chr(std::move(s));
   }, true);
-  r.addBuiltin("TRIM", 1, 1, [](Runtime&, Args a) { return trimmed(a, "TRIM", false, true); }, true);
-  r.addBuiltin("RTRIM", 1, 1, [](Runtime&, Args a) { return trimmed(a, "RTRIM", false, true); }, true);
-  r.addBuiltin("LTRIM", 1, 1, [](Runtime&, Args a) { return trimmed(a, "LTRIM", true, false); }, true);
-  r.addBuiltin("ALLTRIM", 1, 1, [](Runtime&, Args a) { return trimmed(a, "ALLTRIM", true, true); }, true);
-  r.addBuiltin("LEFT", 2, 2, [](Runtime&, Args a) {
+  r.addFast("TRIM", 1, 1, [](Runtime&, Args a, Value& out) { trimmed(a, "TRIM", false, true, out); }, true);
+  r.addFast("RTRIM", 1, 1, [](Runtime&, Args a, Value& out) { trimmed(a, "RTRIM", false, true, out); }, true);
+  r.addFast("LTRIM", 1, 1, [](Runtime&, Args a, Value& out) { trimmed(a, "LTRIM", true, false, out); }, true);
+  r.addFast("ALLTRIM", 1, 1, [](Runtime&, Args a, Value& out) { trimmed(a, "ALLTRIM", true, true, out); }, true);
+  r.addFast("LEFT", 2, 2, [](Runtime&, Args a, Value& out) {
     std::string_view s = text(a, 0, "LEFT");
     long long n = count(a, 1, "LEFT");
-    if (n <= 0) return Value::chr("");
-    return chrOf(s.substr(0, static_cast<size_t>(std::min<long long>(n, static_cast<long long>(s.size())))));
+    if (n <= 0) return out.setChr("");
+    out.setChr(s.substr(0, static_cast<size_t>(std::min<long long>(n, static_cast<long long>(s.size())))));
   }, true);
-  r.addBuiltin("RIGHT", 2, 2, [](Runtime&, Args a) {
+  r.addFast("RIGHT", 2, 2, [](Runtime&, Args a, Value& out) {
     std::string_view s = text(a, 0, "RIGHT");
     long long n = count(a, 1, "RIGHT");
-    if (n <= 0) return Value::chr("");
+    if (n <= 0) return out.setChr("");
     size_t k = static_cast<size_t>(std::min<long long>(n, static_cast<long long>(s.size())));
-    return chrOf(s.substr(s.size() - k));
+    out.setChr(s.substr(s.size() - k));
   }, true);
-  r.addBuiltin("SUBSTR", 2, 3, [](Runtime&, Args a) {
+  r.addFast("SUBSTR", 2, 3, [](Runtime&, Args a, Value& out) {
     std::string_view s = text(a, 0, "SUBSTR");
     long long st = count(a, 1, "SUBSTR");
     long long len = static_cast<long long>(s.size());
     // From 0 is from the start; a negative start counts from the end.
     if (st == 0) st = 1;
     else if (st < 0) st = std::max<long long>(1, len + st + 1);
-    if (st > len) return Value::chr("");
+    if (st > len) return out.setChr("");
     long long n = given(a, 2) ? count(a, 2, "SUBSTR") : len - st + 1;
-    if (n <= 0) return Value::chr("");
+    if (n <= 0) return out.setChr("");
     n = std::min(n, len - st + 1);
-    return chrOf(s.substr(static_cast<size_t>(st - 1), static_cast<size_t>(n)));
+    out.setChr(s.substr(static_cast<size_t>(st - 1), static_cast<size_t>(n)));
   }, true);
-  r.addBuiltin("AT", 2, 2, [](Runtime&, Args a) {
+  r.addFast("AT", 2, 2, [](Runtime&, Args a, Value& out) {
     std::string_view n = text(a, 0, "AT"), h = text(a, 1, "AT");
-    if (n.empty()) return whole(0);
-    size_t p = h.find(n);
-    return whole(p == std::string_view::npos ? 0 : static_cast<double>(p + 1));
+    size_t p = n.empty() ? std::string_view::npos : h.find(n);
+    out.setNum(p == std::string_view::npos ? 0 : static_cast<double>(p + 1), -1, 0);
   }, true);
   r.addBuiltin("RAT", 2, 2, [](Runtime&, Args a) {
     std::string_view n = text(a, 0, "RAT"), h = text(a, 1, "RAT");

@@ -94,6 +94,28 @@ void registerTableFunctions(Registry& r) {
     if (n <= 0) return Value::chr("");
     return Value::chr(t->indexKey(ar, static_cast<int>(n)));
   });
+  // AFIELDS(names [, types [, widths [, decimals]]]): fills the arrays given
+  // with the structure of the selected table, as far as each array reaches;
+  // returns the number of fields.
+  r.addBuiltin("AFIELDS", 0, 4, [](Runtime& rt, Args a) {
+    TableAccess* t = tablesOf(rt);
+    int ar = t ? t->selected() : 0;
+    if (!ar || !t->used(ar)) return whole(0);
+    int n = t->fieldCount(ar);
+    for (size_t k = 0; k < a.size() && k < 4; ++k) {
+      if (!a[k].isArray()) continue;
+      Array& arr = *a[k].arr();
+      for (int i = 0; i < n && static_cast<size_t>(i) < arr.size(); ++i) {
+        switch (k) {
+          case 0: arr[static_cast<size_t>(i)] = Value::chr(t->fieldName(ar, i)); break;
+          case 1: arr[static_cast<size_t>(i)] = Value::chr(std::string(1, t->fieldType(ar, i))); break;
+          case 2: arr[static_cast<size_t>(i)] = whole(t->fieldWidth(ar, i)); break;
+          default: arr[static_cast<size_t>(i)] = whole(t->fieldDecimals(ar, i)); break;
+        }
+      }
+    }
+    return whole(n);
+  });
   r.addBuiltin("INDEXEXT", 0, 0, [](Runtime& rt, Args) {
     TableAccess* t = tablesOf(rt);
     return Value::chr(t ? t->indexExt() : ".NTX");

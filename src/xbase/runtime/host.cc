@@ -116,6 +116,7 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
 
   p.registry = std::make_unique<Registry>();
   registerBuiltins(*p.registry);
+  registerExpressionLibrary(*p.registry);
   rt_.functions = p.registry.get();
 
   p.eval = std::make_unique<Evaluator>(rt_);

@@ -37,9 +37,8 @@ class WorkAreaTables : public TableAccess {
   uint64_t generation(int area) const override {
     WorkArea* w = get(area);
     if (!w || !w->used()) return 0;
-    // The table object changes with every USE; its address identifies it
-    // while it is open.
-    return reinterpret_cast<uintptr_t>(w->table());
+    // Changes with every USE (a table's address may be reused by the next).
+    return w->generation();
   }
 
   int fieldIndex(int area, std::string_view name) const override {

@@ -101,6 +101,10 @@ TEST(IndexKeys, NumbersAndDatesSortInValueOrder) {
         << nums[i - 1] << " " << nums[i];
   }
   EXPECT_EQ(ntx::encodeKey(Value::num(-0.0), 6, 0), ntx::encodeKey(Value::num(0), 6, 0));
+  // A full-width field value negated still sorts by its digits.
+  Value full = Value::num(9999999, 7, 0), fuller = Value::num(9999998, 7, 0);
+  int size = ntx::keySizeFor(full);
+  EXPECT_LT(ntx::encodeKey(Value::num(-full.num()), size, 0), ntx::encodeKey(Value::num(-fuller.num()), size, 0));
   EXPECT_EQ(ntx::encodeKey(Value::date(dayFromYmd(1994, 7, 1)), 8, 0), "19940701");
   EXPECT_LT(ntx::encodeKey(Value::date(0), 8, 0), ntx::encodeKey(Value::date(dayFromYmd(1, 1, 1)), 8, 0));
   EXPECT_EQ(ntx::encodeKey(Value::logic(true), 1, 0), "T");
@@ -256,6 +260,51 @@ TEST_F(IndexAreaTest, ManyAppendsUnderAnOpenIndexSplitPages) {
   uint64_t n = 0;
   ASSERT_TRUE(ix.value()->verify(&n).isOk());
   EXPECT_EQ(n, want.size());
+}
+
+}  // namespace
+}  // namespace xbase::testing
+
+namespace xbase::testing {
+namespace {
+
+TEST_F(IndexAreaTest, SkipInIndexOrderPassesHiddenRecordsBothWays) {
+  wa().indexOn("FNAME", key("FNAME"), "files");
+  // Order: ARC ARJ BASIC LHA PKZIP ZOO; hide the first, a middle and the last.
+  for (const char* n : {"ARC", "LHA", "ZOO"}) {
+    ASSERT_TRUE(wa().seek(Value::chr(n)));
+    wa().deleteRecord();
+  }
+  sets.deleted = true;
+  EXPECT_EQ(order(), (std::vector<std::string>{"ARJ.EXE", "BASIC.ZIP", "PKZIP.EXE"}));
+  EXPECT_EQ(orderBackward(), (std::vector<std::string>{"PKZIP.EXE", "BASIC.ZIP", "ARJ.EXE"}));
+  wa().goTop();
+  wa().skip(-1);
+  EXPECT_TRUE(wa().bof());
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "ARJ.EXE");
+  wa().goBottom();
+  wa().skip(1);
+  EXPECT_TRUE(wa().eof());
+  wa().skip(-1);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "PKZIP.EXE");
+  wa().skip(2);
+  EXPECT_TRUE(wa().eof());
+  wa().goBottom();
+  wa().skip(-2);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "ARJ.EXE");
+  // A record reached by GO keeps its place in the order for the next SKIP.
+  wa().go(3);  // LHA.EXE, hidden but reached directly
+  wa().skip(1);
+  EXPECT_EQ(trimmed(wa().get("FNAME").str()), "PKZIP.EXE");
+}
+
+TEST_F(IndexAreaTest, FileErrorsReachTheHook) {
+  std::vector<int> codes;
+  areas.setFileErrorHook([&codes](int c) { codes.push_back(c); });
+  EXPECT_THROW(wa().setIndex({"missing"}), Error);
+  areas.select(2);
+  EXPECT_THROW(areas.use("NODIR/X"), Error);
+  EXPECT_EQ(codes, (std::vector<int>{2, 3}));
 }
 
 }  // namespace

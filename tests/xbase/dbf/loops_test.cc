@@ -108,6 +108,16 @@ TEST_F(LoopTest, AppendFromMatchesFieldsByNameAndConverts) {
   wa().go(6);
   EXPECT_EQ(wa().get("SIZE").str(), "1000   ");
   EXPECT_THROW(wa().appendFrom("nosuch"), Error);
+  // A value too wide for a narrower numeric field leaves it blank; the
+  // append goes on (a structure change that narrowed the field).
+  areas.select(3);
+  areas.create("NARROWN", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 3, 0}});
+  areas.use("NARROWN");
+  EXPECT_EQ(wa().appendFrom("OTHER"), 4);
+  wa().goTop();
+  EXPECT_EQ(wa().table()->raw(1), "   ");
+  wa().go(2);
+  EXPECT_DOUBLE_EQ(wa().get("SIZE").num(), 250);
 }
 
 TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
@@ -116,7 +126,7 @@ TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
   areas.use("TEMP");
   // CR ends a line; LF and NUL are skipped; Ctrl-Z ends the file; a long
   // line is cut; the last line needs no CR.
-  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 44) + "\r\x1Aignored\r");
+  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 42) + "\r\x1Aignored\r");
   EXPECT_EQ(wa().appendFromSdf("list.txt"), 5);
   std::vector<std::string> lines;
   for (wa().goTop(); !wa().eof(); wa().skip(1)) lines.push_back(wa().get("LINE").str());

@@ -99,18 +99,29 @@ TEST_F(DbfTest, LogicalAndNumericStoredFormsAreReadLikeOtherWriters) {
   }
 }
 
-TEST_F(DbfTest, HeaderCountAndDateStayRightAfterEveryAppend) {
+TEST_F(DbfTest, HeaderCountStaysRightAfterEveryAppend) {
   areas.create("T", {{"A", 'C', 3, 0}});
   areas.use("T");
   for (int i = 1; i <= 3; ++i) {
     wa().appendBlank();
     wa().put(0, Value::chr("x"));
-    wa().goTop();  // leaving the record writes it
+    wa().goTop();
+    // Before the area is flushed, the header counts only what is in the file.
     std::string b = env.fileBytes("/T.DBF");
+    EXPECT_EQ(b.size(), size_t(32 + 32 + 1) + 4 * le32(b, 4) + 1);
+    wa().flush();  // the end of a command
+    b = env.fileBytes("/T.DBF");
     EXPECT_EQ(le32(b, 4), uint32_t(i));
     EXPECT_EQ(b.size(), size_t(32 + 32 + 1 + 4 * i + 1));
     EXPECT_EQ(b.back(), 0x1A);
   }
+  // A long run of appends reaches the file without a flush, whole records only.
+  for (int i = 0; i < 100000; ++i) wa().appendBlank();
+  std::string b = env.fileBytes("/T.DBF");
+  EXPECT_GT(le32(b, 4), 3u);
+  EXPECT_EQ(b.size(), size_t(32 + 32 + 1) + 4 * le32(b, 4) + 1);
+  areas.closeAll();
+  EXPECT_EQ(le32(env.fileBytes("/T.DBF"), 4), 100003u);
 }
 
 TEST_F(DbfTest, NavigationAndThePhantomRecord) {
@@ -322,6 +333,9 @@ TEST_F(DbfTest, CreateRejectsBadFieldLists) {
     EXPECT_THROW(areas.create("BAD", f), Error);
     EXPECT_FALSE(env.hasFile("/BAD.DBF"));
   }
+  // A blank name is an open error, not a file called ".DBF".
+  EXPECT_THROW(areas.create("  ", {{"A", 'C', 1, 0}}), Error);
+  EXPECT_FALSE(env.hasFile("/.DBF"));
   // Widths fixed by type whatever was asked.
   areas.create("OK", {{"l", 'l', 7, 3}, {"D", 'D', 0, 0}, {"M", 'M', 4, 0}, {"N", 'N', 8, 2}});
   areas.use("OK");

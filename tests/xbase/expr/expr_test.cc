@@ -191,6 +191,12 @@ TEST_F(Expressions, AssignmentTargetsVariablesFieldsAndElements) {
   EXPECT_EQ(show("ARR[3,2]"), "C:z");
   EXPECT_EQ(show("LEN(ARR[1])"), "N:2");
   EXPECT_EQ(errorOf("ARR[4] := 1"), "subscript range");
+  // An array cannot be stored inside itself (it could never be freed).
+  EXPECT_EQ(errorOf("ARR[1] := ARR"), "recursive array");
+  EXPECT_EQ(errorOf("ARR[1,1] := {1, ARR}"), "recursive array");
+  EXPECT_EQ(errorOf("AADD(ARR[2], ARR)"), "recursive array");
+  EXPECT_EQ(errorOf("AFILL(ARR, ARR)"), "recursive array");
+  EXPECT_EQ(show("LEN(ARR[1] := {ARR[2], ARR[2]})"), "N:2");  // shared, not cyclic
   EXPECT_EQ(errorOf("1 := 2"), "expression error");
   EXPECT_EQ(errorOf("FIELD->SIZE := \"x\""), "type mismatch");
 }
@@ -294,6 +300,11 @@ TEST_F(Expressions, LimitsEndInErrorsNotCrashes) {
   for (int i = 0; i < 20000; ++i) chain += "+1";
   EXPECT_EQ(errorOf(chain), "expression error");  // too deep: a clean error
   EXPECT_EQ(errorOf(chain.substr(0, 1001)), "");  // 500 terms are fine
+  // Macros that expand to deep trees: together they stay within the stack.
+  std::string deepMacro = "&DM";
+  for (int i = 0; i < 900; ++i) deepMacro += "+1";
+  vars.declarePublic("DM") = Value::chr(deepMacro);
+  EXPECT_EQ(errorOf("&DM"), "evaluation nesting too deep");
   EXPECT_EQ(errorOf("REPLICATE(\"x\", 1000000000000)"), "string overflow");
   EXPECT_EQ(errorOf("SPACE(1000000000)"), "string overflow");
   EXPECT_EQ(errorOf("PADR(\"\", 1000000000)"), "string overflow");

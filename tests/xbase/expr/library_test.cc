@@ -1,5 +1,14 @@
 #include "expr_fixture.h"
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "xbase/env.h"
+#include "xbase/files.h"
 #include "xbase/lib/picture.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/screen.h"
 
 namespace xbase {
 namespace {
@@ -256,6 +265,11 @@ TEST_F(Library, TableFunctionsAnswerForTheSelectedArea) {
   });
   tables.go(1, 0);
   check({{"EOF()", "L:.T."}, {"RECNO()", "N:3"}, {"FNAME", "C:            "}});
+  // AFIELDS fills as far as each array reaches.
+  vars.declarePublic("NAMES") = Value::newArray(3);
+  vars.declarePublic("TYPES") = Value::newArray(9);
+  check({{"AFIELDS(NAMES, TYPES)", "N:5"}, {"NAMES[3]", "C:DATE"}, {"TYPES[5]", "C:M"},
+         {"VALTYPE(TYPES[6])", "C:U"}});
 }
 
 struct PicCase {
@@ -360,6 +374,87 @@ TEST_F(Library, GetEditingRoundTripsThroughThePicture) {
   EXPECT_TRUE(ks.fn().clearOnFirstKey);
   EXPECT_EQ(ks.fn().scroll, 20);
   EXPECT_FALSE(ks.hasTemplate());
+}
+
+}  // namespace
+}  // namespace xbase
+
+namespace xbase {
+namespace {
+
+class ScreenFunctions : public ExprTest {
+ protected:
+  ScreenFunctions() : backend(clock), screen(&backend), keys(backend, clock, &screen) {
+    rt.screen = &screen;
+    rt.keys = &keys;
+  }
+  HeadlessBackend backend;
+  Screen screen;
+  Keyboard keys;
+};
+
+TEST_F(ScreenFunctions, CursorColoursImagesAndKeys) {
+  eval("SETPOS(3, 7)");
+  EXPECT_EQ(eval("ROW()").num(), 3);
+  EXPECT_EQ(eval("COL()").num(), 7);
+  EXPECT_EQ(eval("MAXROW()").num(), 24);
+  EXPECT_EQ(eval("MAXCOL()").num(), 79);
+  std::string before = screen.color();
+  EXPECT_EQ(eval("SETCOLOR(\"W+/B\")").str(), before);
+  EXPECT_EQ(eval("SETCOLOR()").str(), screen.color());
+  screen.putText(1, 1, "AB", 7);
+  vars.declarePublic("IMG") = eval("SAVESCREEN(1, 1, 1, 2)");
+  EXPECT_EQ(vars.find("IMG")->str().size(), 4u);
+  screen.putText(1, 1, "xy", 7);
+  eval("RESTSCREEN(1, 1, 1, 2, IMG)");
+  EXPECT_EQ(screen.rowText(1).substr(1, 2), "AB");
+  keys.push({65, 13});
+  EXPECT_EQ(eval("NEXTKEY()").num(), 65);
+  EXPECT_EQ(eval("INKEY()").num(), 65);
+  EXPECT_EQ(eval("LASTKEY()").num(), 65);
+  EXPECT_EQ(eval("INKEY(1)").num(), 13);
+  EXPECT_EQ(eval("INKEY(0.5)").num(), 0);  // the wait runs out on the virtual clock
+  EXPECT_EQ(errorOf("SETPOS(\"a\", 1)"), "type mismatch");
+}
+
+}  // namespace
+}  // namespace xbase
+
+namespace xbase {
+namespace {
+
+class FileFunctions : public ExprTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("filefn-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    env = newPosixEnv();
+    files = std::make_unique<Files>(env.get());
+    rt.files = files.get();
+    std::ofstream(dir / "A.TXT") << "hello";
+    std::ofstream(dir / "B.TXT") << "xy";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string q(const std::string& name) { return "\"" + (dir / name).string() + "\""; }
+
+  std::filesystem::path dir;
+  std::unique_ptr<Env> env;
+  std::unique_ptr<Files> files;
+};
+
+TEST_F(FileFunctions, LookButDoNotWrite) {
+  EXPECT_TRUE(eval("FILE(" + q("a.txt") + ")").logic());
+  EXPECT_FALSE(eval("FILE(" + q("none.txt") + ")").logic());
+  EXPECT_EQ(eval("MEMOREAD(" + q("A.TXT") + ")").str(), "hello");
+  vars.declarePublic("NAMES") = Value::newArray(1);
+  EXPECT_EQ(eval("ADIR(" + q("*.TXT") + ", NAMES)").num(), 2);
+  EXPECT_EQ(vars.find("NAMES")->arr()->size(), 1u);
+  EXPECT_TRUE((*vars.find("NAMES")->arr())[0].isChar());
+  // Nothing that writes, renames or erases is callable from an expression.
+  for (const char* f : {"ERASE", "FERASE", "RENAME", "FCREATE", "FWRITE", "MEMOWRIT", "FOPEN"})
+    EXPECT_EQ(reg.find(f), nullptr) << f;
+  EXPECT_EQ(errorOf("FERASE(" + q("A.TXT") + ")"), "missing EXTERNAL");
+  EXPECT_TRUE(std::filesystem::exists(dir / "A.TXT"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "xbase/env.h"
 #include "xbase/memfile.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime.h"
@@ -235,6 +236,33 @@ TEST_F(MemFileOnDisk, SaveAllLikeAndRestoreAdditive) {
     EXPECT_EQ(e.dosCode, 2);
   }
   EXPECT_THROW(saveMemFile(rt, path("no/such/dir/X.MEM")), Error);
+}
+
+// Through the run time's file interface, names match without regard to case
+// and a rewrite replaces the file whole.
+TEST_F(MemFileOnDisk, ThroughTheFileInterface) {
+  std::unique_ptr<Env> env = newPosixEnv();
+  rt.env = env.get();
+  vars.declarePublic("C_RATE") = Value::chr("9600");
+  saveMemFile(rt, path("COLORS.MEM"), "C_*");
+  vars.assign("C_RATE", Value::chr("2400"));
+  saveMemFile(rt, path("colors.mem"), "C_*");  // replaces COLORS.MEM
+  size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++files;
+  EXPECT_EQ(files, 1u);
+  MemVars other;
+  Runtime rt2;
+  rt2.vars = &other;
+  rt2.env = env.get();
+  restoreMemFile(rt2, path("Colors.Mem"), true);
+  EXPECT_EQ(other.find("C_RATE")->str(), "2400");
+  try {
+    restoreMemFile(rt2, path("NONE.MEM"), true);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.description, "open error");
+    EXPECT_EQ(e.dosCode, 2);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using xbase::MemoText;
 
 namespace {
@@ -182,6 +184,36 @@ TEST(MemoText, PagingOverManyParagraphs) {
   m.deleteLine();  // first display line of a wrapped paragraph
   EXPECT_EQ(std::string(m.line(1500)), "with some ");
   EXPECT_EQ(m.lineCount(), 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// Edits wrap again only from the line before the edit on; after every edit
+// the lines must be those of the same text wrapped from scratch.
+TEST(MemoText, IncrementalWrapMatchesAFreshWrap) {
+  std::mt19937 rng(7);
+  const char alphabet[] = "ab  cdefg hij  klmnop qrs";
+  for (int width : {1, 3, 8, 17}) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += alphabet[rng() % (sizeof alphabet - 1)];
+    text += "\r\nsecond paragraph here\r\n";
+    MemoText m(text, width);
+    for (int step = 0; step < 600; ++step) {
+      m.moveTo(static_cast<int>(rng() % m.lineCount()), static_cast<int>(rng() % (width + 2)));
+      switch (rng() % 6) {
+        case 0: m.type(alphabet[rng() % (sizeof alphabet - 1)], true); break;
+        case 1: m.type(alphabet[rng() % (sizeof alphabet - 1)], false); break;
+        case 2: m.backspace(); break;
+        case 3: m.del(); break;
+        case 4: m.deleteWordRight(); break;
+        case 5: if (rng() % 8 == 0) m.deleteLine(); else m.type(' ', true); break;
+      }
+      MemoText fresh(m.text(), width);
+      ASSERT_EQ(lines(m), lines(fresh)) << "width " << width << " step " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// Widget timings: the explode and implode animations in real time (each must
+// stay well under a fifth of a second), and the text helpers that run once
+// per record inside queries and list displays.
+#include <benchmark/benchmark.h>
+
+#include "ui/box.h"
+#include "ui/text.h"
+#include "xbase/clock.h"
+#include "xbase/runtime.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/screen.h"
+
+namespace {
+
+struct RealTimeScreen {
+  xbase::VirtualClock keysClock;
+  xbase::HeadlessBackend backend{keysClock};
+  xbase::Screen screen{&backend};
+  xbase::RealClock clock;
+  xbase::Runtime rt;
+  RealTimeScreen() {
+    rt.screen = &screen;
+    rt.clock = &clock;
+  }
+};
+
+void BM_ExplodeWholeScreen(benchmark::State& state) {
+  RealTimeScreen s;
+  for (auto _ : state) tl::xbxx(s.rt, tl::Rect{0, 0, 24, 79}, 0x1F, 3, 7, {}, 50);
+}
+BENCHMARK(BM_ExplodeWholeScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExplodeTitleBox(benchmark::State& state) {
+  RealTimeScreen s;
+  for (auto _ : state) tl::xbxx(s.rt, tl::Rect{9, 17, 13, 64}, 0x1F, 3, 7, {}, 50);
+}
+BENCHMARK(BM_ExplodeTitleBox)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImplodeWholeScreen(benchmark::State& state) {
+  RealTimeScreen s;
+  const std::string image = s.screen.save();
+  for (auto _ : state) tl::imbox(s.rt, tl::Rect{0, 0, 24, 79}, image, 20);
+}
+BENCHMARK(BM_ImplodeWholeScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Wildcard(benchmark::State& state) {
+  const std::string text = "PKZ204G.EXE  ";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tl::wildcard("*.EXE*", text));
+    benchmark::DoNotOptimize(tl::wildcard("P?Z*G*", text));
+  }
+}
+BENCHMARK(BM_Wildcard);
+
+void BM_TakeOut(benchmark::State& state) {
+  const std::string text = "31:28:31:30:31:30:31:31:30:31:30:31";
+  for (auto _ : state) benchmark::DoNotOptimize(tl::takeOut(text, ":", 9));
+}
+BENCHMARK(BM_TakeOut);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,191 @@
+// The whole program, headless: first start, restart with a settings file,
+// the menu's Esc and Exit, the dispatch guard, the error handlers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "support/program.h"
+#include "xbase/memvar.h"
+#include "xbase/runtime/host.h"
+#include "xbase/screen/headless.h"
+
+namespace {
+
+using tltest::ProgramOptions;
+using tltest::ProgramRun;
+using End = ProgramRun::End;
+using xbase::Value;
+
+ProgramOptions inDir(const std::string& dir) {
+  ProgramOptions o;
+  o.workDir = dir;
+  return o;
+}
+
+// The first key dismisses the splash screen.
+constexpr const char* kSplash = "{Enter}";
+
+bool screenHas(const ProgramRun& run, const std::string& text) {
+  return run.text().find(text) != std::string::npos;
+}
+
+std::string varText(ProgramRun& run, const char* name) {
+  const Value* v = run.rt().vars->find(name);
+  if (!v) return "<undefined>";
+  if (v->isLogic()) return v->logic() ? ".T." : ".F.";
+  return v->isChar() ? v->str() : "<other>";
+}
+
+TEST(FirstStart, EmptyDirectoryGetsTablesDefaultsAndThePanel) {
+  ProgramRun run(kSplash);
+  ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+  for (const char* f : {"FILETYPE.TLF", "FILETYPE.NDF", "BCODE.TLF", "BCODE.NDF"})
+    EXPECT_TRUE(run.hasFile(f)) << f;
+  EXPECT_FALSE(run.hasFile("COLORS.MEM"));  // only commands 24 and 27 write it
+
+  EXPECT_EQ(run.line(22), "   " + tl::panelPath(run.rt()) + "\\<no database open>");
+  EXPECT_EQ(run.at(10, 18, 44), "TOLLERY PROFESSIONAL - BBS/Offline Librarian");
+  EXPECT_EQ(run.at(0, 1, 6), " File ");
+  EXPECT_EQ(run.at(0, 73, 6), " Quit ");
+  EXPECT_EQ(run.at(1, 0, 3), "▓▓▓");
+  EXPECT_EQ(run.attr(1, 0), 0x1F);  // W+/B desktop
+
+  // Default colours of a colour display; no speed, no extensions yet.
+  EXPECT_EQ(varText(run, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  EXPECT_EQ(varText(run, "C_RATE"), ".F.");
+  EXPECT_EQ(varText(run, "C_EXT"), ".F.");
+  EXPECT_EQ(varText(run, "C_CAT"), ".F.");
+  EXPECT_EQ(varText(run, "C_BBS"), "");
+  EXPECT_EQ(varText(run, "QUERY_EXP"), "");
+  EXPECT_FALSE(run.app().isFOpen);
+  EXPECT_EQ(run.app().ndxOrder, 1);
+}
+
+TEST(FirstStart, MonochromeTerminalGetsTheMonochromeScheme) {
+  ProgramOptions o;
+  o.colour = false;
+  ProgramRun run(kSplash, o);
+  EXPECT_EQ(varText(run, "C_NORMCOL"), "w/n,n/w,,,+w/n");
+  EXPECT_EQ(run.rt().vars->find("C_SHADATT")->num(), 8);
+}
+
+TEST(FirstStart, ExistingTableWithoutIndexIsLeftAlone) {
+  tltest::TempDir dir;
+  { ProgramRun first(kSplash, inDir(dir.path())); }
+  std::filesystem::remove(dir.file("FILETYPE.NDF"));
+  std::string table = dir.read("FILETYPE.TLF");
+  { ProgramRun second(kSplash, inDir(dir.path())); }
+  EXPECT_FALSE(dir.has("FILETYPE.NDF"));
+  EXPECT_EQ(dir.read("FILETYPE.TLF"), table);
+}
+
+TEST(Restart, SettingsFileKeepsRateExtensionsAndCategoryButNotTheBbsCode) {
+  tltest::TempDir dir;
+  {
+    // What commands 24 and 27 and a load leave behind.
+    auto host = xbase::Host::headless([&] {
+      xbase::HeadlessOptions ho;
+      ho.workDir = dir.path();
+      return ho;
+    }());
+    tl::AppState app;
+    host->rt().app = &app;
+    tl::installShell(host->rt());
+    tl::initSup(host->rt());
+    xbase::MemVars& v = *host->rt().vars;
+    v.declarePublic("C_RATE") = Value::chr("9600");
+    v.declarePublic("C_EXT") = Value::chr(" ZIP ZIP.ZIP  ARC ARC.ARC ");
+    v.declarePublic("C_CAT") = Value::chr("UTILITIES      ");
+    v.declarePublic("C_BBS") = Value::chr("XB");
+    v.assign("C_POPCOL", Value::chr("W/R,N/W,,,W/N"));
+    tl::saveSettings(host->rt());
+  }
+  ProgramRun run(kSplash, inDir(dir.path()));
+  ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+  EXPECT_EQ(varText(run, "C_RATE"), "9600");
+  EXPECT_EQ(varText(run, "C_EXT"), " ZIP ZIP.ZIP  ARC ARC.ARC ");
+  EXPECT_EQ(varText(run, "C_CAT"), "UTILITIES      ");
+  EXPECT_EQ(varText(run, "C_BBS"), "");
+  EXPECT_EQ(varText(run, "C_POPCOL"), "W/R,N/W,,,W/N");  // the file's colours
+  // INITSUP has not run yet in this run: it runs at the first tool call.
+  EXPECT_EQ(run.rt().vars->find("_TOOLFUNC"), nullptr);
+}
+
+TEST(Menu, EscOnTheBarOrInAPullDownComesBackToFile) {
+  for (const char* keys : {"{Right}{Right}{Esc}", "{Right}{Enter}{Esc}", "u{Down}{Esc}",
+                           "q{Esc}{Esc}"}) {
+    ProgramRun run(std::string(kSplash) + keys);
+    SCOPED_TRACE(keys);
+    ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+    EXPECT_EQ(run.attr(0, 3), 0x4F) << "File highlighted (W+/R)";
+    EXPECT_EQ(run.attr(0, 9), 0x70) << "Index in the bar colour (N/W)";
+    EXPECT_EQ(run.at(2, 2, 3), "▓▓▓") << "no pull-down open";
+  }
+}
+
+TEST(Exit, YesOrEnterEndsTheProgramAfterTheClosingBox) {
+  for (const char* answer : {"Y", "{Enter}"}) {
+    ProgramOptions o;
+    o.files["S_R_FL.999"] = "scratch";
+    ProgramRun run(std::string(kSplash) + "qx" + answer + "{Enter}", o);
+    SCOPED_TRACE(answer);
+    EXPECT_EQ(run.end(), End::Exit) << run.text();
+    EXPECT_FALSE(run.hasFile("S_R_FL.999"));
+    EXPECT_EQ(run.line(12), "");  // the screen was cleared on the way out
+  }
+}
+
+TEST(Exit, ClosingBoxShowsTheProductLine) {
+  ProgramRun run(std::string(kSplash) + "qxY");
+  ASSERT_EQ(run.end(), End::ScriptExhausted);
+  EXPECT_TRUE(screenHas(run, "TOLLERY PROFESSIONAL LIBRARIAN")) << run.text();
+}
+
+TEST(Exit, NoOrEscReopensTheQuitPullDown) {
+  for (const char* answer : {"N", "{Esc}", "{Right}{Enter}"}) {
+    ProgramRun run(std::string(kSplash) + "qx" + answer);
+    SCOPED_TRACE(answer);
+    ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+    EXPECT_FALSE(screenHas(run, tl::kExitQuestion));
+    EXPECT_EQ(run.at(2, 64, 14), " Exit Tollery ") << run.text();
+    EXPECT_EQ(run.at(1, 63, 1), "┌");
+    EXPECT_EQ(run.at(1, 78, 1), "┐");
+  }
+}
+
+TEST(Dispatch, CommandsThatNeedADatabaseAreRefused) {
+  // (Reindex), Browse Edit, Query Builder, Want Lists Builder: all refused.
+  for (const char* keys : {"ir", "eb", "rq", "uw"}) {
+    ProgramRun run(std::string(kSplash) + keys);
+    SCOPED_TRACE(keys);
+    ASSERT_EQ(run.end(), End::ScriptExhausted);
+    EXPECT_TRUE(screenHas(run, "Need A DBf Open For This Option")) << run.text();
+  }
+}
+
+TEST(Dispatch, RefusalReturnsToTheSameItem) {
+  ProgramRun run(std::string(kSplash) + "ir{Enter}");
+  ASSERT_EQ(run.end(), End::ScriptExhausted);
+  EXPECT_FALSE(screenHas(run, "Need A DBf Open For This Option"));
+  EXPECT_EQ(run.at(2, 8, 11), " (Reindex) ") << run.text();
+  EXPECT_EQ(run.attr(2, 8), 0x4F);  // highlighted again
+}
+
+TEST(ErrorHandlers, OpenErrorAtStartAsksRetryAndNEndsWithTheMessage) {
+  // A directory in the way of the category index: it cannot be created.
+  tltest::TempDir dir;
+  std::filesystem::create_directory(dir.file("FILETYPE.NDF"));
+  ProgramRun run(std::string(kSplash) + "xYN", inDir(dir.path()));
+  ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
+  EXPECT_EQ(run.endMessage().rfind("Proc TL5 line 5, open error ", 0), 0u) << run.endMessage();
+  // The file is named as the storage layer reports it, then the DOS code.
+  EXPECT_EQ(run.endMessage().substr(run.endMessage().size() - 4), " (5)") << run.endMessage();
+  EXPECT_EQ(run.line(0).rfind(run.endMessage().substr(0, 40), 0), 0u) << run.text();
+  EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
+  EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);  // x ignored, Y retried, N ended
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The command dispatch: the guard of items 10-22, the own checks of items
+// 3, 4 and 20, and the steps the dispatch takes around a command.
+#include <gtest/gtest.h>
+
+#include "shell/app_state.h"
+#include "shell/dispatch.h"
+#include "shell/shell.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/memvar.h"
+#include "xbase/runtime/host.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/screen.h"
+
+namespace {
+
+using xbase::Value;
+
+struct Fixture {
+  Fixture() {
+    saved = tl::commands();
+    host = xbase::Host::headless();
+    rt().app = &app;
+    tl::installShell(rt());
+    rt().vars->declarePublic("QUERY_EXP") = Value::chr("");
+  }
+  ~Fixture() { tl::commands() = saved; }
+  xbase::Runtime& rt() { return host->rt(); }
+  std::string screen() { return rt().screen->text(); }
+  // Runs an item; the keys answer the boxes it shows.
+  void run(int item, const std::string& keys = "") {
+    host->feed(keys);
+    tl::dispatch(rt(), item);
+    EXPECT_EQ(host->headlessBackend()->remaining(), 0u) << "item " << item;
+  }
+  void openTable(bool withDt, int records) {
+    xbase::WorkAreas& a = *rt().areas;
+    std::vector<xbase::FieldDesc> f = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}};
+    if (withDt) f.push_back({"DT", 'C', 5, 0});
+    a.create("LIST.DBF", f);
+    a.use("LIST");
+    for (int i = 0; i < records; ++i) a.current().appendBlank();
+    app.isFOpen = true;
+    app.dbfName = "LIST";
+  }
+  std::string query() { return rt().vars->find("QUERY_EXP")->str(); }
+
+  tl::Commands saved;
+  std::unique_ptr<xbase::Host> host;
+  tl::AppState app;
+};
+
+TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {
+  Fixture f;
+  bool ran = false;
+  tl::Commands& c = tl::commands();
+  c.globRep = c.lister = c.cLabel = c.markDelete = [&](xbase::Runtime&) { ran = true; };
+  for (int item = 10; item <= 22; ++item) {
+    // The refusal box waits for a key; the Enter dismisses it.
+    f.host->feed("{Enter}");
+    f.rt().screen->clear();
+    tl::dispatch(f.rt(), item);
+    EXPECT_EQ(f.host->headlessBackend()->remaining(), 0u) << "item " << item;
+  }
+  EXPECT_FALSE(ran);
+  // Item 3 makes the same check itself.
+  c.appendIt = [&](xbase::Runtime&) { ran = true; };
+  f.run(3, "{Enter}");
+  EXPECT_FALSE(ran);
+}
+
+TEST(Dispatch, RefusalTexts) {
+  // Seen on the screen while the box waits: run without a key.
+  struct Case {
+    int item;
+    bool open, dt;
+    int records;
+    const char* text;
+  } cases[] = {
+      {13, false, true, 1, tl::kNeedDbf},
+      {3, false, true, 1, tl::kNeedDbf},
+      {4, false, true, 1, tl::kCopyRefused},
+      {4, true, true, 0, tl::kCopyRefused},
+      {20, true, false, 1, tl::kNotTollery},
+  };
+  for (const Case& c : cases) {
+    Fixture g;
+    if (c.open) g.openTable(c.dt, c.records);
+    EXPECT_THROW(tl::dispatch(g.rt(), c.item), xbase::ScriptExhausted);
+    EXPECT_NE(g.screen().find(c.text), std::string::npos) << c.item << "\n" << g.screen();
+  }
+}
+
+TEST(Dispatch, CommandNotBuiltYetSaysSoAndChangesNothing) {
+  Fixture f;
+  tl::Commands& c = tl::commands();
+  c = tl::Commands{};
+  EXPECT_THROW(tl::dispatch(f.rt(), 24), xbase::ScriptExhausted);
+  EXPECT_NE(f.screen().find("Set Baud Rate: this command is not available yet."),
+            std::string::npos)
+      << f.screen();
+  EXPECT_FALSE(f.app.isFOpen);
+}
+
+TEST(Dispatch, CopyRunsWithDeletedRecordsHiddenAndPutsTheSwitchBack) {
+  Fixture f;
+  f.openTable(true, 2);
+  bool during = false;
+  tl::commands().copyItOut = [&](xbase::Runtime& rt) { during = rt.sets.deleted; };
+  f.run(4);
+  EXPECT_TRUE(during);
+  EXPECT_FALSE(f.rt().sets.deleted);
+
+  tl::commands().copyItOut = [&](xbase::Runtime&) {
+    throw xbase::Error(xbase::ErrorClass::Db, "database required");
+  };
+  EXPECT_THROW(tl::dispatch(f.rt(), 4), xbase::Error);
+  EXPECT_FALSE(f.rt().sets.deleted);
+}
+
+TEST(Dispatch, TallyRunsOnAListDatabaseWithTheCursorOff) {
+  Fixture f;
+  f.openTable(true, 1);
+  bool cursorDuring = true;
+  tl::commands().sumDt = [&](xbase::Runtime& rt) { cursorDuring = rt.screen->cursorOn(); };
+  f.run(20);
+  EXPECT_FALSE(cursorDuring);
+  EXPECT_TRUE(f.rt().screen->cursorOn());
+}
+
+TEST(Dispatch, NewIndexGoesToTheFrontAndControls) {
+  Fixture f;
+  f.openTable(true, 1);
+  f.app.tlAcNdx = {"LIST.NTX", "A.NTX", "B.NTX", "C.NTX", "D.NTX", "E.NTX"};
+  f.app.ndxOrder = 2;
+  int opened = 0;
+  tl::commands().tlOpenEm = [&](xbase::Runtime&) { ++opened; };
+  std::string name = "BYSIZE";
+  tl::commands().bldNdx = [&](xbase::Runtime&) { return name; };
+  f.run(12);
+  EXPECT_EQ(f.app.tlAcNdx[0], "BYSIZE.NTX");
+  EXPECT_EQ(f.app.tlAcNdx[1], "LIST.NTX");
+  EXPECT_EQ(f.app.tlAcNdx[5], "D.NTX");  // the sixth dropped
+  EXPECT_EQ(f.app.ndxOrder, 1);
+  EXPECT_EQ(opened, 1);
+
+  name = "";  // the builder was left without an index
+  f.run(12);
+  EXPECT_EQ(f.app.tlAcNdx[0], "BYSIZE.NTX");
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(Dispatch, QueryBuilderResultIsTheQueryInForce) {
+  Fixture f;
+  f.openTable(true, 1);
+  tl::commands().query = [](xbase::Runtime&) { return std::string("(SIZE>\"1000\")"); };
+  f.run(17);
+  EXPECT_EQ(f.query(), "(SIZE>\"1000\")");
+}
+
+TEST(Dispatch, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
+  Fixture f;
+  f.openTable(true, 3);
+  f.rt().areas->current().go(3);
+  f.rt().vars->assign("QUERY_EXP", Value::chr("(.t.)"));
+  std::vector<std::string> names;
+  uint32_t recnoDuring = 0;
+  std::string queryDuring = "?";
+  int edits = 0;
+  std::string others;
+  tl::commands().viewPort = [&](xbase::Runtime& rt, bool editable, const Value& flds,
+                                const Value& fdes, const Value& fpic, const Value&, const Value&,
+                                const Value& oth, const Value& fedit) {
+    EXPECT_TRUE(editable);
+    for (const Value& v : *flds.arr()) names.push_back(v.str());
+    EXPECT_EQ((*fdes.arr())[1].str(), "SIZE");
+    EXPECT_EQ((*fpic.arr())[0].str(), "");
+    for (const Value& v : *fedit.arr()) edits += v.logic();
+    for (const Value& v : *oth.arr()) others += v.str() + "|";
+    recnoDuring = rt.areas->current().recno();
+    queryDuring = rt.vars->find("QUERY_EXP")->str();
+    rt.vars->assign("QUERY_EXP", Value::chr("(FNAME=\"A\")"));
+    rt.areas->current().go(2);
+  };
+  f.run(15);
+  EXPECT_EQ(names, (std::vector<std::string>{"FNAME", "SIZE", "DT"}));
+  EXPECT_EQ(edits, 3);
+  EXPECT_EQ(others,
+            "1 Reports;LISTER()|2 Display Download Times;SUM_DT()|3 Remove Duplicates;DUMPRECS()|");
+  EXPECT_EQ(recnoDuring, 1u);
+  EXPECT_EQ(queryDuring, "");
+  EXPECT_EQ(f.query(), "");
+  EXPECT_EQ(f.rt().areas->current().recno(), 1u);
+}
+
+TEST(Dispatch, OpenAndZapUseThePicker) {
+  Fixture f;
+  std::vector<std::string> titles;
+  bool pick = false;
+  tl::commands().getFile = [&](xbase::Runtime& rt, const std::string& title) {
+    titles.push_back(title);
+    if (pick) {
+      rt.areas->create("Z.DBF", {{"FNAME", 'C', 12, 0}});
+      rt.areas->use("Z");
+      rt.areas->current().appendBlank();
+      rt.areas->current().appendBlank();
+    }
+    return pick;
+  };
+  f.openTable(true, 2);
+  f.run(1);
+  EXPECT_FALSE(f.rt().areas->area(1).used());  // all tables were closed first
+  pick = true;
+  f.run(9);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Select a Database", "Select A Database To Zap"}));
+  EXPECT_EQ(f.rt().areas->current().lastrec(), 0u);  // emptied without a question
+}
+
+}  // namespace

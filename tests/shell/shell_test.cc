@@ -1,0 +1,156 @@
+// The shell's small procedures: PACKIT, CNTR, WAITON, SAYAT and the status
+// panel.
+#include <gtest/gtest.h>
+
+#include "shell/app_state.h"
+#include "shell/shell.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/runtime/host.h"
+#include "xbase/screen/screen.h"
+
+namespace {
+
+using xbase::Value;
+
+struct Fixture {
+  Fixture() {
+    host = xbase::Host::headless();
+    rt().app = &app;
+    tl::installShell(rt());
+  }
+  xbase::Runtime& rt() { return host->rt(); }
+  xbase::Screen& scr() { return *rt().screen; }
+  std::string line(int row) {
+    std::string s = scr().rowText(row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  // A list table with n records in area 1, as Open Database leaves it.
+  void openTable(const std::string& name, int n, bool withIndex) {
+    xbase::WorkAreas& a = *rt().areas;
+    a.create(name + ".DBF", {{"FNAME", 'C', 12, 0}, {"DT", 'C', 5, 0}});
+    a.use(name);
+    for (int i = 0; i < n; ++i) {
+      a.current().appendBlank();
+      a.current().put("FNAME", Value::chr("F" + std::to_string(i) + ".ZIP"));
+    }
+    app.isFOpen = true;
+    app.dbfName = name;
+    if (withIndex) {
+      app.tlAcNdx[0] = name + ".NTX";
+      app.ndxString = name + ".NTX ";
+      app.ndxOrder = 1;
+    }
+  }
+  std::unique_ptr<xbase::Host> host;
+  tl::AppState app;
+};
+
+TEST(Packit, CountsAndStopsFromTheTwelfthCall) {
+  Fixture f;
+  for (int i = 1; i <= 11; ++i) EXPECT_GT(tl::packit(f.rt()), 0) << "call " << i;
+  EXPECT_EQ(tl::packit(f.rt()), 0);
+  EXPECT_EQ(tl::packit(f.rt()), 0);
+}
+
+TEST(Cntr, ColumnsAndWriting) {
+  Fixture f;
+  xbase::Runtime& rt = f.rt();
+  EXPECT_EQ(tl::cntr(rt, Value::chr("abcd")), 38);
+  EXPECT_EQ(tl::cntr(rt, Value::chr("abc")), 38);  // (80 - 3) / 2, fraction dropped
+  EXPECT_EQ(tl::cntr(rt, Value::chr(std::string(90, 'x'))), 0);
+  EXPECT_EQ(tl::cntr(rt, Value::num(5)), 0);  // a row without a text
+  EXPECT_EQ(tl::cntr(rt, Value::logic(true), Value::chr("x")), 0);
+  EXPECT_EQ(f.line(3), "");  // nothing was written so far
+
+  f.scr().setColor("W/N");
+  EXPECT_EQ(tl::cntr(rt, Value::num(3), Value::chr("Hello"), Value::chr("GR+/B"), 3), 37);
+  EXPECT_EQ(f.line(3), std::string(37, ' ') + "Hello");
+  EXPECT_EQ(f.scr().cell(3, 37).attr, 0x1E);  // the third argument's colour
+  EXPECT_EQ(f.scr().color().substr(0, 3), "W/N");
+  EXPECT_TRUE(f.scr().cursorOn());
+
+  // A third argument that is not a colour, or one too many arguments: the
+  // current colour.
+  EXPECT_EQ(tl::cntr(rt, Value::num(4), Value::chr("Hi"), Value::chr("GR+B"), 3), 39);
+  EXPECT_EQ(f.scr().cell(4, 39).attr, 0x07);
+  EXPECT_EQ(tl::cntr(rt, Value::num(5), Value::chr("Hi"), Value::chr("GR+/B"), 4), 39);
+  EXPECT_EQ(f.scr().cell(5, 39).attr, 0x07);
+}
+
+TEST(WaitOn, LabelStaysSteadyTheRestBlinks) {
+  Fixture f;
+  f.scr().setColor("W/N");
+  f.scr().say(23, 40, "older text here");
+  tl::waitOn(f.rt(), "Deleting Marked In: SALES");
+  EXPECT_EQ(f.line(23), "   Deleting Marked In: SALES");
+  EXPECT_EQ(f.scr().cell(23, 3).attr, 0x1E);   // gr+/b
+  EXPECT_EQ(f.scr().cell(23, 21).attr, 0x1E);  // the colon
+  EXPECT_EQ(f.scr().cell(23, 22).attr, 0x9E);  // GR*+/B: blinking
+  EXPECT_EQ(f.scr().cell(23, 24).attr, 0x9E);
+  EXPECT_FALSE(f.scr().cursorOn());
+  EXPECT_EQ(f.scr().color().substr(0, 3), "W/N");
+
+  tl::waitOn(f.rt(), "CREATING TAG DATA FILE");
+  EXPECT_EQ(f.line(23), "   CREATING TAG DATA FILE");
+  EXPECT_EQ(f.scr().cell(23, 3).attr, 0x9E);  // no colon: all of it blinks
+
+  tl::waitOff(f.rt());
+  EXPECT_TRUE(f.scr().cursorOn());
+  EXPECT_EQ(f.line(23), "   CREATING TAG DATA FILE");  // the notice stays
+}
+
+TEST(SayAt, WritesInItsColourAndRestoresTheCurrentOne) {
+  Fixture f;
+  f.scr().setColor("W/N,N/W");
+  std::string before = f.scr().color();
+  tl::sayAt(f.rt(), 23, 3, "GR/B", "INDEXING");
+  EXPECT_EQ(f.line(23), "   INDEXING");
+  EXPECT_EQ(f.scr().cell(23, 3).attr, 0x16);
+  EXPECT_EQ(f.scr().color(), before);
+}
+
+TEST(Stats, PanelWithoutDatabase) {
+  Fixture f;
+  f.scr().say(23, 10, "left over");
+  f.scr().say(24, 50, "left over");
+  tl::stats(f.rt());
+  EXPECT_EQ(f.line(22), "   " + tl::panelPath(f.rt()) + "\\<no database open>");
+  EXPECT_EQ(f.line(21), "");
+  EXPECT_EQ(f.line(23), "");
+  EXPECT_EQ(f.line(24), "");
+  EXPECT_EQ(f.scr().cell(21, 0).attr, 0x9E);  // GR+/b+
+}
+
+TEST(Stats, PanelWithDatabase) {
+  struct Case {
+    int records;
+    bool index;
+    const char* recordText;
+  } cases[] = {{3, true, "3 RECORDS"}, {0, true, " NO RECORDS"}, {1, false, "1 RECORDS"}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.openTable("SALES", c.records, c.index);
+    tl::stats(f.rt());
+    EXPECT_EQ(f.line(22),
+              "   " + tl::panelPath(f.rt()) + "\\SALES (" + c.recordText + ")");
+    if (c.index) {
+      EXPECT_EQ(f.line(23), "   Indices: SALES.NTX");
+      EXPECT_EQ(f.line(24), "   Controlling index -  SALES.NTX");
+    } else {
+      EXPECT_EQ(f.line(23), "");
+      EXPECT_EQ(f.line(24), "");
+    }
+  }
+}
+
+TEST(Stats, PathOfTheWorkingDirectory) {
+  Fixture f;
+  std::string dir = f.rt().env->currentDir();  // "/tmp/tollery-abc"
+  std::string expect = "C:";
+  for (char ch : dir) expect += ch == '/' ? '\\' : ch;
+  EXPECT_EQ(tl::panelPath(f.rt()), expect);
+}
+
+}  // namespace
