@@ -6,6 +6,7 @@
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
 #include "shell/settings.h"
+#include "lists/blddbf.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -240,25 +241,25 @@ bool scrLogo(xbase::Runtime& rt) {
 namespace {
 
 // Creates the auxiliary tables that are missing, each with its index file:
-// the category table first, then the BBS names table.
+// the category table first, then the BBS names table. A table that exists
+// is left alone, even without its index (the commands that use it rebuild
+// the index every time).
 void makeAuxiliaryTables(xbase::Runtime& rt) {
   xbase::WorkAreas& areas = *rt.areas;
-  auto make = [&](const char* file, std::vector<xbase::FieldDesc> fields, const char* key,
-                  const char* index) {
+  auto make = [&](const char* file, const char* fields, const char* key, const char* index) {
     if (rt.env->exists(file)) return;
     rt.errors.guard([&] {
       areas.closeCurrent();
-      areas.create(file, fields);
-      areas.use(file);
+      if (rt.env->exists(file)) rt.env->remove(rt.env->resolve(file));  // a retry's half
+      if (!bldDbf(rt, file, fields)) return;
       xbase::Expr e = rt.eval->compile(key);
       areas.current().indexOn(key, [&rt, e] { return rt.eval->eval(e); }, index);
     });
   };
-  make("FILETYPE.TLF", {{"CATALOG", 'C', 15, 0}}, "CATALOG", "FILETYPE.NDF");
+  make("FILETYPE.TLF", "Catalog,C,15", "CATALOG", "FILETYPE.NDF");
   areas.closeAll();
   rt.errors.setLine(6);
-  make("BCODE.TLF", {{"BBS", 'C', 25, 0}, {"BBSCODE", 'C', 2, 0}}, "BBS+\" \"+BBSCODE",
-       "BCODE.NDF");
+  make("BCODE.TLF", "BBS,C,25:BBSCODE,C,2", "BBS+\" \"+BBSCODE", "BCODE.NDF");
 }
 
 // Start-up, in its order: run-time settings, the settings file or the
