@@ -193,7 +193,10 @@ void stats(xbase::Runtime& rt) {
   std::string old = scr(rt).setColor("GR+/b+");
   scr(rt).scroll(21, 0, 24, 79, 0);
   if (app.isFOpen && !app.dbfName.empty()) {
-    uint32_t n = rt.areas->current().used() ? rt.areas->current().lastrec() : 0;
+    // The current list database lives in work area 1, whichever area a
+    // command left selected.
+    xbase::WorkArea& list = rt.areas->area(1);
+    uint32_t n = list.used() ? list.lastrec() : 0;
     std::string records = n > 0 ? std::to_string(n) + " RECORDS" : " NO RECORDS";
     scr(rt).say(22, 3, panelPath(rt) + "\\" + app.dbfName + " (" + records + ")");
     if (!app.ndxString.empty()) {
