@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <span>
 
 #include "shell/app_state.h"
 #include "shell/dispatch.h"
@@ -398,6 +399,10 @@ void installShell(xbase::Runtime& rt) {
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
   registerSettingsFunctions(rt);
+  // ISCOLOR() reports what the terminal showed at start-up.
+  rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
+    return Value::logic(appState(r).colorDisplay);
+  });
   setColourSchemeInit(&initSup);
   installErrorHandlers(rt);
 }
