@@ -61,7 +61,11 @@ class ScratchTable {
     armed_ = false;
     const int prev = rt_.areas->selected();
     rt_.areas->select(area_);
-    rt_.areas->closeCurrent();
+    try {
+      rt_.areas->closeCurrent();
+    } catch (const xbase::Error&) {
+      // A table that cannot be written out (a full disk) is erased all the same.
+    }
     rt_.areas->select(prev);
     xbase::Env& env = *rt_.env;
     if (env.exists(file_)) env.remove(env.resolve(file_));
@@ -81,6 +85,45 @@ struct CursorOff {
   explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
   ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
   Runtime& rt;
+};
+
+// Appends records to a table in a bulk load. A table without open indexes
+// is written at the storage level, which writes each record once and the
+// header at the end; otherwise the work area keeps its indexes current.
+class Appender {
+ public:
+  explicit Appender(xbase::WorkArea& wa) : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
+    if (wa.table()) wa.table()->setBatch(true);
+  }
+  ~Appender() {
+    if (wa_.table()) wa_.table()->setBatch(false);
+  }
+  void appendBlank() {
+    if (table_)
+      check(table_->appendBlank(), "APPEND");
+    else
+      wa_.appendBlank();
+  }
+  void put(int field, const Value& v) {
+    if (field < 0) return;
+    if (table_)
+      check(table_->put(field, v), "REPLACE");
+    else
+      wa_.put(field, v);
+  }
+  // Writes the last record and the header.
+  void finish() {
+    if (table_) check(table_->flush(), "WRITE");
+    if (wa_.table()) wa_.table()->setBatch(false);
+    wa_.flush();
+  }
+
+ private:
+  static void check(const xbase::Status& s, const char* op) {
+    if (!s.isOk()) throw xbase::Error(xbase::ErrorClass::Db, s.message(), op, {}, s.dosCode());
+  }
+  xbase::WorkArea& wa_;
+  xbase::Table* table_;
 };
 
 // Shows how far a long pass has come on row 24, at most a few times a second.
@@ -161,14 +204,14 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
   auto size = file->size();
   const uint64_t total = size.isOk() ? size.value() : 0;
 
-  if (staging.table()) staging.table()->setBatch(true);
+  Appender out(staging);
   Value line;
   auto onLine = [&](std::string_view l) {
     ++result.lines;
     if (!acceptLine(l, extList)) return;
-    staging.appendBlank();
+    out.appendBlank();
     line.setChr(l);
-    staging.put(0, line);
+    out.put(0, line);
     ++result.accepted;
   };
   LineSplitter splitter;
@@ -187,8 +230,7 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
     if (progress) progress(off, total);
   }
   if (result.status.isOk()) splitter.finish(onLine);
-  if (staging.table()) staging.table()->setBatch(false);
-  staging.flush();
+  out.finish();
   return result;
 }
 
@@ -203,17 +245,15 @@ uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const Lo
   const Value bbs = Value::chr(codes.bbs), category = Value::chr(codes.category);
   const uint64_t total = staging.lastrec();
 
-  if (list.table()) list.table()->setBatch(true);
+  Appender out(list);
   CutFields f;
   Value v;
   uint64_t n = 0;
   for (staging.goTop(); !staging.eof(); staging.skip()) {
     const Value line = staging.get(0);
     cutLine(line.isText() ? std::string_view(line.str()) : std::string_view(), f, commentsWidth);
-    list.appendBlank();
-    auto put = [&](int field, const Value& value) {
-      if (field >= 0) list.put(field, value);
-    };
+    out.appendBlank();
+    auto put = [&](int field, const Value& value) { out.put(field, value); };
     v.setChr(f.fname);
     put(fFname, v);
     v.setChr(f.size);
@@ -231,8 +271,7 @@ uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const Lo
     ++n;
     if (progress && (n & 0x3FFF) == 0) progress(n, total);
   }
-  if (list.table()) list.table()->setBatch(false);
-  list.flush();
+  out.finish();
   return n;
 }
 
@@ -304,6 +343,7 @@ void loadIn(Runtime& rt) {
     }
     name = trim(*answer);
     if (name.empty()) continue;
+    app.theDbf = Value::chr(name);
     if (name.find('.') == std::string::npos) name += ".dbf";
     if (!validTableName(name)) {
       app.infos(kBadFileName);

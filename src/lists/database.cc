@@ -188,6 +188,7 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
         askUpper(rt, "Create A Tollery Database", "New Filename?: ", 8);
     if (!answer) return;
     std::string name = trim(*answer);
+    app.theDbf = Value::chr(name);
     if (name.empty()) {
       app.infos("Provide File Name Or Press ESC.");
       continue;
