@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "import/codes.h"
 #include "shell/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
@@ -393,6 +394,7 @@ void installShell(xbase::Runtime& rt) {
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
+  registerImportFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   setColourSchemeInit(&initSup);
   installErrorHandlers(rt);
