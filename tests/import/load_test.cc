@@ -205,6 +205,32 @@ TEST(Load, EscAtTheNameAndNamesInUse) {
   EXPECT_FALSE(fx.has("TEMP.DBF"));
 }
 
+// Binary junk that slips past the text check (its first 80 bytes are clean)
+// loads like any listing: whatever passes the test becomes a record of the
+// record's widths, and nothing is left behind.
+TEST(Load, BinaryJunkAfterACleanStart) {
+  CommandFixture fx;
+  prepare(fx);
+  std::string junk = "A clean first line that looks like text to the check of the first bytes.\r\n";
+  uint32_t x = 12345;
+  for (int i = 0; i < 400000; ++i) {
+    x = x * 1103515245 + 12345;
+    const char c = static_cast<char>(x >> 24);
+    junk.push_back(c == 26 ? 27 : c);  // a Ctrl-Z would end the listing right there
+    if (i % 997 == 0) junk += "\r\nJUNK.ZIP    12 01-01-92 inside the junk\r\n";
+  }
+  fx.write("JUNK.TXT", junk);
+  ASSERT_TRUE(load(fx, "JUNK.TXT", kNameAndCodes));
+  EXPECT_FALSE(fx.has("TEMP.DBF"));
+  const std::vector<Rec> recs = records(fx);
+  EXPECT_GE(recs.size(), 100u);  // at least the planted lines; junk lines may pass too
+  for (const Rec& r : recs) {
+    EXPECT_LE(r.fname.size(), 12u);
+    EXPECT_EQ(r.size.size(), 7u);
+    EXPECT_LE(r.comments.size(), 52u);
+  }
+}
+
 TEST(Load, AUsersTableNamedLikeTheScratchTableIsKept) {
   CommandFixture fx;
   prepare(fx);
