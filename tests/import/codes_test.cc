@@ -7,6 +7,7 @@
 #include "lists/command_fixture.h"
 #include "lists/layouts.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/screen/headless.h"
 
 namespace tl {
 namespace {
@@ -75,6 +76,12 @@ TEST(ExtIncluder, BuildsTheListAndEscKeepsTheOldOne) {
   fx.feed("{Enter}");
   extIncluder(fx.rt());
   EXPECT_EQ(fx.rt().vars->find("C_EXT")->str(), " ");
+}
+
+TEST(ExtIncluder, ShowsTheExtensionsLoadedSoFar) {
+  CommandFixture fx("ZIPEXE");
+  EXPECT_THROW(extIncluder(fx.rt()), xbase::ScriptExhausted);  // still asking
+  EXPECT_EQ(fx.row(21).substr(0, 37), "   Extensions Now Loaded ->   ZIP EXE");
 }
 
 TEST(SetBaudRate, AsksUntilASpeedIsChosen) {
