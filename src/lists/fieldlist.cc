@@ -40,7 +40,7 @@ int numberOf(std::string_view s) {
 
 }  // namespace
 
-bool parseDescriptor(std::string_view desc, FieldSpec& out) {
+bool parseDescriptor(std::string_view desc, FieldDescriptor& out) {
   out.name = upper(piece(desc, ',', 1));
   const std::string type = upper(piece(desc, ',', 2));
   out.width = numberOf(piece(desc, ',', 3));
@@ -59,24 +59,24 @@ bool parseDescriptor(std::string_view desc, FieldSpec& out) {
   return true;
 }
 
-std::vector<FieldSpec> parseFieldList(std::string_view list) {
-  std::vector<FieldSpec> fields;
+std::vector<FieldDescriptor> parseFieldList(std::string_view list) {
+  std::vector<FieldDescriptor> fields;
   for (int k = 1;; ++k) {
     const std::string_view desc = piece(list, ':', k);
     if (blank(desc)) break;
-    FieldSpec f;
+    FieldDescriptor f;
     if (parseDescriptor(desc, f)) fields.push_back(std::move(f));
   }
   return fields;
 }
 
-std::vector<FieldSpec> parseFieldList(const xbase::Value& list) {
+std::vector<FieldDescriptor> parseFieldList(const xbase::Value& list) {
   if (list.isText()) return parseFieldList(std::string_view(list.str()));
-  std::vector<FieldSpec> fields;
+  std::vector<FieldDescriptor> fields;
   if (!list.isArray() || !list.arr()) return fields;
   for (const xbase::Value& e : *list.arr()) {
     if (!e.isText() || blank(e.str())) break;
-    FieldSpec f;
+    FieldDescriptor f;
     if (parseDescriptor(e.str(), f)) fields.push_back(std::move(f));
   }
   return fields;

@@ -7,8 +7,8 @@
 namespace tl {
 namespace {
 
-using F = FieldSpec;
-using V = std::vector<FieldSpec>;
+using F = FieldDescriptor;
+using V = std::vector<FieldDescriptor>;
 
 TEST(FieldList, TextLists) {
   struct Case {
