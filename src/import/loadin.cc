@@ -36,7 +36,9 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string upToPoint(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string upToPoint(const std::string& name) {
+  return name.substr(0, name.find('.'));
+}
 
 void setColourVar(Runtime& rt, const char* name) {
   const Value v = memVar(rt, name);
@@ -47,7 +49,8 @@ void setColourVar(Runtime& rt, const char* name) {
 // file) on every way out unless kept; closes the work area first.
 class ScratchTable {
  public:
-  ScratchTable(Runtime& rt, int area, std::string file) : rt_(rt), area_(area), file_(std::move(file)) {}
+  ScratchTable(Runtime& rt, int area, std::string file)
+      : rt_(rt), area_(area), file_(std::move(file)) {}
   ~ScratchTable() {
     if (!armed_) return;
     try {
@@ -92,7 +95,8 @@ struct CursorOff {
 // header at the end; otherwise the work area keeps its indexes current.
 class Appender {
  public:
-  explicit Appender(xbase::WorkArea& wa) : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
+  explicit Appender(xbase::WorkArea& wa)
+      : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
     if (wa.table()) wa.table()->setBatch(true);
   }
   ~Appender() {
@@ -317,8 +321,8 @@ void loadIn(Runtime& rt) {
 
   const std::string listingBase = upToPoint(app.txtName);
   app.waitOn("Removing Unwanted Lines From: " + listingBase);
-  const StageResult staged =
-      stageListing(rt, stage, app.txtName, extListText(ext), progressLine(rt, "of " + listingBase + " read"));
+  const StageResult staged = stageListing(rt, stage, app.txtName, extListText(ext),
+                                          progressLine(rt, "of " + listingBase + " read"));
   app.waitOff();
   scr.clearEos(21, 0);
   if (!staged.status.isOk()) {
@@ -336,7 +340,8 @@ void loadIn(Runtime& rt) {
   // The new table's name.
   std::string name;
   for (;;) {
-    const std::optional<std::string> answer = askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
+    const std::optional<std::string> answer =
+        askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
     if (!answer) {
       areas.select(kListArea);
       return;

@@ -1,5 +1,4 @@
 #include "lists/database.h"
-
 #include "ui/dialog.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"

@@ -11,7 +11,8 @@ bool existsUnder(xbase::Env& env, const std::string& name) {
   return env.exists(name) || env.exists(name + ".dbf");
 }
 
-bool create(xbase::WorkAreas& areas, const std::string& name, const std::vector<FieldDescriptor>& specs) {
+bool create(xbase::WorkAreas& areas, const std::string& name,
+            const std::vector<FieldDescriptor>& specs) {
   if (areas.current().used()) return false;
   if (existsUnder(*areas.env(), name)) return false;
   if (specs.empty()) return false;

@@ -17,7 +17,9 @@ std::string_view piece(std::string_view text, char sep, int n) {
   return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 std::string upper(std::string_view s) {
   std::string u(s);
@@ -34,7 +36,8 @@ int numberOf(std::string_view s) {
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min(v * 10 + (s[i] - '0'), 1000000L);
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = std::min(v * 10 + (s[i] - '0'), 1000000L);
   return static_cast<int>(neg ? -v : v);
 }
 
@@ -50,11 +53,23 @@ bool parseDescriptor(std::string_view desc, FieldDescriptor& out) {
     return false;
   out.type = type[0];
   switch (out.type) {
-    case 'L': out.width = 1; out.decimals = 0; break;
-    case 'D': out.width = 8; out.decimals = 0; break;
-    case 'M': out.width = 10; out.decimals = 0; break;
-    case 'C': out.decimals = 0; break;
-    default: break;  // N keeps both
+    case 'L':
+      out.width = 1;
+      out.decimals = 0;
+      break;
+    case 'D':
+      out.width = 8;
+      out.decimals = 0;
+      break;
+    case 'M':
+      out.width = 10;
+      out.decimals = 0;
+      break;
+    case 'C':
+      out.decimals = 0;
+      break;
+    default:
+      break;  // N keeps both
   }
   return true;
 }

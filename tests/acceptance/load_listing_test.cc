@@ -19,17 +19,25 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-std::string sample() { return readFile(std::string(TL_SOURCE_DIR) + "/samples/SAMPLE.TXT"); }
+std::string sample() {
+  return readFile(std::string(TL_SOURCE_DIR) + "/samples/SAMPLE.TXT");
+}
 
 // From the splash screen: extensions ZIP, EXE and DOC, then 2400 bit/s.
-const std::string kSettings = " UE" "ZIPEXEDOC{Enter}" "S{Down}{Enter}{Esc}";
+const std::string kSettings =
+    " UE"
+    "ZIPEXEDOC{Enter}"
+    "S{Down}{Enter}{Esc}";
 
 TEST(LoadListing, SampleBecomesAnOpenDatabase) {
   tltest::ProgramOptions opt;
   opt.files["SAMPLE.TXT"] = sample();
   // Load: pick the listing, name the table, no BBS names or categories yet
   // (both tables are empty), then open it.
-  tltest::ProgramRun run(kSettings + "FL{Enter}SAMPLE{Enter}" "O{Enter}", opt);
+  tltest::ProgramRun run(kSettings +
+                             "FL{Enter}SAMPLE{Enter}"
+                             "O{Enter}",
+                         opt);
   ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
   // The load completes a name typed without a point with ".dbf".
   EXPECT_TRUE(run.hasFile("SAMPLE.dbf"));
@@ -52,7 +60,11 @@ TEST(LoadListing, SampleBecomesAnOpenDatabase) {
 TEST(LoadListing, EscapingThePickLeavesNoDatabaseOpen) {
   tltest::ProgramOptions opt;
   opt.files["SAMPLE.TXT"] = sample();
-  tltest::ProgramRun run(kSettings + "FL{Enter}SAMPLE{Enter}" "O{Enter}" "L{Esc}", opt);
+  tltest::ProgramRun run(kSettings +
+                             "FL{Enter}SAMPLE{Enter}"
+                             "O{Enter}"
+                             "L{Esc}",
+                         opt);
   ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
   EXPECT_FALSE(run.app().isFOpen);
   EXPECT_NE(run.line(22).find("<no database open>"), std::string::npos) << run.text();

@@ -1,8 +1,7 @@
-#include "import/loadin.h"
-
 #include <gtest/gtest.h>
 
 #include "import/codes.h"
+#include "import/loadin.h"
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
 #include "lists/database.h"
@@ -51,9 +50,10 @@ std::vector<Rec> records(CommandFixture& fx) {
   fx.areas().select(kListArea);
   xbase::WorkArea& wa = fx.areas().current();
   for (wa.goTop(); !wa.eof(); wa.skip())
-    out.push_back({rtrim(wa.get("FNAME").str()), wa.get("SIZE").str(), dateText(wa.get("DATE")),
-                   wa.get("COMMENTS").str().substr(0, wa.get("COMMENTS").str().find_last_not_of(' ') + 1),
-                   rtrim(wa.get("DT").str()), wa.get("BBS").str(), wa.get("CATALOG").str()});
+    out.push_back(
+        {rtrim(wa.get("FNAME").str()), wa.get("SIZE").str(), dateText(wa.get("DATE")),
+         wa.get("COMMENTS").str().substr(0, wa.get("COMMENTS").str().find_last_not_of(' ') + 1),
+         rtrim(wa.get("DT").str()), wa.get("BBS").str(), wa.get("CATALOG").str()});
   return out;
 }
 
@@ -111,7 +111,8 @@ TEST(Load, EdgeCasesFixture) {
   const std::string cat = "Utilities      ";
   const std::vector<Rec> expect = {
       {"Files:.ZIP", "       ", "", "ads", "00:00", "LH", cat},
-      {"PKZ110.EXE", " 202574", "1992-02-01", "Packer, the first worked example", "14:04", "LH", cat},
+      {"PKZ110.EXE", " 202574", "1992-02-01", "Packer, the first worked example", "14:04", "LH",
+       cat},
       {"PKZ110.EXE", " 202574", "1992-02-01", "Name, blanks and extension", "14:04", "LH", cat},
       {"LHA213.EXE", "  77824", "1992-03-15", "Indented by two blanks", "05:24", "LH", cat},
       {"NETMAP.ZIP", "     12", "1992-09-09", "Size in kilobytes", "00:00", "LH", cat},
@@ -188,7 +189,8 @@ TEST(Load, EscAtTheNameAndNamesInUse) {
   // An existing name is refused and asked again; a typed point keeps the extension.
   fx.write("TAKEN.DBF", "not even a table");
   ASSERT_TRUE(load(fx, "EDGES.TXT", "TAKEN{Enter}{Enter}LIST.DAT{Esc}{Esc}"));
-  EXPECT_EQ(fx.messages.at(fx.messages.size() - 1).at(0), "Database TAKEN.dbf Already Exists! Try Again.");
+  EXPECT_EQ(fx.messages.at(fx.messages.size() - 1).at(0),
+            "Database TAKEN.dbf Already Exists! Try Again.");
   EXPECT_EQ(fx.read("TAKEN.DBF"), "not even a table");
   EXPECT_TRUE(fx.has("LIST.DAT"));
   EXPECT_FALSE(fx.has("LIST.DAT.dbf"));
@@ -272,8 +274,10 @@ TEST(Load, AfterAnOpenDatabaseNoStaleIndexIsAttached) {
   fx.areas().select(1);
   ASSERT_TRUE(bldDbf(fx.areas(), "OLD", std::string_view(kMakeFieldList)));
   xbase::WorkArea& wa = fx.areas().current();
-  wa.indexOn("FNAME", [&wa] { return wa.get("FNAME"); }, "OLD");
-  wa.indexOn("SIZE", [&wa] { return wa.get("SIZE"); }, "OLDSIZE");
+  wa.indexOn(
+      "FNAME", [&wa] { return wa.get("FNAME"); }, "OLD");
+  wa.indexOn(
+      "SIZE", [&wa] { return wa.get("SIZE"); }, "OLDSIZE");
   fx.app.isFOpen = true;
   fx.app.dbfName = "OLD";
   fx.app.tlAcNdx = {"OLDSIZE.NTX", "OLD.NTX", "", "", "", ""};
@@ -386,7 +390,7 @@ TEST(SharedListings, LoadThroughBothPasses) {
   const Case cases[] = {
       {"walnut-cpm_00-INDEX.TXT", " LBR .LBR COM .COM ASM .ASM ", 6000},
       {"textfiles_bbs_FILELISTS_fuzzylogic.txt", " ZIP .ZIP EXE .EXE ", 300},  // line feeds only
-      {"BFDS_FILES.BBS", " ZIP .ZIP EXE .EXE TXT .TXT ", 0},                 // lower case names
+      {"BFDS_FILES.BBS", " ZIP .ZIP EXE .EXE TXT .TXT ", 0},                   // lower case names
       // Tabs after the name: only names that fill the 12 columns pass; Ctrl-Z padding.
       {"walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST", " LBR .LBR COM .COM ", 500},
   };

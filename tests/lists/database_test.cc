@@ -126,7 +126,8 @@ TEST(IndexList, OpensTheNewestThreeAndFollowsTheOrder) {
   // Six more index files, as New Index adds them.
   for (int i = 1; i <= 6; ++i) {
     const std::string name = "IX" + std::to_string(i);
-    wa.indexOn("FNAME", [&wa] { return wa.get("FNAME"); }, name);
+    wa.indexOn(
+        "FNAME", [&wa] { return wa.get("FNAME"); }, name);
     fx.app.pushIndex(name + ".NTX");
     fx.app.ndxOrder = 1;
     tlOpenEm(fx.rt());
@@ -147,7 +148,8 @@ TEST(IndexList, OpensTheNewestThreeAndFollowsTheOrder) {
   EXPECT_EQ(fx.app.ndxOrder, 2);
 
   // A new index after that becomes the controlling one.
-  wa.indexOn("FNAME", [&wa] { return wa.get("FNAME"); }, "IX7");
+  wa.indexOn(
+      "FNAME", [&wa] { return wa.get("FNAME"); }, "IX7");
   fx.app.pushIndex("IX7.NTX");
   fx.app.ndxOrder = 1;
   tlOpenEm(fx.rt());
@@ -239,8 +241,10 @@ TEST(Names, TableBaseNameAndValidity) {
   EXPECT_EQ(tableBaseName("LIST.DBF"), "LIST");
   EXPECT_EQ(tableBaseName("longername.dbf"), "longername");
   EXPECT_EQ(tableBaseName("MY.LIST.DBF"), "MY.LIST");
-  for (const char* ok : {"LIST.DBF", "LIST.DAT", "A", "MY-LIST.DBF"}) EXPECT_TRUE(validTableName(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "../X.DBF", "A/B.DBF", "C:X.DBF", "\\X", "A*.DBF", "..DBF"})
+  for (const char* ok : {"LIST.DBF", "LIST.DAT", "A", "MY-LIST.DBF"})
+    EXPECT_TRUE(validTableName(ok)) << ok;
+  for (const char* bad :
+       {"", ".", "..", "../X.DBF", "A/B.DBF", "C:X.DBF", "\\X", "A*.DBF", "..DBF"})
     EXPECT_FALSE(validTableName(bad)) << bad;
 }
 
