@@ -30,7 +30,7 @@ start() {  # name cols rows
 screen() { tm capture-pane -p -t t; }
 # Sends keys one at a time: the menu drops keys typed ahead of its repaint,
 # and a lone Esc followed at once by a letter would read as an Alt-key.
-press() { local k; for k in "$@"; do tm send-keys -t t "$k"; sleep 0.3; done; }
+press() { local k; for k in "$@"; do tm send-keys -t t "$k"; sleep 0.5; done; }
 waitfor() {  # text [seconds]
   local i
   for ((i = 0; i < ${2:-10} * 10; i++)); do
