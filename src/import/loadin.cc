@@ -1,5 +1,6 @@
 #include "import/loadin.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -221,9 +222,12 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
   LineSplitter splitter;
   std::vector<char> buf(kReadChunk);
   uint64_t off = 0;
-  for (;;) {
+  // A file is read up to the size it had when the load began, so one that
+  // keeps growing (or a device posing as a listing) cannot keep it going.
+  while (off < total) {
     size_t got = 0;
-    xbase::Status st = file->read(off, buf.data(), buf.size(), &got);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), total - off));
+    xbase::Status st = file->read(off, buf.data(), want, &got);
     if (!st.isOk()) {
       result.status = st;
       break;

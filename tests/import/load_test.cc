@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
@@ -158,12 +160,16 @@ TEST(Load, ListingsThatAreRefusedOrYieldNothing) {
   fx.write("PROSE.TXT", fixture("PROSE.TXT"));
   fx.write("EMPTY.TXT", "");
   fx.write("NOENDS.TXT", std::string(3 << 20, 'x'));
+  // A device posing as a listing ends like an empty file instead of being read forever.
+  std::error_code ec;
+  std::filesystem::create_symlink("/dev/zero", fx.path("ZERO.TXT"), ec);
 
   fx.feed(pick(fx, "*.TXT", "BINARY.TXT"));
   EXPECT_FALSE(getTxtf(fx.rt()));
   EXPECT_EQ(fx.lastMessage(), std::string(kNonText) + "|BINARY.TXT Will Not Be Loaded By Tollery.");
 
-  for (const char* name : {"PROSE.TXT", "EMPTY.TXT", "NOENDS.TXT"}) {
+  for (const char* name : {"PROSE.TXT", "EMPTY.TXT", "NOENDS.TXT", "ZERO.TXT"}) {
+    if (!fx.has(name)) continue;
     SCOPED_TRACE(name);
     fx.messages.clear();
     ASSERT_TRUE(load(fx, name, ""));
