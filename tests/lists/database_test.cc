@@ -117,6 +117,25 @@ TEST(GetFile, AMissingMemoFileIsReported) {
   EXPECT_FALSE(fx.app.isFOpen);
 }
 
+TEST(GetFile, ADamagedTableIsReported) {
+  CommandFixture fx("{Enter}Y{Enter}N");
+  fx.write("BROKEN.DBF", std::string("\x03\x5c\x01\x01") + std::string(60, '\xff'));
+  // Through the open-error handler: Y retries, N ends the program with its message.
+  try {
+    getFile(fx.rt(), "Select a Database");
+    ADD_FAILURE() << "the handler did not end the program";
+  } catch (const xbase::ProgramEnd& e) {
+    EXPECT_NE(e.message.find("BROKEN.DBF"), std::string::npos) << e.message;
+  }
+  // A handler that lets the failure stand: the table is reported as not opened.
+  fx.rt().errors.setHandler([](xbase::Error&) { return xbase::ErrorAction::Default; });
+  fx.feed("{Enter}");
+  EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.lastMessage(), std::string(kCannotOpen1) + "|" + kCannotOpen2);
+  EXPECT_FALSE(fx.app.isFOpen);
+  EXPECT_FALSE(fx.areas().current().used());
+}
+
 // The index list: newest first, six at most, the first three open.
 TEST(IndexList, OpensTheNewestThreeAndFollowsTheOrder) {
   CommandFixture fx("{Enter}");
