@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/dates.h"
 #include "import/extlist.h"
@@ -18,6 +19,34 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The line rules byte by byte, to hold the chunked splitter against.
+std::vector<std::string> referenceLines(const char* p, size_t n) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool afterCr = false, any = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (c == 0) continue;
+    if (c == '\n' && afterCr) {
+      afterCr = false;
+      continue;
+    }
+    afterCr = c == '\r';
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      any = false;
+    } else if (c == 26) {
+      break;
+    } else {
+      any = true;
+      if (line.size() < tl::kLineWidth) line.push_back(c);
+    }
+  }
+  if (any || !line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     // Extensions taken from the input itself, three bytes each.
     const size_t n = std::min<size_t>(size - 1, 12);
-    for (size_t i = 1; i + 3 <= 1 + n; i += 3) exts += tl::extListEntry(std::string_view(bytes + i, 3));
+    for (size_t i = 1; i + 3 <= 1 + n; i += 3)
+      exts += tl::extListEntry(std::string_view(bytes + i, 3));
   } else {
     for (const char* e : {"ZIP", "EXE", "DOC", "LBR", "TXT"}) exts += tl::extListEntry(e);
   }
@@ -35,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tl::LineSplitter splitter;
   tl::CutFields f;
+  std::vector<std::string> seen;
   auto onLine = [&](std::string_view line) {
     check(line.size() <= tl::kLineWidth);
+    seen.emplace_back(line);
     if (!tl::acceptLine(line, exts)) return;
     std::string padded(line);
     padded.resize(tl::kLineWidth, ' ');
@@ -57,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chunk = chunk * 3 % 61 + 1;
   }
   splitter.finish(onLine);
+  check(seen == referenceLines(bytes + 1, size - 1));
   // The date readers on the raw input as well.
   tl::stodDate(std::string_view(bytes, std::min<size_t>(size, 16)));
   tl::readYmd(std::string_view(bytes, std::min<size_t>(size, 8)));

@@ -4,7 +4,9 @@
 // them over a file and the tables.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,26 +34,49 @@ class LineSplitter {
   template <class F>
   bool feed(const char* p, size_t n, F&& onLine) {
     if (ended_) return false;
-    for (size_t i = 0; i < n; ++i) {
-      const char c = p[i];
-      if (c == 0) continue;
-      if (c == '\n' && afterCr_) {
+    const char* cur = p;
+    const char* const end = p + n;
+    // The next CR, LF and Ctrl-Z of the chunk, each searched for again only
+    // once passed, so a chunk costs one scan per kind of byte.
+    const char* nextCr = nullptr;
+    const char* nextLf = nullptr;
+    const char* nextEof = nullptr;
+    auto next = [&](const char*& cache, char c) {
+      if (cache == nullptr || cache < cur) {
+        const void* f = std::memchr(cur, c, static_cast<size_t>(end - cur));
+        cache = f ? static_cast<const char*>(f) : end;
+      }
+      return cache;
+    };
+    while (cur < end) {
+      if (afterCr_) {
+        // A line feed right after a carriage return (NULs between dropped)
+        // belongs to the same line end.
+        while (cur < end && *cur == 0) ++cur;
+        if (cur == end) break;
         afterCr_ = false;
-        continue;
+        if (*cur == '\n') {
+          ++cur;
+          continue;
+        }
       }
-      afterCr_ = c == '\r';
-      if (c == '\r' || c == '\n') {
-        onLine(std::string_view(line_));
-        line_.clear();
-      } else if (c == 26) {
+      const char* stop = std::min({next(nextCr, '\r'), next(nextLf, '\n'), next(nextEof, 26)});
+      // The bytes up to the stop belong to the line; NULs are dropped and
+      // only the first kLineWidth characters are kept.
+      for (const char* q = cur; q < stop && line_.size() < kLineWidth; ++q)
+        if (*q != 0) line_.push_back(*q);
+      if (stop == end) break;
+      if (*stop == 26) {
         ended_ = true;
-        break;
-      } else if (line_.size() < kLineWidth) {
-        line_.push_back(c);
+        flush(onLine);
+        return false;
       }
+      onLine(std::string_view(line_));
+      line_.clear();
+      afterCr_ = *stop == '\r';
+      cur = stop + 1;
     }
-    if (ended_) flush(onLine);
-    return !ended_;
+    return true;
   }
 
   // The last line when the listing does not end with a line end.

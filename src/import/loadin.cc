@@ -1,5 +1,6 @@
 #include "import/loadin.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,7 +37,9 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string upToPoint(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string upToPoint(const std::string& name) {
+  return name.substr(0, name.find('.'));
+}
 
 void setColourVar(Runtime& rt, const char* name) {
   const Value v = memVar(rt, name);
@@ -47,7 +50,8 @@ void setColourVar(Runtime& rt, const char* name) {
 // file) on every way out unless kept; closes the work area first.
 class ScratchTable {
  public:
-  ScratchTable(Runtime& rt, int area, std::string file) : rt_(rt), area_(area), file_(std::move(file)) {}
+  ScratchTable(Runtime& rt, int area, std::string file)
+      : rt_(rt), area_(area), file_(std::move(file)) {}
   ~ScratchTable() {
     if (!armed_) return;
     try {
@@ -61,7 +65,11 @@ class ScratchTable {
     armed_ = false;
     const int prev = rt_.areas->selected();
     rt_.areas->select(area_);
-    rt_.areas->closeCurrent();
+    try {
+      rt_.areas->closeCurrent();
+    } catch (const xbase::Error&) {
+      // A table that cannot be written out (a full disk) is erased all the same.
+    }
     rt_.areas->select(prev);
     xbase::Env& env = *rt_.env;
     if (env.exists(file_)) env.remove(env.resolve(file_));
@@ -81,6 +89,46 @@ struct CursorOff {
   explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
   ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
   Runtime& rt;
+};
+
+// Appends records to a table in a bulk load. A table without open indexes
+// is written at the storage level, which writes each record once and the
+// header at the end; otherwise the work area keeps its indexes current.
+class Appender {
+ public:
+  explicit Appender(xbase::WorkArea& wa)
+      : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
+    if (wa.table()) wa.table()->setBatch(true);
+  }
+  ~Appender() {
+    if (wa_.table()) wa_.table()->setBatch(false);
+  }
+  void appendBlank() {
+    if (table_)
+      check(table_->appendBlank(), "APPEND");
+    else
+      wa_.appendBlank();
+  }
+  void put(int field, const Value& v) {
+    if (field < 0) return;
+    if (table_)
+      check(table_->put(field, v), "REPLACE");
+    else
+      wa_.put(field, v);
+  }
+  // Writes the last record and the header.
+  void finish() {
+    if (table_) check(table_->flush(), "WRITE");
+    if (wa_.table()) wa_.table()->setBatch(false);
+    wa_.flush();
+  }
+
+ private:
+  static void check(const xbase::Status& s, const char* op) {
+    if (!s.isOk()) throw xbase::Error(xbase::ErrorClass::Db, s.message(), op, {}, s.dosCode());
+  }
+  xbase::WorkArea& wa_;
+  xbase::Table* table_;
 };
 
 // Shows how far a long pass has come on row 24, at most a few times a second.
@@ -161,22 +209,25 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
   auto size = file->size();
   const uint64_t total = size.isOk() ? size.value() : 0;
 
-  if (staging.table()) staging.table()->setBatch(true);
+  Appender out(staging);
   Value line;
   auto onLine = [&](std::string_view l) {
     ++result.lines;
     if (!acceptLine(l, extList)) return;
-    staging.appendBlank();
+    out.appendBlank();
     line.setChr(l);
-    staging.put(0, line);
+    out.put(0, line);
     ++result.accepted;
   };
   LineSplitter splitter;
   std::vector<char> buf(kReadChunk);
   uint64_t off = 0;
-  for (;;) {
+  // A file is read up to the size it had when the load began, so one that
+  // keeps growing (or a device posing as a listing) cannot keep it going.
+  while (off < total) {
     size_t got = 0;
-    xbase::Status st = file->read(off, buf.data(), buf.size(), &got);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), total - off));
+    xbase::Status st = file->read(off, buf.data(), want, &got);
     if (!st.isOk()) {
       result.status = st;
       break;
@@ -187,8 +238,7 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
     if (progress) progress(off, total);
   }
   if (result.status.isOk()) splitter.finish(onLine);
-  if (staging.table()) staging.table()->setBatch(false);
-  staging.flush();
+  out.finish();
   return result;
 }
 
@@ -203,17 +253,15 @@ uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const Lo
   const Value bbs = Value::chr(codes.bbs), category = Value::chr(codes.category);
   const uint64_t total = staging.lastrec();
 
-  if (list.table()) list.table()->setBatch(true);
+  Appender out(list);
   CutFields f;
   Value v;
   uint64_t n = 0;
   for (staging.goTop(); !staging.eof(); staging.skip()) {
     const Value line = staging.get(0);
     cutLine(line.isText() ? std::string_view(line.str()) : std::string_view(), f, commentsWidth);
-    list.appendBlank();
-    auto put = [&](int field, const Value& value) {
-      if (field >= 0) list.put(field, value);
-    };
+    out.appendBlank();
+    auto put = [&](int field, const Value& value) { out.put(field, value); };
     v.setChr(f.fname);
     put(fFname, v);
     v.setChr(f.size);
@@ -231,8 +279,7 @@ uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const Lo
     ++n;
     if (progress && (n & 0x3FFF) == 0) progress(n, total);
   }
-  if (list.table()) list.table()->setBatch(false);
-  list.flush();
+  out.finish();
   return n;
 }
 
@@ -278,8 +325,8 @@ void loadIn(Runtime& rt) {
 
   const std::string listingBase = upToPoint(app.txtName);
   app.waitOn("Removing Unwanted Lines From: " + listingBase);
-  const StageResult staged =
-      stageListing(rt, stage, app.txtName, extListText(ext), progressLine(rt, "of " + listingBase + " read"));
+  const StageResult staged = stageListing(rt, stage, app.txtName, extListText(ext),
+                                          progressLine(rt, "of " + listingBase + " read"));
   app.waitOff();
   scr.clearEos(21, 0);
   if (!staged.status.isOk()) {
@@ -297,13 +344,15 @@ void loadIn(Runtime& rt) {
   // The new table's name.
   std::string name;
   for (;;) {
-    const std::optional<std::string> answer = askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
+    const std::optional<std::string> answer =
+        askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
     if (!answer) {
       areas.select(kListArea);
       return;
     }
     name = trim(*answer);
     if (name.empty()) continue;
+    app.theDbf = Value::chr(name);
     if (name.find('.') == std::string::npos) name += ".dbf";
     if (!validTableName(name)) {
       app.infos(kBadFileName);

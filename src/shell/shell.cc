@@ -1,11 +1,14 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <span>
 
+#include "import/codes.h"
 #include "shell/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
 #include "shell/settings.h"
+#include "lists/blddbf.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -192,7 +195,10 @@ void stats(xbase::Runtime& rt) {
   std::string old = scr(rt).setColor("GR+/b+");
   scr(rt).scroll(21, 0, 24, 79, 0);
   if (app.isFOpen && !app.dbfName.empty()) {
-    uint32_t n = rt.areas->current().used() ? rt.areas->current().lastrec() : 0;
+    // The current list database lives in work area 1, whichever area a
+    // command left selected.
+    xbase::WorkArea& list = rt.areas->area(1);
+    uint32_t n = list.used() ? list.lastrec() : 0;
     std::string records = n > 0 ? std::to_string(n) + " RECORDS" : " NO RECORDS";
     scr(rt).say(22, 3, panelPath(rt) + "\\" + app.dbfName + " (" + records + ")");
     if (!app.ndxString.empty()) {
@@ -240,25 +246,25 @@ bool scrLogo(xbase::Runtime& rt) {
 namespace {
 
 // Creates the auxiliary tables that are missing, each with its index file:
-// the category table first, then the BBS names table.
+// the category table first, then the BBS names table. A table that exists
+// is left alone, even without its index (the commands that use it rebuild
+// the index every time).
 void makeAuxiliaryTables(xbase::Runtime& rt) {
   xbase::WorkAreas& areas = *rt.areas;
-  auto make = [&](const char* file, std::vector<xbase::FieldDesc> fields, const char* key,
-                  const char* index) {
+  auto make = [&](const char* file, const char* fields, const char* key, const char* index) {
     if (rt.env->exists(file)) return;
     rt.errors.guard([&] {
       areas.closeCurrent();
-      areas.create(file, fields);
-      areas.use(file);
+      if (rt.env->exists(file)) rt.env->remove(rt.env->resolve(file));  // a retry's half
+      if (!bldDbf(rt, file, fields)) return;
       xbase::Expr e = rt.eval->compile(key);
       areas.current().indexOn(key, [&rt, e] { return rt.eval->eval(e); }, index);
     });
   };
-  make("FILETYPE.TLF", {{"CATALOG", 'C', 15, 0}}, "CATALOG", "FILETYPE.NDF");
+  make("FILETYPE.TLF", "Catalog,C,15", "CATALOG", "FILETYPE.NDF");
   areas.closeAll();
   rt.errors.setLine(6);
-  make("BCODE.TLF", {{"BBS", 'C', 25, 0}, {"BBSCODE", 'C', 2, 0}}, "BBS+\" \"+BBSCODE",
-       "BCODE.NDF");
+  make("BCODE.TLF", "BBS,C,25:BBSCODE,C,2", "BBS+\" \"+BBSCODE", "BCODE.NDF");
 }
 
 // Start-up, in its order: run-time settings, the settings file or the
@@ -393,7 +399,12 @@ void installShell(xbase::Runtime& rt) {
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
+  registerImportFunctions(*rt.functions);
   registerSettingsFunctions(rt);
+  // ISCOLOR() reports what the terminal showed at start-up.
+  rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
+    return Value::logic(appState(r).colorDisplay);
+  });
   setColourSchemeInit(&initSup);
   installErrorHandlers(rt);
 }

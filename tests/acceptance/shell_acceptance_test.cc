@@ -2,12 +2,14 @@
 // the menu's Esc and Exit, the dispatch guard, the error handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "shell/app_state.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "support/program.h"
+#include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
@@ -70,6 +72,7 @@ TEST(FirstStart, MonochromeTerminalGetsTheMonochromeScheme) {
   ProgramRun run(kSplash, o);
   EXPECT_EQ(varText(run, "C_NORMCOL"), "w/n,n/w,,,+w/n");
   EXPECT_EQ(run.rt().vars->find("C_SHADATT")->num(), 8);
+  EXPECT_FALSE(run.rt().eval->eval("ISCOLOR()").logic());
 }
 
 TEST(FirstStart, ExistingTableWithoutIndexIsLeftAlone) {

@@ -14,6 +14,10 @@ sock="tlcheck$$"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
+# A session that lives for the whole check keeps the tmux server up while the
+# program's sessions come and go (a server with no session exits, and a new
+# session started at that moment finds it gone).
+tm new-session -d -s keep "sleep 3600"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -30,7 +34,7 @@ start() {  # name cols rows
 screen() { tm capture-pane -p -t t; }
 # Sends keys one at a time: the menu drops keys typed ahead of its repaint,
 # and a lone Esc followed at once by a letter would read as an Alt-key.
-press() { local k; for k in "$@"; do tm send-keys -t t "$k"; sleep 0.3; done; }
+press() { local k; for k in "$@"; do tm send-keys -t t "$k"; sleep 0.5; done; }
 waitfor() {  # text [seconds]
   local i
   for ((i = 0; i < ${2:-10} * 10; i++)); do

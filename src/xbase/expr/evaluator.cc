@@ -249,6 +249,17 @@ struct EvalContext {
     return f[n->slot];
   }
 
+  // A date moved by a number of days; the empty date stays empty. A result
+  // outside the calendar (years 1 to 9999) is an error.
+  static DayNumber addDays(DayNumber d, double days, const char* op) {
+    if (d <= 0) return 0;
+    double r = static_cast<double>(d) + std::floor(days);
+    if (!(r >= kFirstDay && r <= kLastDay)) raiseExpr("numeric overflow", op, {Value::date(d), Value::num(days)});
+    return static_cast<DayNumber>(r);
+  }
+  static constexpr double kFirstDay = 1721426;  // 1 January of year 1
+  static constexpr double kLastDay = 5373484;   // 31 December 9999
+
   bool logicOf(const Value& v, const Node* n) {
     if (!v.isLogic()) typeMismatch(opName(n->op), {v});
     return v.logic();
@@ -294,8 +305,8 @@ struct EvalContext {
         s.append(r.str());
         return out;
       }
-      if (l.isDate() && r.isNum()) { out.setDate(l.day() ? l.day() + static_cast<DayNumber>(std::floor(r.num())) : 0); return out; }
-      if (l.isNum() && r.isDate()) { out.setDate(r.day() ? r.day() + static_cast<DayNumber>(std::floor(l.num())) : 0); return out; }
+      if (l.isDate() && r.isNum()) { out.setDate(addDays(l.day(), r.num(), op)); return out; }
+      if (l.isNum() && r.isDate()) { out.setDate(addDays(r.day(), l.num(), op)); return out; }
     } else if (n->op == Op::Sub) {
       if (l.isText() && r.isText()) {
         // The trailing blanks of the left side move to the end.
@@ -312,7 +323,7 @@ struct EvalContext {
         out.setChr(s);
         return out;
       }
-      if (l.isDate() && r.isNum()) { out.setDate(l.day() ? l.day() - static_cast<DayNumber>(std::floor(r.num())) : 0); return out; }
+      if (l.isDate() && r.isNum()) { out.setDate(addDays(l.day(), -r.num(), op)); return out; }
       if (l.isDate() && r.isDate()) { out.setNum(static_cast<double>(l.day()) - r.day(), -1, 0); return out; }
     }
     typeMismatch(op, {l, r});

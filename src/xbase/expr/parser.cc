@@ -68,7 +68,7 @@ class Lexer {
       }
       t.kind = Tok::Number;
       t.num = std::strtod(std::string(s_.substr(st, i_ - st)).c_str(), nullptr);
-      t.decimals = dec;
+      t.decimals = std::min(dec, 15);
       return t;
     }
     if (c == '"' || c == '\'' || (c == '[' && operand)) {

@@ -148,24 +148,28 @@ GetEditor::Typed GetEditor::type(char c, bool insert) {
 
 void GetEditor::left() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int p = prevPos(pos_);
   if (p >= 0) pos_ = p;
 }
 
 void GetEditor::right() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int n = nextPos(pos_);
   if (n >= 0) pos_ = n;
 }
 
 void GetEditor::home() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int p = firstPos();
   if (p >= 0) pos_ = p;
 }
 
 void GetEditor::end() {
   calc_ = false;
+  firstKey_ = false;  // a cursor key first: typing edits in place
   int last = -1;
   for (int i = 0; i < size(); ++i)
     if (editable(i) && m_.buffer[i] != ' ') last = i;
@@ -248,7 +252,7 @@ std::string GetEditor::visible(int* cursorCol) const {
   if (pos_ < left) left = pos_;
   if (pos_ >= left + w) left = pos_ - w + 1;
   left = std::clamp(left, 0, std::max(0, size() - w));
-  const_cast<GetEditor*>(this)->scrollLeft_ = left;
+  scrollLeft_ = left;
   if (cursorCol) *cursorCol = pos_ - left;
   return m_.buffer.substr(left, w);
 }

@@ -73,7 +73,7 @@ class GetEditor {
   const Sets* sets_;
   EditMask m_;
   int pos_ = 0;
-  int scrollLeft_ = 0;
+  mutable int scrollLeft_ = 0;  // first column shown under @S<n>, follows the cursor
   bool changed_ = false;
   bool calc_ = false;      // numeric input typed from the right
   bool firstKey_ = true;   // no key typed yet (@K and numbers clear on it)

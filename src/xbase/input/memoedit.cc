@@ -64,6 +64,7 @@ class MemoEditor {
       if (k == key::Esc) return std::string(original());
       if (k == key::CtrlW) {
         if (saved) *saved = true;
+        if (o_.softBreaks && t_.modified()) return t_.textWithSoftBreaks();
         return t_.text();
       }
       act(k);

@@ -29,6 +29,9 @@ struct MemoEditOptions {
   bool edit = true;
   int lineWidth = -1;  // < 1: the window's width
   int tabSize = 4;
+  // The saved text carries a soft line break (141, 10) at every wrap point,
+  // for readers that expect them; by default only hard line ends are kept.
+  bool softBreaks = false;
   std::function<int(int mode, int line, int col)> user;
 };
 

@@ -382,36 +382,48 @@ void MemoText::deleteWordRight() {
   changed();
 }
 
+// A paragraph's line end as written. Where the bytes would read back as
+// something else - a lone CR before an empty LF-ended paragraph (the two
+// would make one CR LF), or character 141 before an LF (a soft line break) -
+// CR LF is written instead, so the lines stay as the user saw them.
+void MemoText::appendEol(std::string& out, size_t i) const {
+  const Para& p = paras_[i];
+  const Para* next = i + 1 < paras_.size() ? &paras_[i + 1] : nullptr;
+  switch (p.eol) {
+    case CrLf: out += "\r\n"; break;
+    case Lf:
+      if (!p.text.empty() && p.text.back() == kSoftCr) out += "\r\n";
+      else out += '\n';
+      break;
+    case Cr:
+      if (next && next->text.empty() && next->eol == Lf) out += "\r\n";
+      else out += '\r';
+      break;
+    case None: break;
+  }
+}
+
 std::string MemoText::text() const {
   if (!modified_) return original_;
   std::string out;
-  for (const auto& p : paras_) {
-    out += p.text;
-    switch (p.eol) {
-      case CrLf: out += "\r\n"; break;
-      case Lf: out += '\n'; break;
-      case Cr: out += '\r'; break;
-      case None: break;
-    }
+  for (size_t i = 0; i < paras_.size(); ++i) {
+    out += paras_[i].text;
+    appendEol(out, i);
   }
   return out;
 }
 
 std::string MemoText::textWithSoftBreaks() const {
   std::string out;
-  for (const auto& p : paras_) {
+  for (size_t i = 0; i < paras_.size(); ++i) {
+    const Para& p = paras_[i];
     for (size_t k = 0; k < p.starts.size(); ++k) {
       size_t b = p.starts[k];
       size_t e = k + 1 < p.starts.size() ? p.starts[k + 1] : p.text.size();
       out.append(p.text, b, e - b);
       if (k + 1 < p.starts.size()) out += "\x8D\n";
     }
-    switch (p.eol) {
-      case CrLf: out += "\r\n"; break;
-      case Lf: out += '\n'; break;
-      case Cr: out += '\r'; break;
-      case None: break;
-    }
+    appendEol(out, i);
   }
   return out;
 }

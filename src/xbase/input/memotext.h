@@ -86,6 +86,7 @@ class MemoText {
   int treeFind(int line, int& sub) const;  // paragraph holding a display line
   int subLineOf(const Para& p, int off) const;
   void setCursorByCol(int para, int sub, int col);
+  void appendEol(std::string& out, size_t para) const;
   void changed() { modified_ = true; goal_ = -1; }
 
   std::string original_;

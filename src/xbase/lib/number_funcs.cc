@@ -51,8 +51,9 @@ Value valOf(std::string_view s) {
       break;
     }
   }
-  if (dec > 0) v = std::round(v * std::pow(10.0, dec)) / std::pow(10.0, dec);
-  return Value::num(neg ? -v : v, -1, dec);
+  // Up to 15 decimals are significant for display; more are kept in the value.
+  if (dec > 0 && dec <= 15) v = std::round(v * std::pow(10.0, dec)) / std::pow(10.0, dec);
+  return Value::num(neg ? -v : v, -1, std::min(dec, 15));
 }
 
 void registerNumberFunctions(Registry& r) {

@@ -72,6 +72,15 @@ class WorkAreaTables : public TableAccess {
       out = Value();
       return;
     }
+    // A character field is copied from the record bytes into the caller's
+    // buffer, which it reuses from record to record; when the record cannot
+    // be read, get() below raises the error.
+    Table* t = w->table();
+    if (t && index >= 0 && index < t->fieldCount() && t->fields()[static_cast<size_t>(index)].type == 'C' &&
+        t->load().isOk()) {
+      out.setChr(t->raw(index));
+      return;
+    }
     out = w->get(index);
   }
   void writeField(int area, int index, const Value& v) override {

@@ -106,6 +106,8 @@ TEST_F(Expressions, ErrorsCarryClassDescriptionAndOperands) {
       {"NOSUCHVAR + 1", ErrorClass::Undef, "undefined identifier", "NOSUCHVAR"},
       {"NOSUCHFUNC(1)", ErrorClass::Undef, "missing EXTERNAL", "NOSUCHFUNC"},
       {"1 .AND. .T.", ErrorClass::Expr, "type mismatch", ".AND."},
+      {"CTOD(\"01/01/92\") + 10000000", ErrorClass::Expr, "numeric overflow", "+"},
+      {"CTOD(\"01/01/92\") - 1 / 0.0000000000000000000001", ErrorClass::Expr, "numeric overflow", "-"},
       {"IIF(1, 2, 3)", ErrorClass::Expr, "type mismatch", "EXPRESSION"},
       {"LEFT(\"abc\")", ErrorClass::Expr, "argument error", "LEFT"},
       {"SUBSTR(1, 2)", ErrorClass::Expr, "type mismatch", "SUBSTR"},

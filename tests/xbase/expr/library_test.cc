@@ -165,6 +165,9 @@ TEST_F(Library, NumbersFollowTheDisplayRules) {
       {"MIN(\"b\", \"a\")", "C:a"},
       {"MAX(CTOD(\"01/01/92\"), CTOD(\"01/02/92\"))", "D:01/02/92"},
   });
+  // Very long decimal parts stay finite and display with at most 15 decimals.
+  EXPECT_EQ(eval("VAL(\"0.\" + REPLICATE(\"0\", 400) + \"1\")").num(), 0);
+  EXPECT_EQ(eval("VAL(\"2.\" + REPLICATE(\"5\", 40))").decimals(), 15);
   EXPECT_EQ(errorOf("MOD(1, 0)"), "zero divide");
   EXPECT_EQ(errorOf("MAX(1, \"a\")"), "type mismatch");
   EXPECT_EQ(errorOf("STR(\"a\")"), "type mismatch");

@@ -78,5 +78,27 @@ TEST_F(WorkAreaExpr, FieldReferencesFollowTheTableInTheArea) {
   EXPECT_EQ(ev->eval("ALIAS()").str(), "B");
 }
 
+// A record that cannot be read raises an error; it never reads as blanks.
+TEST_F(WorkAreaExpr, AnUnreadableRecordIsAnErrorNotBlanks) {
+  std::vector<std::vector<Value>> recs;
+  for (int i = 0; i < 3000; ++i) recs.push_back({Value::chr("FILE" + std::to_string(i) + ".ZIP")});
+  make("C.DBF", {{"FNAME", 'C', 12, 0}}, recs);
+  FaultEnv faults(env.get());
+  WorkAreas fa(&faults, &rt.sets);
+  std::unique_ptr<TableAccess> ft = makeWorkAreaTables(fa);
+  ev->setTables(ft.get());
+  fa.use(path("C.DBF"));
+  fa.current().go(2);
+  EXPECT_EQ(ev->eval("TRIM(FNAME)").str(), "FILE1.ZIP");
+  faults.failReadsAfter(0);
+  fa.current().go(2900);
+  EXPECT_THROW(ev->eval("FNAME"), Error);
+  faults.clear();
+  fa.current().go(2900);
+  EXPECT_EQ(ev->eval("TRIM(FNAME)").str(), "FILE2899.ZIP");
+  fa.closeAll();
+  ev->setTables(tables.get());
+}
+
 }  // namespace
 }  // namespace xbase

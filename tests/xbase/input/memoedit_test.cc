@@ -43,6 +43,14 @@ TEST_F(MemoFixture, ShowsTheTextWrappedInItsWindow) {
   EXPECT_EQ(h.at(5, 20, 1), " ");
 }
 
+TEST_F(MemoFixture, SoftBreaksOnlyWhenAsked) {
+  h.rt.sets.readInsert = true;
+  EXPECT_EQ(run("the quick \x8D\nbrown fox", "{Ctrl-W}"), "the quick \x8D\nbrown fox");  // unchanged
+  EXPECT_EQ(run("the quick \x8D\nbrown fox", "!{Ctrl-W}"), "!the quick brown fox");
+  o.softBreaks = true;
+  EXPECT_EQ(run("the quick brown fox", "!{Ctrl-W}"), "!the \x8D\nquick \x8D\nbrown fox");
+}
+
 TEST_F(MemoFixture, InsertAndOverwrite) {
   h.rt.sets.readInsert = true;
   EXPECT_EQ(run("abc", "XY{Ctrl-W}"), "XYabc");

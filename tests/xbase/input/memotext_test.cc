@@ -217,3 +217,25 @@ TEST(MemoText, IncrementalWrapMatchesAFreshWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line ends that would read back as something else are written as CR LF.
+TEST(MemoText, EditedTextReadsBackAsTheSameLines) {
+  struct { const char* text; int line, col; const char* want; } cases[] = {
+      // A lone CR, then a line emptied by the edit that ends in LF.
+      {"ab\rx\nc", 1, 1, "ab\r\n\nc"},
+      // Character 141 left at the end of an LF-ended line.
+      {"ab\x8Dx\nc", 0, 4, "ab\x8D\r\nc"},
+  };
+  for (auto& c : cases) {
+    MemoText m(c.text, 40);
+    m.moveTo(c.line, c.col);
+    m.backspace();
+    EXPECT_EQ(m.text(), c.want);
+    MemoText back(m.text(), 40);
+    EXPECT_EQ(lines(back), lines(m));
+  }
+}
+
+}  // namespace

@@ -53,6 +53,7 @@ TEST_F(ReadFixture, CharacterEditingKeys) {
       {"one two ", "", "{Ctrl-T}{Enter}", "two     "},
       {"hello   ", "", "xy{Ctrl-U}{Enter}", "hello   "},
       {"hello   ", "@K", "x{Enter}", "x       "},
+      {"hello   ", "@K", "{Right}x{Enter}", "hxllo   "},  // a cursor key first keeps the text
       {"hello   ", "", "{Ins}XY{Ins}{Enter}", "XYhello "},
       {"abcdefgh", "", "{Home}{Right}{Left}Z{Enter}", "Zbcdefgh"},
   };
@@ -101,6 +102,7 @@ TEST_F(ReadFixture, NumbersAreTypedFromTheRight) {
       {123, "9999", "{Enter}", 123},
       {123, "9999", "9{Enter}", 9},          // the first digit replaces the value
       {123, "9999", "45{Backspace}{Enter}", 4},
+      {123, "9999", "{Left}5{Enter}", 153},      // moved by hand first: edits in place
       {12.5, "9999.99", ".75", 12.75},  // the point keeps the whole part
   };
   for (auto& c : cases) {
@@ -261,6 +263,15 @@ TEST_F(ReadFixture, WhenFalseSkipsTheInput) {
   EXPECT_EQ(var("A").str(), "x");
   EXPECT_EQ(var("B").str(), " ");
   EXPECT_EQ(var("C").str(), "y");
+  // Backwards over a skipped first input: the input stays open.
+  get(1, 1, "A", Value::chr(" ")).when = [] { return false; };
+  get(2, 1, "B", Value::chr("  "));
+  read("{Up}q{Enter}");
+  EXPECT_EQ(var("B").str(), "q ");
+  EXPECT_EQ(h.remaining(), 0u);
+  // No input may be edited: the READ ends at once.
+  get(1, 1, "A", Value::chr(" ")).when = [] { return false; };
+  EXPECT_FALSE(gets.read(h.rt));
 }
 
 }  // namespace
@@ -318,6 +329,34 @@ TEST_F(ReadFixture, AKeyRepaintsOnlyWhatChanged) {
   get(1, 1, "A", Value::chr("hello world "));
   read("{F2}J{F3}{Enter}");
   EXPECT_EQ(after - before, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A SET KEY procedure may run a READ of its own (a lookup dialog); the outer
+// READ goes on where it was.
+TEST_F(ReadFixture, ReadInsideASetKeyProcedure) {
+  get(1, 1, "OUTER", Value::chr("    "));
+  std::string innerVar, afterInner;
+  h.keys.setKey(key::F2, [&](int, const WaitPlace&) {
+    GetList inner;
+    vars.assign("INNER", Value::chr("  "));
+    GetInput in;
+    in.row = 10;
+    in.name = "INNER";
+    in.bind = GetBinding::memvar(vars, "INNER");
+    inner.add(h.rt, in);
+    h.keys.setKey(key::F3, [&](int, const WaitPlace& p) { innerVar = p.var; });
+    inner.read(h.rt);
+    afterInner = readVar();
+  });
+  read("ab{F2}{F3}zzcd{Enter}");  // zz fills the inner input and ends its READ
+  EXPECT_EQ(innerVar, "INNER");
+  EXPECT_EQ(afterInner, "OUTER");
+  EXPECT_EQ(var("INNER").str(), "zz");
+  EXPECT_EQ(var("OUTER").str(), "abcd");
 }
 
 }  // namespace

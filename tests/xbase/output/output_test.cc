@@ -233,7 +233,8 @@ TEST_F(OutputTest, LpSpoolerRunsLpWithoutAShell) {
          "if [ \"$1\" = -a ]; then echo 'office accepting requests since today';"
          " echo 'a;touch${IFS}pwned accepting requests since today';"
          " echo 'broken not accepting requests'; fi\n");
-  script("lp", "for a in \"$@\"; do echo \"[$a]\"; done > lp.args\ncat > lp.data\n");
+  script("lp", "for a in \"$@\"; do echo \"[$a]\"; done > lp.args\ncat > lp.data\n"
+               "echo \"$LC_ALL\" > lp.locale\n");
   std::string dir = fs::current_path().string();
   LpSpooler lp(dir + "/lp", dir + "/lpstat");
   auto d = lp.destinations();
@@ -247,12 +248,37 @@ TEST_F(OutputTest, LpSpoolerRunsLpWithoutAShell) {
   ASSERT_TRUE(lp.submit(1, "line\r\n\f", &why)) << why;
   EXPECT_EQ(slurp("lp.args"), "[-s]\n[-d]\n[a;touch${IFS}pwned]\n");
   EXPECT_EQ(slurp("lp.data"), "line\r\n\f");
+  EXPECT_EQ(slurp("lp.locale"), "C\n");  // messages read untranslated
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(lp.submit(2, "x", &why));
 
   LpSpooler missing(dir + "/no-lp", dir + "/no-lpstat");
   EXPECT_FALSE(missing.ready(0));
   EXPECT_FALSE(missing.submit(0, "x", &why));
+}
+
+}  // namespace
+
+#include "support/headless.h"
+#include "xbase/output/device.h"
+
+namespace {
+
+TEST_F(OutputTest, SayFollowsTheDevice) {
+  tltest::Headless h;
+  Output out(&console_, &spooler_);
+  h.rt.out = &out;
+  deviceSay(h.rt, 3, 4, "screen");
+  out.setPrinter("dev.prn");
+  out.setDevicePrinter(true);
+  deviceSay(h.rt, 1, 2, "paper");
+  out.setDevicePrinter(false);
+  deviceSay(h.rt, 5, 0, "back");
+  out.closeAll();
+  EXPECT_EQ(h.line(3), "    screen");
+  EXPECT_EQ(h.line(1), "");
+  EXPECT_EQ(h.line(5), "back");
+  EXPECT_EQ(slurp("dev.prn"), "\r\n  paper");
 }
 
 }  // namespace
