@@ -35,10 +35,13 @@ std::string makeListing() {
   for (int i = 0; i < kLines; ++i) {
     const int kind = i % 20;
     if (kind < 16) {
-      std::snprintf(buf, sizeof buf, "F%07d.%s  %6d %02d-%02d-9%d  Description of file number %d, version %d.%d\r\n",
-                    i, exts[i % 4], (i * 7919) % 999999, 1 + i % 12, 1 + i % 28, i % 10, i, i % 7, i % 10);
+      std::snprintf(buf, sizeof buf,
+                    "F%07d.%s  %6d %02d-%02d-9%d  Description of file number %d, version %d.%d\r\n",
+                    i, exts[i % 4], (i * 7919) % 999999, 1 + i % 12, 1 + i % 28, i % 10, i, i % 7,
+                    i % 10);
     } else if (kind < 19) {
-      std::snprintf(buf, sizeof buf, "                               | continued description of %d\r\n", i);
+      std::snprintf(buf, sizeof buf,
+                    "                               | continued description of %d\r\n", i);
     } else {
       std::snprintf(buf, sizeof buf, "Area %d - Programs and utilities of the month\r\n", i);
     }
@@ -106,7 +109,8 @@ void BM_LoadAndOpen(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(records);
   state.counters["load_ms"] = 1000 * loadSeconds / static_cast<double>(state.iterations());
   state.counters["open_ms"] = 1000 * openSeconds / static_cast<double>(state.iterations());
-  state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LoadAndOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     // Extensions taken from the input itself, three bytes each.
     const size_t n = std::min<size_t>(size - 1, 12);
-    for (size_t i = 1; i + 3 <= 1 + n; i += 3) exts += tl::extListEntry(std::string_view(bytes + i, 3));
+    for (size_t i = 1; i + 3 <= 1 + n; i += 3)
+      exts += tl::extListEntry(std::string_view(bytes + i, 3));
   } else {
     for (const char* e : {"ZIP", "EXE", "DOC", "LBR", "TXT"}) exts += tl::extListEntry(e);
   }

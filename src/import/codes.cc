@@ -25,7 +25,9 @@ namespace {
 // Puts the caller's work area back and closes the auxiliary table on every
 // way out of the pick.
 struct AuxArea {
-  explicit AuxArea(Runtime& rt) : rt(rt), previous(rt.areas->selected()) { rt.areas->select(kAuxArea); }
+  explicit AuxArea(Runtime& rt) : rt(rt), previous(rt.areas->selected()) {
+    rt.areas->select(kAuxArea);
+  }
   ~AuxArea() {
     rt.areas->select(kAuxArea);
     rt.areas->closeCurrent();
@@ -51,10 +53,13 @@ std::string getBbs(Runtime& rt, int kind) {
   rt.errors.guard([&] { rt.areas->use(table); });
   if (!wa.used()) return "??";
   if (bbs)
-    wa.indexOn(kBbsKeyByCode, [&wa] { return Value::chr(fieldText(wa, "BBSCODE") + " " + fieldText(wa, "BBS")); },
-               kBbsIndex);
+    wa.indexOn(
+        kBbsKeyByCode,
+        [&wa] { return Value::chr(fieldText(wa, "BBSCODE") + " " + fieldText(wa, "BBS")); },
+        kBbsIndex);
   else
-    wa.indexOn(kCategoryKey, [&wa] { return wa.get("CATALOG"); }, kCategoryIndex);
+    wa.indexOn(
+        kCategoryKey, [&wa] { return wa.get("CATALOG"); }, kCategoryIndex);
 
   std::vector<std::string> entries;
   entries.reserve(wa.lastrec());
@@ -72,7 +77,11 @@ std::string getBbs(Runtime& rt, int kind) {
   }
   if (entries.empty()) return "??";
   const std::string subject = bbs ? "BBS Source" : "Category";
-  const int k = boxChoice(rt, "Select A " + subject + " Or ESC For <?" "?>", entries);
+  const int k = boxChoice(rt,
+                          "Select A " + subject +
+                              " Or ESC For <?"
+                              "?>",
+                          entries);
   if (k <= 0 || k > static_cast<int>(entries.size())) return "??";
   const std::string& chosen = entries[k - 1];
   if (!bbs) return chosen;
@@ -85,7 +94,8 @@ std::string getBbs(Runtime& rt, int kind) {
 void setBaudRate(Runtime& rt) {
   const std::vector<std::string> speeds(std::begin(kModemSpeeds), std::end(kModemSpeeds));
   int k = 0;
-  while (k <= 0 || k > static_cast<int>(speeds.size())) k = boxChoice(rt, "Modem Selection", speeds);
+  while (k <= 0 || k > static_cast<int>(speeds.size()))
+    k = boxChoice(rt, "Modem Selection", speeds);
   rt.vars->declarePublic("C_RATE") = Value::chr(speeds[k - 1]);
   appState(rt).saveSettings();
 }

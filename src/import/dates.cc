@@ -5,7 +5,9 @@
 namespace tl {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The next run of digits at or after i; false when there is none. Runs too
 // long for a date part read as invalid (-1).
@@ -51,13 +53,21 @@ xbase::DayNumber stodListing(std::string_view text) {
   }
   if (text.size() == 6) {
     std::string t;
-    t.append(text.substr(0, 2)).append("/").append(text.substr(2, 2)).append("/").append(text.substr(4, 2));
+    t.append(text.substr(0, 2))
+        .append("/")
+        .append(text.substr(2, 2))
+        .append("/")
+        .append(text.substr(4, 2));
     return readMdy(t);
   }
   // Year first with blanks, as "92- 1-15": characters 1-2 compared as text.
   if (text.substr(0, 2).compare("86") > 0) {
     std::string t;
-    t.append(sub(text, 4, 2)).append("/").append(sub(text, 7, 2)).append("/").append(sub(text, 1, 2));
+    t.append(sub(text, 4, 2))
+        .append("/")
+        .append(sub(text, 7, 2))
+        .append("/")
+        .append(sub(text, 1, 2));
     return readMdy(t);
   }
   return 0;

@@ -5,7 +5,9 @@
 namespace tl {
 namespace {
 
-bool isWs(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isWs(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The text without leading blanks, tabs, carriage returns and line feeds.
 std::string_view ltrimWs(std::string_view s) {
@@ -34,7 +36,9 @@ std::string_view from(std::string_view s, size_t pos) {
   return pos - 1 < s.size() ? s.substr(pos - 1) : std::string_view();
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool containedIn(std::string_view piece, std::string_view list) {
   return !piece.empty() && list.find(piece) != std::string_view::npos;

@@ -1,5 +1,6 @@
 #include "import/loadin.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,7 +37,9 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string upToPoint(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string upToPoint(const std::string& name) {
+  return name.substr(0, name.find('.'));
+}
 
 void setColourVar(Runtime& rt, const char* name) {
   const Value v = memVar(rt, name);
@@ -47,7 +50,8 @@ void setColourVar(Runtime& rt, const char* name) {
 // file) on every way out unless kept; closes the work area first.
 class ScratchTable {
  public:
-  ScratchTable(Runtime& rt, int area, std::string file) : rt_(rt), area_(area), file_(std::move(file)) {}
+  ScratchTable(Runtime& rt, int area, std::string file)
+      : rt_(rt), area_(area), file_(std::move(file)) {}
   ~ScratchTable() {
     if (!armed_) return;
     try {
@@ -92,7 +96,8 @@ struct CursorOff {
 // header at the end; otherwise the work area keeps its indexes current.
 class Appender {
  public:
-  explicit Appender(xbase::WorkArea& wa) : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
+  explicit Appender(xbase::WorkArea& wa)
+      : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
     if (wa.table()) wa.table()->setBatch(true);
   }
   ~Appender() {
@@ -217,9 +222,12 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
   LineSplitter splitter;
   std::vector<char> buf(kReadChunk);
   uint64_t off = 0;
-  for (;;) {
+  // A file is read up to the size it had when the load began, so one that
+  // keeps growing (or a device posing as a listing) cannot keep it going.
+  while (off < total) {
     size_t got = 0;
-    xbase::Status st = file->read(off, buf.data(), buf.size(), &got);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), total - off));
+    xbase::Status st = file->read(off, buf.data(), want, &got);
     if (!st.isOk()) {
       result.status = st;
       break;
@@ -317,8 +325,8 @@ void loadIn(Runtime& rt) {
 
   const std::string listingBase = upToPoint(app.txtName);
   app.waitOn("Removing Unwanted Lines From: " + listingBase);
-  const StageResult staged =
-      stageListing(rt, stage, app.txtName, extListText(ext), progressLine(rt, "of " + listingBase + " read"));
+  const StageResult staged = stageListing(rt, stage, app.txtName, extListText(ext),
+                                          progressLine(rt, "of " + listingBase + " read"));
   app.waitOff();
   scr.clearEos(21, 0);
   if (!staged.status.isOk()) {
@@ -336,7 +344,8 @@ void loadIn(Runtime& rt) {
   // The new table's name.
   std::string name;
   for (;;) {
-    const std::optional<std::string> answer = askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
+    const std::optional<std::string> answer =
+        askUpper(rt, "Enter File To Create", "Filename or ESC?: ", 8);
     if (!answer) {
       areas.select(kListArea);
       return;

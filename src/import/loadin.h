@@ -21,7 +21,8 @@ namespace tl {
 // Texts of the load.
 inline constexpr const char* kNoTextFiles = "No TEXT Files Detected In Directory.";
 inline constexpr const char* kNonText = "File Appears To Be A Non-Text File!";
-inline constexpr const char* kNoExtensions = "First You Must Define INCLUDE EXTENSIONS From UTILS Menu!!!";
+inline constexpr const char* kNoExtensions =
+    "First You Must Define INCLUDE EXTENSIONS From UTILS Menu!!!";
 inline constexpr const char* kNoProgramLines = "No Text Lines Were Found Containing Program Names";
 
 // GET_TXTF: offers the *.TXT files, checks that the chosen one opens, reads

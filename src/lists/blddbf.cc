@@ -11,13 +11,14 @@ bool existsUnder(xbase::Env& env, const std::string& name) {
   return env.exists(name) || env.exists(name + ".dbf");
 }
 
-bool create(xbase::WorkAreas& areas, const std::string& name, const std::vector<FieldSpec>& specs) {
+bool create(xbase::WorkAreas& areas, const std::string& name,
+            const std::vector<FieldDescriptor>& specs) {
   if (areas.current().used()) return false;
   if (existsUnder(*areas.env(), name)) return false;
   if (specs.empty()) return false;
   std::vector<xbase::FieldDesc> fields;
   fields.reserve(specs.size());
-  for (const FieldSpec& s : specs) fields.push_back({s.name, s.type, s.width, s.decimals});
+  for (const FieldDescriptor& s : specs) fields.push_back({s.name, s.type, s.width, s.decimals});
   areas.create(name, fields);
   areas.use(name);
   return existsUnder(*areas.env(), name);

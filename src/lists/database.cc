@@ -50,7 +50,9 @@ std::vector<std::string> tableFiles(Runtime& rt) {
   return names;
 }
 
-void setQuery(Runtime& rt, const std::string& q) { rt.vars->declarePublic("QUERY_EXP") = Value::chr(q); }
+void setQuery(Runtime& rt, const std::string& q) {
+  rt.vars->declarePublic("QUERY_EXP") = Value::chr(q);
+}
 
 }  // namespace
 
@@ -64,8 +66,8 @@ bool validTableName(const std::string& name) {
   // A leading point would make a hidden file ("." and ".." are directories).
   if (name.empty() || name[0] == '.') return false;
   for (unsigned char c : name)
-    if (c < 32 || c == 127 || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
-                                  std::string_view::npos)
+    if (c < 32 || c == 127 ||
+        std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
       return false;
   return true;
 }
@@ -83,7 +85,8 @@ void buildDefaultIndex(Runtime& rt, const std::string& base) {
   xbase::WorkArea& wa = rt.areas->current();
   if (wa.fieldCount() == 0) return;
   const std::string key = wa.field(0).name;
-  wa.indexOn(key, [&wa] { return wa.get(0); }, base + xbase::kIndexExt);
+  wa.indexOn(
+      key, [&wa] { return wa.get(0); }, base + xbase::kIndexExt);
 }
 
 // GET_FILE
@@ -228,8 +231,8 @@ bool dbfDel(Runtime& rt) {
   const std::string oldColour = scr.setColor("N/W,W/N+");
   // F10 ends the selection as Esc does.
   xbase::Keyboard& keys = *rt.keys;
-  xbase::KeyHandler oldF10 =
-      keys.setKey(xbase::key::F10, [&keys](int, const xbase::WaitPlace&) { keys.push(xbase::key::Esc); });
+  xbase::KeyHandler oldF10 = keys.setKey(
+      xbase::key::F10, [&keys](int, const xbase::WaitPlace&) { keys.push(xbase::key::Esc); });
   struct Restore {
     Runtime& rt;
     xbase::KeyHandler f10;

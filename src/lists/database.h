@@ -15,7 +15,8 @@ namespace tl {
 struct AppState;
 
 // Texts of the commands.
-inline constexpr const char* kNoDatabaseFound = "No Database Found In Directory Or None Yet Created.";
+inline constexpr const char* kNoDatabaseFound =
+    "No Database Found In Directory Or None Yet Created.";
 inline constexpr const char* kCannotOpen1 = "File Could Not Be Accessed! File Is Corrupt Or The ";
 inline constexpr const char* kCannotOpen2 = "Associated Memo File <.DBT> Is Missing.";
 inline constexpr const char* kIndexingNotice = "INDEXING.........index time based on file size";

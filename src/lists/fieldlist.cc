@@ -17,7 +17,9 @@ std::string_view piece(std::string_view text, char sep, int n) {
   return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 std::string upper(std::string_view s) {
   std::string u(s);
@@ -34,13 +36,14 @@ int numberOf(std::string_view s) {
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min(v * 10 + (s[i] - '0'), 1000000L);
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = std::min(v * 10 + (s[i] - '0'), 1000000L);
   return static_cast<int>(neg ? -v : v);
 }
 
 }  // namespace
 
-bool parseDescriptor(std::string_view desc, FieldSpec& out) {
+bool parseDescriptor(std::string_view desc, FieldDescriptor& out) {
   out.name = upper(piece(desc, ',', 1));
   const std::string type = upper(piece(desc, ',', 2));
   out.width = numberOf(piece(desc, ',', 3));
@@ -50,33 +53,45 @@ bool parseDescriptor(std::string_view desc, FieldSpec& out) {
     return false;
   out.type = type[0];
   switch (out.type) {
-    case 'L': out.width = 1; out.decimals = 0; break;
-    case 'D': out.width = 8; out.decimals = 0; break;
-    case 'M': out.width = 10; out.decimals = 0; break;
-    case 'C': out.decimals = 0; break;
-    default: break;  // N keeps both
+    case 'L':
+      out.width = 1;
+      out.decimals = 0;
+      break;
+    case 'D':
+      out.width = 8;
+      out.decimals = 0;
+      break;
+    case 'M':
+      out.width = 10;
+      out.decimals = 0;
+      break;
+    case 'C':
+      out.decimals = 0;
+      break;
+    default:
+      break;  // N keeps both
   }
   return true;
 }
 
-std::vector<FieldSpec> parseFieldList(std::string_view list) {
-  std::vector<FieldSpec> fields;
+std::vector<FieldDescriptor> parseFieldList(std::string_view list) {
+  std::vector<FieldDescriptor> fields;
   for (int k = 1;; ++k) {
     const std::string_view desc = piece(list, ':', k);
     if (blank(desc)) break;
-    FieldSpec f;
+    FieldDescriptor f;
     if (parseDescriptor(desc, f)) fields.push_back(std::move(f));
   }
   return fields;
 }
 
-std::vector<FieldSpec> parseFieldList(const xbase::Value& list) {
+std::vector<FieldDescriptor> parseFieldList(const xbase::Value& list) {
   if (list.isText()) return parseFieldList(std::string_view(list.str()));
-  std::vector<FieldSpec> fields;
+  std::vector<FieldDescriptor> fields;
   if (!list.isArray() || !list.arr()) return fields;
   for (const xbase::Value& e : *list.arr()) {
     if (!e.isText() || blank(e.str())) break;
-    FieldSpec f;
+    FieldDescriptor f;
     if (parseDescriptor(e.str(), f)) fields.push_back(std::move(f));
   }
   return fields;

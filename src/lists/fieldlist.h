@@ -10,12 +10,12 @@
 
 namespace tl {
 
-struct FieldSpec {
+struct FieldDescriptor {
   std::string name;  // upper case, as written (not trimmed)
   char type = 'C';   // the first letter of the type text
   int width = 0;
   int decimals = 0;
-  bool operator==(const FieldSpec&) const = default;
+  bool operator==(const FieldDescriptor&) const = default;
 };
 
 // The fields a list describes. Descriptors are taken in order until the
@@ -24,11 +24,11 @@ struct FieldSpec {
 // or whose type text is empty or not a piece of "CNDLM", is skipped. Widths
 // follow the type: L 1, D 8, M 10; C keeps its length with no decimals; N
 // keeps length and decimals. Pieces are not trimmed.
-std::vector<FieldSpec> parseFieldList(std::string_view list);
+std::vector<FieldDescriptor> parseFieldList(std::string_view list);
 // The same for an array of descriptors (a non-text element ends the list).
-std::vector<FieldSpec> parseFieldList(const xbase::Value& list);
+std::vector<FieldDescriptor> parseFieldList(const xbase::Value& list);
 
 // One descriptor; false when it is skipped.
-bool parseDescriptor(std::string_view desc, FieldSpec& out);
+bool parseDescriptor(std::string_view desc, FieldDescriptor& out);
 
 }  // namespace tl

@@ -1,5 +1,8 @@
 #include "shell/dispatch.h"
 
+#include "import/codes.h"
+#include "import/loadin.h"
+#include "lists/database.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
@@ -15,7 +18,17 @@ namespace {
 
 // Wires the commands of this build: one line per procedure.
 void wireCommands(Commands& c) {
-  (void)c;
+  c.getFile = [](xbase::Runtime& rt, const std::string& title) { return getFile(rt, title); };
+  c.makeTl = [](xbase::Runtime& rt) { makeTl(rt); };
+  c.getTxtf = getTxtf;
+  c.loadIn = loadIn;
+  c.dbfDel = [](xbase::Runtime& rt) { dbfDel(rt); };
+  c.zap = zapDatabase;
+  c.reindex = reindexDatabase;
+  c.tlOrder = tlOrder;
+  c.tlOpenEm = tlOpenEm;
+  c.setBaud = setBaudRate;
+  c.extIncluder = extIncluder;
 }
 
 // The prompts of the menu items, for the notice of a command not built yet.

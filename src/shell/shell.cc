@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "import/codes.h"
 #include "shell/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
@@ -398,6 +399,7 @@ void installShell(xbase::Runtime& rt) {
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
+  registerImportFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {

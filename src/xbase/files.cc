@@ -1,6 +1,7 @@
 #include "xbase/files.h"
 
 #include <ctime>
+#include <exception>
 
 namespace xbase {
 
@@ -13,6 +14,17 @@ struct Files::Handle {
 
 Files::Files(Env* env) : env_(env) {}
 Files::~Files() = default;
+
+void Files::sync() {
+  if (!before_) return;
+  try {
+    before_();
+  } catch (const std::exception&) {
+    // The tables could not be written (a full disk): the file functions go
+    // on with what is in the files, and DOSERROR tells of the write fault.
+    doserror_ = 29;
+  }
+}
 
 int Files::fail(const Status& s) {
   doserror_ = s.dosCode();

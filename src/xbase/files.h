@@ -72,9 +72,7 @@ class Files {
   void setBeforeAccess(std::function<void()> f) { before_ = std::move(f); }
 
  private:
-  void sync() {
-    if (before_) before_();
-  }
+  void sync();
   std::function<void()> before_;
   struct Handle;
   int fail(const Status& s);  // records the code; returns -1

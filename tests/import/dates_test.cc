@@ -15,22 +15,24 @@ TEST(Stod, ListingDateRules) {
     int y, m, d;  // 0: blank date
   };
   const Case cases[] = {
-      {"02-01-92", 1992, 2, 1}, {"02/01/92", 1992, 2, 1}, {"020192", 1992, 2, 1},
-      {"12/ 5/91", 0, 0, 0},    // a blank inside: no rule reads it
+      {"02-01-92", 1992, 2, 1},
+      {"02/01/92", 1992, 2, 1},
+      {"020192", 1992, 2, 1},
+      {"12/ 5/91", 0, 0, 0},      // a blank inside: no rule reads it
       {"92- 1-15", 1992, 1, 15},  // year first, through the blank rule
-      {"92-01-15", 0, 0, 0},    // year first without blanks reads month first: blank
+      {"92-01-15", 0, 0, 0},      // year first without blanks reads month first: blank
       {"920115", 0, 0, 0},
-      {"2-01-9", 1909, 2, 1},   // a one-digit month cut to six characters
-      {"0201", 0, 0, 0},        // fewer than six characters without separators
+      {"2-01-9", 1909, 2, 1},  // a one-digit month cut to six characters
+      {"0201", 0, 0, 0},       // fewer than six characters without separators
       {"00/00/00", 0, 0, 0},
-      {"02/30/92", 0, 0, 0},    // impossible
+      {"02/30/92", 0, 0, 0},  // impossible
       {"02/29/92", 1992, 2, 29},
       {"12/31/1999", 1999, 12, 31},
       {"Read t", 0, 0, 0},
       {"", 0, 0, 0},
       {"99999999999/1/1", 0, 0, 0},
-      {"86- 1-15", 0, 0, 0},    // "86" does not sort above "86"
-      {"ab c/d/e", 0, 0, 0},    // letters sort above "86"; nothing to read
+      {"86- 1-15", 0, 0, 0},  // "86" does not sort above "86"
+      {"ab c/d/e", 0, 0, 0},  // letters sort above "86"; nothing to read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -27,7 +27,9 @@ std::string pad(std::string s, size_t n) {
   return s;
 }
 
-std::string rjust(const std::string& s, size_t n) { return std::string(n - s.size(), ' ') + s; }
+std::string rjust(const std::string& s, size_t n) {
+  return std::string(n - s.size(), ' ') + s;
+}
 
 std::string trimRightCopy(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -41,7 +43,7 @@ struct Example {
   const char* size;  // digits, right-aligned in 7 columns; "" for blank
   int y, m, d;       // 0 for a blank date
   const char* comments;
-  const char* dt;    // at 2400 bit/s
+  const char* dt;  // at 2400 bit/s
 };
 
 // The load's worked examples, then the edge cases of the same rules.
@@ -55,7 +57,8 @@ const Example kExamples[] = {
     {"NETMAP.ZIP   12K  09-09-92 network mapper", true, "NETMAP.ZIP", "12", 1992, 9, 9,
      "network mapper", "00:00"},
     {"README.DOC   1234 Read this first", true, "README.DOC", "1234", 0, 0, 0, "is first", "00:05"},
-    {"BIGFILE.ZIP 1234567 01-01-92 big one", true, "BIGFILE.ZIP", "", 1992, 1, 1, "big one", "00:00"},
+    {"BIGFILE.ZIP 1234567 01-01-92 big one", true, "BIGFILE.ZIP", "", 1992, 1, 1, "big one",
+     "00:00"},
     // A heading that happens to end its first 12 columns in an extension.
     {"Files: ZIP  new uploads", true, "Files:.ZIP", "", 0, 0, 0, "ads", "00:00"},
     // A one-digit month: the date is read from six characters, 2-01-9.
@@ -128,12 +131,12 @@ TEST(Listing, SizeScan) {
   const Case cases[] = {
       {"1 01-01-92 x", "1", "x"},
       {"123456 01-01-92 x", "123456", "x"},
-      {"1234567 01-01-92 x", "", "x"},           // seven digits: blank, cut after the 7th
-      {"12345678 01-01-92 x", "", "-92 x"},       // the eighth digit starts the date text
+      {"1234567 01-01-92 x", "", "x"},       // seven digits: blank, cut after the 7th
+      {"12345678 01-01-92 x", "", "-92 x"},  // the eighth digit starts the date text
       {"12K 01-01-92 x", "12", "x"},
-      {"1,234 01-01-92 x", "1", "01-92 x"},        // a comma is a bad character
-      {"MISSING  x", "", "x"},                     // no digits: blank size
-      {"123", "123", ""},                          // the line ends inside the scan
+      {"1,234 01-01-92 x", "1", "01-92 x"},  // a comma is a bad character
+      {"MISSING  x", "", "x"},               // no digits: blank size
+      {"123", "123", ""},                    // the line ends inside the scan
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -177,8 +180,12 @@ TEST(LineSplitter, LineEndsNulAndCtrlZ) {
       {"A\n\nB", {"A", "", "B"}},
       {std::string("A\0B\r\nC", 6), {"AB", "C"}},
       {std::string("A\r\0\nB", 5), {"A", "B"}},
-      {"A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
-      {"\x1a" "A", {}},
+      {"A\r\nB\x1a"
+       "C\r\nD\r\n",
+       {"A", "B"}},
+      {"\x1a"
+       "A",
+       {}},
       {"no line end", {"no line end"}},
       {"", {}},
   };
@@ -220,11 +227,14 @@ const std::string kListings = std::string(TL_SHARED_DIR) + "/bbs-listings/";
 // Every real listing goes through the splitting, the test and the cutting,
 // and every cut record has the shape the list record stores.
 TEST(SharedListings, EveryLineCutsIntoFieldsOfTheRecordWidths) {
-  const char* files[] = {
-      "walnut-cpm_00-INDEX.TXT", "walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST",
-      "SuperHackerDocs_FILES.BBS", "BFDS_FILES.BBS", "textfiles_bbs_FILELISTS_liberty.txt",
-      "textfiles_bbs_FILELISTS_fuzzylogic.txt", "textfiles_bbs_FILELISTS_mbfile_EXCERPT.txt",
-      "textfiles_bbs_FILELISTS_filelst_CircuitCellar_EXCERPT.txt"};
+  const char* files[] = {"walnut-cpm_00-INDEX.TXT",
+                         "walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST",
+                         "SuperHackerDocs_FILES.BBS",
+                         "BFDS_FILES.BBS",
+                         "textfiles_bbs_FILELISTS_liberty.txt",
+                         "textfiles_bbs_FILELISTS_fuzzylogic.txt",
+                         "textfiles_bbs_FILELISTS_mbfile_EXCERPT.txt",
+                         "textfiles_bbs_FILELISTS_filelst_CircuitCellar_EXCERPT.txt"};
   const std::string exts = extList({"ZIP", "LBR", "COM", "EXE", "ARC", "DOC", "TXT", "ASM"});
   int seen = 0;
   for (const char* name : files) {

@@ -10,7 +10,9 @@ namespace {
 
 using tltest::CommandFixture;
 
-std::vector<xbase::FieldDesc> structureOf(CommandFixture& fx) { return fx.areas().current().structure(); }
+std::vector<xbase::FieldDesc> structureOf(CommandFixture& fx) {
+  return fx.areas().current().structure();
+}
 
 TEST(BldDbf, CreatesAndOpensTheTable) {
   CommandFixture fx;
@@ -58,8 +60,9 @@ TEST(BldDbf, Refusals) {
 
 TEST(BldDbf, FieldListFromAnArray) {
   CommandFixture fx;
-  auto a = std::make_shared<xbase::Array>(
-      xbase::Array{xbase::Value::chr("Amount,N,8,2"), xbase::Value::chr("Flag,L,9"), xbase::Value::chr("When,D")});
+  auto a = std::make_shared<xbase::Array>(xbase::Array{xbase::Value::chr("Amount,N,8,2"),
+                                                       xbase::Value::chr("Flag,L,9"),
+                                                       xbase::Value::chr("When,D")});
   ASSERT_TRUE(bldDbf(fx.areas(), "ARR", xbase::Value::array(a)));
   const auto s = structureOf(fx);
   ASSERT_EQ(s.size(), 3u);

@@ -7,8 +7,8 @@
 namespace tl {
 namespace {
 
-using F = FieldSpec;
-using V = std::vector<FieldSpec>;
+using F = FieldDescriptor;
+using V = std::vector<FieldDescriptor>;
 
 TEST(FieldList, TextLists) {
   struct Case {
@@ -25,7 +25,11 @@ TEST(FieldList, TextLists) {
       {"A,Q,5:B,,5:C,LOGICAL:,C,5:D,C,3", {{"D", 'C', 3, 0}}},
       // Widths by type; the type letter may be lower case.
       {"N,N,8,2:D,D:L,l,20:M,M,99:C,C,10,4",
-       {{"N", 'N', 8, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}, {"M", 'M', 10, 0}, {"C", 'C', 10, 0}}},
+       {{"N", 'N', 8, 2},
+        {"D", 'D', 8, 0},
+        {"L", 'L', 1, 0},
+        {"M", 'M', 10, 0},
+        {"C", 'C', 10, 0}}},
       // Non-numeric or missing lengths read as 0.
       {"X,N,abc,x", {{"X", 'N', 0, 0}}},
       // A type text that is a piece of "CNDLM" counts, by its first letter.
@@ -43,8 +47,8 @@ TEST(FieldList, TextLists) {
 
 TEST(FieldList, ListDatabaseLayouts) {
   const V load = parseFieldList(std::string_view(kLoadFieldList));
-  const V expect = {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                    {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},   {"BBS", 'C', 2, 0},
+  const V expect = {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
+                    {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},    {"BBS", 'C', 2, 0},
                     {"CATALOG", 'C', 15, 0},  {"NOTES", 'M', 10, 0}};
   EXPECT_EQ(load, expect);
   V make = expect;

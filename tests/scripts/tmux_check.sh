@@ -14,6 +14,10 @@ sock="tlcheck$$"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
+# A session that lives for the whole check keeps the tmux server up while the
+# program's sessions come and go (a server with no session exits, and a new
+# session started at that moment finds it gone).
+tm new-session -d -s keep "sleep 3600"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -454,10 +454,8 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
     }
     return a.recno < b.recno;
   });
-  std::vector<uint32_t> order(ents.size());
-  for (size_t i = 0; i < ents.size(); ++i) order[i] = ents[i].idx;
-  ents.clear();
-  ents.shrink_to_fit();
+  keys.recnos.clear();
+  keys.recnos.shrink_to_fit();
 
   std::string tmp = env->tempNameFor(path);
   auto out = env->create(tmp);
@@ -500,14 +498,14 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
   };
   const std::string* prevKey = nullptr;
   std::string last;
-  for (uint32_t k : order) {
-    const char* key = kb + size_t(k) * ks;
+  for (const Ent& e : ents) {
+    const char* key = kb + size_t(e.idx) * ks;
     if (hdr.unique) {
       if (prevKey && std::memcmp(last.data(), key, ks) == 0) continue;
       last.assign(key, ks);
       prevKey = &last;
     }
-    add(ntx::Item{0, keys.recnos[k], std::string(key, ks)});
+    add(ntx::Item{0, e.recno, std::string(key, ks)});
   }
   uint32_t child = 0;
   uint32_t root = 0;

@@ -77,11 +77,7 @@ Status Memo::flushPending() {
   if (pending_.empty()) return Status::ok();
   uint64_t off = uint64_t(pendingFirst_) * dbt::kBlockSize;
   Status s = file_->write(off, pending_.data(), pending_.size());
-  if (!s.isOk()) {
-    // The blocks stay unused; the next memo goes after them.
-    pending_.clear();
-    return s;
-  }
+  if (!s.isOk()) return s;  // kept for the next flush: the records point at these blocks
   if (off + pending_.size() > size_) size_ = off + pending_.size();
   pending_.clear();
   return Status::ok();

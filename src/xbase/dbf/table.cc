@@ -389,16 +389,14 @@ Status Table::flushPending() {
   Status s = memo_ ? memo_->flushData() : Status::ok();
   pending_.push_back(dbf::kEndOfFile);
   if (s.isOk()) s = file_->write(off, pending_.data(), pending_.size());
-  pending_.clear();
+  pending_.pop_back();
   if (!s.isOk()) {
-    // Take the records back; the file still holds the complete ones.
-    count_ = written_;
-    recno_ = count_ + 1;
-    buf_.assign(rl, ' ');
-    loaded_ = true;
-    dirty_ = false;
+    // Keep the records: they stay readable and the next flush tries again
+    // (the header still counts only the complete records in the file, and
+    // the open indexes stay in step with the records the table holds).
     return s;
   }
+  pending_.clear();
   written_ += n;
   return writeHeader();
 }

@@ -1021,7 +1021,7 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
     lineMax += size_t(widths.back());
   }
   std::string line;
-  bool ended = false, any = false;
+  bool ended = false, any = false, afterCr = false;
   auto emit = [&]() {
     appendBlank();
     size_t pos = 0;
@@ -1075,9 +1075,16 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
         }
         if (c == '\r') {
           emit();
-        } else if (c == '\n' || c == '\0') {
+          afterCr = true;
+        } else if (c == '\n') {
+          // LF after CR belongs to that line end; a lone LF ends a line too,
+          // so text files with LF line ends do not become one long line.
+          if (!afterCr) emit();
+          afterCr = false;
+        } else if (c == '\0') {
           continue;
         } else {
+          afterCr = false;
           any = true;
           if (line.size() < lineMax) line.push_back(c);  // the rest of a long line is skipped
         }
@@ -1115,15 +1122,23 @@ void WorkArea::open(std::unique_ptr<Table> t, const std::string& alias) {
 
 void WorkArea::closeTable() {
   if (!table_) return;
-  Status s;
+  // Closing always goes through; a failure to write what was pending is
+  // reported afterwards, with the area already closed.
+  std::unique_ptr<Error> failed;
   try {
     commit();
-  } catch (...) {
-    // Closing goes on; the pending change is lost only if it could not be written.
+  } catch (const Error& e) {
+    failed = std::make_unique<Error>(e);
   }
-  for (auto& oi : indexes_) (void)oi.index->flush();
+  Status s;
+  for (auto& oi : indexes_) {
+    Status f = oi.index->flush();
+    if (s.isOk() && !f.isOk()) s = f;
+  }
   indexes_.clear();
-  s = table_->close();
+  Status c = table_->close();
+  if (s.isOk()) s = c;
+  std::string name = table_->path();
   table_.reset();
   alias_.clear();
   order_ = 0;
@@ -1131,7 +1146,8 @@ void WorkArea::closeTable() {
   eof_ = true;
   found_ = false;
   locateCond_ = nullptr;
-  raise(s, "CLOSE");
+  if (failed) throw *failed;
+  if (!s.isOk()) throw toError(s, "CLOSE", name);
 }
 
 // ---------------------------------------------------------------- WorkAreas

@@ -146,8 +146,10 @@ class WorkArea {
   // The condition is evaluated on the appended record; a record that fails
   // it is taken back.
   long appendFrom(const std::string& file, const CondFn& cond = {});
-  // APPEND FROM a text file SDF: a line ends at CR; LF and NUL are skipped;
-  // Ctrl-Z ends the file; characters fill the fields in order.
+  // APPEND FROM a text file SDF: a line ends at CR (an LF right after it is
+  // part of that end; a lone LF ends a line as well); NUL is skipped; Ctrl-Z
+  // ends the file; characters fill the fields in order, the rest of a long
+  // line is skipped.
   long appendFromSdf(const std::string& file, const CondFn& cond = {});
 
  private:

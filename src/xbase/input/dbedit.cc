@@ -175,6 +175,17 @@ class Grid {
       wa_.skip(1);
       if (wa_.eof()) break;
     }
+    // Near the end of the table the window is filled from above, so a page
+    // never shows blank rows while there are records before it.
+    if (static_cast<int>(rows_.size()) < h_) {
+      wa_.go(rows_.front().rec);
+      while (static_cast<int>(rows_.size()) < h_) {
+        wa_.skip(-1);
+        if (wa_.bof()) break;
+        rows_.insert(rows_.begin(), readRow());
+        ++back;
+      }
+    }
     rowPos_ = back;
     wa_.go(cur);
   }

@@ -93,19 +93,26 @@ bool GetList::read(Runtime& rt) {
   bool updated = false;
   int n = static_cast<int>(gets_.size());
   int cur = 0;
-  int dir = 1;  // the way WHEN-skipped inputs are passed over
+  int dir = 1;   // the way WHEN-skipped inputs are passed over
+  int from = 0;  // the input last edited
   for (;;) {
-    // Skip the inputs whose WHEN condition is false.
+    // Skip the inputs whose WHEN condition is false: past the last one the
+    // READ ends; before the first one the input last edited stays open.
     int tries = 0;
-    while (tries < n && gets_[cur].when && !gets_[cur].when()) {
+    while (tries <= n && gets_[cur].when && !gets_[cur].when()) {
       cur += dir;
-      if (cur < 0 || cur >= n) {
+      if (cur >= n) {
         gets_.clear();
         return updated;
       }
+      if (cur < 0) {
+        cur = from;
+        dir = 1;
+      }
       ++tries;
     }
-    if (tries >= n) break;
+    if (tries > n) break;
+    from = cur;
 
     GetInput& in = gets_[cur];
     active.set(in.name);

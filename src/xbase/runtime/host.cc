@@ -110,6 +110,12 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
     return dayFromYmd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
   });
   rt_.areas = p.areas.get();
+  // Tables keep appended records in memory for a while: write them before a
+  // file function looks at the files; file errors of the tables set DOSERROR.
+  WorkAreas* areas = p.areas.get();
+  Files* files = p.files.get();
+  files->setBeforeAccess([areas] { areas->flushAll(); });
+  areas->setFileErrorHook([files](int code) { files->setDosError(code); });
 
   p.vars = std::make_unique<MemVars>();
   rt_.vars = p.vars.get();

@@ -221,15 +221,41 @@ TEST_F(FaultTest, AppendOnAFullDiskNeverCountsAPartialRecord) {
         w.flush();
       },
       Error);
-  fault.clear();
-  areas.closeAll();
+  // While the disk is full, the header counts only complete records.
   std::string b = mem.fileBytes("/T.DBF");
   uint32_t count = uint32_t(uint8_t(b[4])) | uint32_t(uint8_t(b[5])) << 8;
+  EXPECT_EQ(count, 10u);
   EXPECT_GE(b.size(), size_t(32 + 64 + 1) + size_t(count) * 31);
+  // With room again, the appended records were kept and reach the file.
+  fault.clear();
+  areas.closeAll();
+  b = mem.fileBytes("/T.DBF");
+  count = uint32_t(uint8_t(b[4])) | uint32_t(uint8_t(b[5])) << 8;
+  EXPECT_EQ(count, 20u);
+  EXPECT_EQ(b.size(), size_t(32 + 64 + 1) + size_t(count) * 31 + 1);
   areas.use("T");
   EXPECT_EQ(areas.current().lastrec(), count);
   areas.current().goBottom();
   EXPECT_NE(areas.current().get(0).str(), std::string(20, '\0'));
+}
+
+TEST_F(FaultTest, CloseOnAFullDiskReportsTheLossAndStillCloses) {
+  fill(10);
+  areas.current().appendBlank();
+  areas.current().put(0, Value::chr("pending"));
+  fault.failWritesAfter(0);
+  try {
+    areas.closeAll();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.cls, ErrorClass::Db);
+    EXPECT_EQ(e.description, "write error");
+    EXPECT_EQ(e.dosCode, 29);
+  }
+  fault.clear();
+  EXPECT_FALSE(areas.area(1).used());
+  areas.use("T");
+  EXPECT_EQ(areas.current().lastrec(), 10u);
 }
 
 TEST_F(FaultTest, ShortReadsHalfwayAreErrorsNotCrashes) {

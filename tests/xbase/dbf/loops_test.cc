@@ -131,6 +131,15 @@ TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
   std::vector<std::string> lines;
   for (wa().goTop(); !wa().eof(); wa().skip(1)) lines.push_back(wa().get("LINE").str());
   EXPECT_EQ(lines, (std::vector<std::string>{"first     ", "second    ", "          ", "way too lo", "last      "}));
+  // Text with LF line ends reads line by line too.
+  areas.create("UNIX", {{"LINE", 'C', 10, 0}});
+  areas.use("UNIX");
+  env.putFile("/U.TXT", "one\ntwo\n\nthree");
+  EXPECT_EQ(wa().appendFromSdf("u.txt"), 4);
+  wa().go(3);
+  EXPECT_EQ(trimmed(wa().get(0).str()), "");
+  wa().go(4);
+  EXPECT_EQ(trimmed(wa().get(0).str()), "three");
   // Fields are filled in order; FOR looks at the new record.
   areas.create("PARTS", {{"A", 'C', 3, 0}, {"N", 'N', 4, 1}, {"D", 'D', 8, 0}});
   areas.use("PARTS");
@@ -213,6 +222,60 @@ TEST(DbfInterop, OtherReadersOpenOurTables) {
   EXPECT_EQ(rc, 0) << text;
   EXPECT_EQ(text, "FILE1.ZIP 1000 1995-02-09 True 6 note 1\nFILE2.ZIP 2000 1995-03-09 False 1500 LLLLLL\n");
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace xbase::testing
+
+namespace xbase::testing {
+namespace {
+
+// Real listings from the shared folder (read in place): every line becomes
+// one staged record, cut at 150 characters, as the load stages them.
+TEST(SharedListings, AppendFromSdfStagesEveryLine) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(TL_SHARED_DIR) / "bbs-listings";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared listings";
+  auto env = newPosixEnv();
+  MemEnv scratch;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".src") == 0 || name[0] == '.' || name == "README.md")
+      continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The lines as a text reader sees them (CR LF, CR or LF line ends).
+    std::vector<std::string> want;
+    std::string cur;
+    for (size_t k = 0; k < bytes.size() && bytes[k] != 0x1A; ++k) {
+      char c = bytes[k];
+      if (c == '\r' || c == '\n') {
+        want.push_back(cur.substr(0, 150));
+        cur.clear();
+        if (c == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') ++k;
+      } else if (c != '\0') {
+        cur.push_back(c);
+      }
+    }
+    if (!cur.empty()) want.push_back(cur.substr(0, 150));
+    scratch.putFile("/LISTING.TXT", bytes);
+    WorkAreas areas(&scratch);
+    areas.create("TEMP", {{"LINE", 'C', 150, 0}});
+    areas.use("TEMP");
+    WorkArea& w = areas.current();
+    EXPECT_EQ(w.appendFromSdf("LISTING.TXT"), long(want.size())) << name;
+    ASSERT_EQ(w.lastrec(), want.size()) << name;
+    size_t i = 0;
+    for (w.goTop(); !w.eof(); w.skip(1), ++i) {
+      std::string line = want[i];
+      line.resize(150, ' ');
+      ASSERT_EQ(w.get(0).str(), line) << name << " line " << i + 1;
+    }
+    areas.closeAll();
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

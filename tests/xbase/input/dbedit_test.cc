@@ -85,6 +85,11 @@ TEST_F(GridFixture, MovesAndPagesInTheTable) {
     run(c.keys);
     EXPECT_EQ(wa().recno(), c.rec) << c.keys;
   }
+  wa().go(48);
+  run("{PgDn}{Esc}");  // past the end: the last record, the window full above it
+  EXPECT_EQ(wa().recno(), 50u);
+  EXPECT_EQ(h.at(4, 0, 8), "name0046");
+  EXPECT_EQ(h.attr(8, 0), h.screen.enhancedAttr());
   wa().goTop();
   run("{Ctrl-PgDn}{Esc}");
   EXPECT_EQ(h.at(8, 0, 8), "name0050");  // the last record on the last row

@@ -263,6 +263,15 @@ TEST_F(ReadFixture, WhenFalseSkipsTheInput) {
   EXPECT_EQ(var("A").str(), "x");
   EXPECT_EQ(var("B").str(), " ");
   EXPECT_EQ(var("C").str(), "y");
+  // Backwards over a skipped first input: the input stays open.
+  get(1, 1, "A", Value::chr(" ")).when = [] { return false; };
+  get(2, 1, "B", Value::chr("  "));
+  read("{Up}q{Enter}");
+  EXPECT_EQ(var("B").str(), "q ");
+  EXPECT_EQ(h.remaining(), 0u);
+  // No input may be edited: the READ ends at once.
+  get(1, 1, "A", Value::chr(" ")).when = [] { return false; };
+  EXPECT_FALSE(gets.read(h.rt));
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+#include "lists/database.h"
+
+#include <gtest/gtest.h>
+
+#include "lists/blddbf.h"
+#include "lists/command_fixture.h"
+#include "lists/layouts.h"
+
+namespace tl {
+namespace {
+
+using tltest::CommandFixture;
+using xbase::Value;
+
+// A list database with these file names, in this order of records.
+void makeList(CommandFixture& fx, const std::string& name, const std::vector<std::string>& fnames) {
+  fx.areas().select(1);
+  fx.areas().closeCurrent();
+  ASSERT_TRUE(bldDbf(fx.areas(), name, std::string_view(kMakeFieldList)));
+  xbase::WorkArea& wa = fx.areas().current();
+  for (const std::string& f : fnames) {
+    wa.appendBlank();
+    wa.put("FNAME", Value::chr(f));
+  }
+  fx.areas().closeAll();
+}
+
+std::vector<std::string> fnamesInOrder(xbase::WorkArea& wa) {
+  std::vector<std::string> out;
+  for (wa.goTop(); !wa.eof(); wa.skip()) {
+    std::string s = wa.get("FNAME").str();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(GetFile, NoTableOrEscOpensNothing) {
+  CommandFixture fx("{Esc}");
+  EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.lastMessage(), kNoDatabaseFound);
+  makeList(fx, "LIST", {"A.ZIP"});
+  fx.app.isFOpen = true;
+  EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_FALSE(fx.app.isFOpen);
+  EXPECT_FALSE(fx.areas().current().used());
+}
+
+TEST(GetFile, BuildsTheDefaultIndexOnceAndSetsTheIndexList) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"C.ZIP", "A.ZIP", "B.ZIP"});
+  fx.app.tlAcNdx = {"OLD1.NTX", "OLD2.NTX", "", "", "", ""};
+  fx.app.ndxOrder = 2;
+  fx.setVar("QUERY_EXP", Value::chr("(SIZE > 1)"));
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_TRUE(fx.app.isFOpen);
+  EXPECT_EQ(fx.app.dbfName, "LIST");
+  EXPECT_TRUE(fx.has("LIST.NTX"));
+  EXPECT_EQ(fx.app.tlAcNdx[0], "LIST.NTX");
+  EXPECT_EQ(fx.app.tlAcNdx[1], "");
+  EXPECT_EQ(fx.app.ndxOrder, 1);
+  EXPECT_EQ(fx.app.ndxString, "LIST.NTX ");
+  EXPECT_EQ(fx.rt().vars->find("QUERY_EXP")->str(), "");
+  xbase::WorkArea& wa = fx.areas().current();
+  EXPECT_EQ(wa.indexCount(), 1);
+  EXPECT_EQ(fnamesInOrder(wa), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP"}));
+  EXPECT_EQ(fx.row(23), "");  // the indexing notice is gone
+
+  // Opened again, the existing index file is used as it is.
+  const std::string ntx = fx.read("LIST.NTX");
+  fx.areas().closeAll();
+  fx.feed("{Enter}");
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.read("LIST.NTX"), ntx);
+}
+
+// Keys that pick the table `name` in the directory's order.
+std::string pickKeys(CommandFixture& fx, const std::string& pattern, const std::string& name) {
+  auto r = fx.rt().env->glob(pattern);
+  std::string keys;
+  if (r.isOk())
+    for (const auto& e : r.value()) {
+      if (xbase::iequals(e.name, name)) break;
+      keys += "{Down}";
+    }
+  return keys + "{Enter}";
+}
+
+TEST(GetFile, LongNamesAreKeptWhole) {
+  CommandFixture fx;
+  makeList(fx, "LONGNAME", {"SHORT.ZIP"});
+  makeList(fx, "LONGNAME1", {"LONG.ZIP"});
+  fx.feed(pickKeys(fx, "*.DBF", "LONGNAME1.DBF"));
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.app.dbfName, "LONGNAME1");
+  EXPECT_EQ(fnamesInOrder(fx.areas().current()), std::vector<std::string>{"LONG.ZIP"});
+  EXPECT_TRUE(fx.has("LONGNAME1.NTX"));
+  EXPECT_FALSE(fx.has("LONGNAME.NTX"));
+}
+
+TEST(GetFile, ADamagedDefaultIndexIsBuiltAgain) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"B.ZIP", "A.ZIP"});
+  fx.write("LIST.NTX", std::string(1500, '\xff'));
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fnamesInOrder(fx.areas().current()), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+}
+
+TEST(GetFile, AMissingMemoFileIsReported) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"A.ZIP"});
+  std::remove(fx.path("LIST.DBT").c_str());
+  // The open error goes to the handler first; let it stand.
+  fx.rt().errors.setHandler([](xbase::Error&) { return xbase::ErrorAction::Default; });
+  EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.lastMessage(), std::string(kCannotOpen1) + "|" + kCannotOpen2);
+  EXPECT_FALSE(fx.app.isFOpen);
+}
+
+// The index list: newest first, six at most, the first three open.
+TEST(IndexList, OpensTheNewestThreeAndFollowsTheOrder) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"B.ZIP", "C.ZIP", "A.ZIP"});
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  xbase::WorkArea& wa = fx.areas().current();
+  // Six more index files, as New Index adds them.
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "IX" + std::to_string(i);
+    wa.indexOn(
+        "FNAME", [&wa] { return wa.get("FNAME"); }, name);
+    fx.app.pushIndex(name + ".NTX");
+    fx.app.ndxOrder = 1;
+    tlOpenEm(fx.rt());
+  }
+  EXPECT_EQ(fx.app.tlAcNdx[0], "IX6.NTX");
+  EXPECT_EQ(fx.app.tlAcNdx[5], "IX1.NTX");  // the default index dropped out
+  EXPECT_EQ(fx.app.ndxString, "IX6.NTX IX5.NTX IX4.NTX ");
+  EXPECT_EQ(wa.indexCount(), 3);
+  EXPECT_EQ(wa.indexOrd(), 1);
+
+  // Set Index Order: the second one; Esc keeps it.
+  fx.feed("{Down}{Enter}");
+  tlOrder(fx.rt());
+  EXPECT_EQ(fx.app.ndxOrder, 2);
+  EXPECT_EQ(wa.indexOrd(), 2);
+  fx.feed("{Esc}");
+  tlOrder(fx.rt());
+  EXPECT_EQ(fx.app.ndxOrder, 2);
+
+  // A new index after that becomes the controlling one.
+  wa.indexOn(
+      "FNAME", [&wa] { return wa.get("FNAME"); }, "IX7");
+  fx.app.pushIndex("IX7.NTX");
+  fx.app.ndxOrder = 1;
+  tlOpenEm(fx.rt());
+  EXPECT_EQ(wa.indexOrd(), 1);
+  EXPECT_TRUE(xbase::iequals(wa.indexFile(1).substr(wa.indexFile(1).rfind('/') + 1), "IX7.NTX"));
+  EXPECT_EQ(fx.app.ndxString, "IX7.NTX IX6.NTX IX5.NTX ");
+
+  // An order beyond the open ones leaves the first controlling.
+  fx.app.ndxOrder = 3;
+  fx.app.tlAcNdx = {"IX7.NTX", "", "", "", "", ""};
+  tlOpenEm(fx.rt());
+  EXPECT_EQ(wa.indexCount(), 1);
+  EXPECT_EQ(wa.indexOrd(), 1);
+}
+
+TEST(DbfDel, MarksUnmarksAndErasesOnlyTheMarked) {
+  CommandFixture fx;
+  makeList(fx, "AAA", {"A.ZIP"});
+  makeList(fx, "AAAB", {"A.ZIP"});
+  makeList(fx, "BBB", {"B.ZIP"});
+  fx.write("AAA.NTX", "index");
+  fx.write("AAA.IDX", "another index of the table stays");
+  fx.app.isFOpen = true;
+  // Sorted: AAA, AAAB, BBB. Mark AAA, mark and unmark BBB, F10, Continue.
+  fx.feed("{Enter}{Down}{Down}{Enter}{Enter}{F10}{Enter}");
+  EXPECT_TRUE(dbfDel(fx.rt()));
+  EXPECT_FALSE(fx.app.isFOpen);
+  EXPECT_FALSE(fx.has("AAA.DBF"));
+  EXPECT_FALSE(fx.has("AAA.DBT"));
+  EXPECT_FALSE(fx.has("AAA.NTX"));
+  EXPECT_TRUE(fx.has("AAA.IDX"));
+  EXPECT_TRUE(fx.has("AAAB.DBF"));  // a longer name is not taken for a shorter one
+  EXPECT_TRUE(fx.has("AAAB.DBT"));
+  EXPECT_TRUE(fx.has("BBB.DBF"));
+}
+
+TEST(DbfDel, EscStillAsksAndAbortKeepsEverything) {
+  CommandFixture fx("{Enter}{Esc}{Right}{Enter}");
+  makeList(fx, "ONE", {"A.ZIP"});
+  EXPECT_TRUE(dbfDel(fx.rt()));
+  EXPECT_TRUE(fx.has("ONE.DBF"));
+  CommandFixture none;
+  EXPECT_FALSE(dbfDel(none.rt()));
+  EXPECT_EQ(none.lastMessage(), kNoDatabaseFound);
+}
+
+TEST(MakeTl, CreatesTheStandardStructureUnderATypedName) {
+  CommandFixture fx;
+  makeList(fx, "TAKEN", {});
+  fx.app.isFOpen = true;
+  // Standard; an empty name; a name in use; a path; then a fresh one.
+  fx.feed("{Enter}{Enter}TAKEN{Enter}../X{Enter}NEWLIST{Enter}");
+  makeTl(fx.rt());
+  ASSERT_GE(fx.messages.size(), 3u);
+  EXPECT_EQ(fx.messages.at(0).at(0), "Provide File Name Or Press ESC.");
+  EXPECT_EQ(fx.messages.at(1).at(0), "Database TAKEN.DBF Already Exists...Try Again!.");
+  EXPECT_EQ(fx.messages.at(2).at(0), kBadFileName);
+  EXPECT_TRUE(fx.has("NEWLIST.DBF"));
+  EXPECT_TRUE(fx.has("NEWLIST.DBT"));
+  EXPECT_FALSE(fx.app.isFOpen);
+  fx.areas().use("NEWLIST");
+  EXPECT_EQ(fx.areas().current().field(3).width, 50);
+  fx.areas().closeAll();
+
+  // A name typed with .DBF is used as typed; Esc at the style ends at once.
+  fx.feed("{Enter}LIST.DBF{Enter}");
+  makeTl(fx.rt());
+  EXPECT_TRUE(fx.has("LIST.DBF"));
+  EXPECT_FALSE(fx.has("LIST.DBF.DBF"));
+  fx.feed("{Esc}");
+  makeTl(fx.rt());
+}
+
+TEST(ZapAndReindex, EmptyTheTableAndRebuildItsIndexes) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"B.ZIP", "A.ZIP"});
+  ASSERT_TRUE(getFile(fx.rt(), "Select A Database To Zap"));
+  xbase::WorkArea& wa = fx.areas().current();
+  // Reindex rebuilds the open default index in place.
+  reindexDatabase(fx.rt());
+  EXPECT_EQ(fnamesInOrder(wa), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+  zapDatabase(fx.rt());
+  EXPECT_TRUE(wa.used());
+  EXPECT_EQ(wa.lastrec(), 0u);
+  EXPECT_TRUE(fnamesInOrder(wa).empty());
+}
+
+TEST(Names, TableBaseNameAndValidity) {
+  EXPECT_EQ(tableBaseName("LIST.DBF"), "LIST");
+  EXPECT_EQ(tableBaseName("longername.dbf"), "longername");
+  EXPECT_EQ(tableBaseName("MY.LIST.DBF"), "MY.LIST");
+  for (const char* ok : {"LIST.DBF", "LIST.DAT", "A", "MY-LIST.DBF"})
+    EXPECT_TRUE(validTableName(ok)) << ok;
+  for (const char* bad :
+       {"", ".", "..", "../X.DBF", "A/B.DBF", "C:X.DBF", "\\X", "A*.DBF", "..DBF"})
+    EXPECT_FALSE(validTableName(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace tl
