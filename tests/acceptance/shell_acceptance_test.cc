@@ -192,3 +192,53 @@ TEST(ErrorHandlers, OpenErrorAtStartAsksRetryAndNEndsWithTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of the records of a memory-variable file, in file order.
+std::vector<std::string> memNames(const std::string& bytes) {
+  std::vector<std::string> names;
+  size_t p = 0;
+  while (bytes.size() - p >= 32) {
+    names.emplace_back(bytes.c_str() + p);
+    char type = static_cast<char>(static_cast<unsigned char>(bytes[p + 11]) & 0x7F);
+    size_t len = type == 'C' ? static_cast<unsigned char>(bytes[p + 16]) +
+                                   256 * static_cast<unsigned char>(bytes[p + 17])
+                 : type == 'L' ? 1
+                               : 8;
+    p += 32 + len;
+  }
+  return names;
+}
+
+TEST(Settings, BaudRateIsSavedWithTheColoursAndKeptAtTheNextStart) {
+  tltest::TempDir dir;
+  {
+    // Utilities, Set Baud Rate, the third speed; the menu comes back on
+    // that item: Esc to the bar, then Exit.
+    ProgramRun run(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}", inDir(dir.path()));
+    ASSERT_EQ(run.end(), End::Exit) << run.text();
+  }
+  ASSERT_TRUE(dir.has("COLORS.MEM"));
+  const std::string bytes = dir.read("COLORS.MEM");
+  EXPECT_EQ(bytes.back(), '\x1A');
+  std::vector<std::string> names = memNames(bytes);
+  for (const char* n : {"C_NORMCOL", "C_NORMMENU", "C_POPCOL", "C_POPMENU", "C_FRAME", "C_SHADATT",
+                        "C_SHADPOS", "C_XPLODE", "C_RATE", "C_BBS", "C_CAT", "C_EXT"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  EXPECT_NE(bytes.find(std::string("9600\0", 5)), std::string::npos);
+
+  ProgramRun second(kSplash, inDir(dir.path()));
+  EXPECT_EQ(varText(second, "C_RATE"), "9600");
+  EXPECT_EQ(varText(second, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  EXPECT_EQ(varText(second, "C_CAT"), ".F.");
+}
+
+TEST(Dispatch, CommandsWithoutADatabaseRun) {
+  // Open Database in an empty directory says there is nothing to open.
+  ProgramRun run(std::string(kSplash) + "fo");
+  ASSERT_EQ(run.end(), End::ScriptExhausted);
+  EXPECT_TRUE(screenHas(run, "No Database Found In Directory Or None Yet Created.")) << run.text();
+}
+
+}  // namespace
