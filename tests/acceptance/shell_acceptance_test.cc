@@ -242,3 +242,23 @@ TEST(Dispatch, CommandsWithoutADatabaseRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorHandlers, DamagedTableAtOpenAsksRetryUntilN) {
+  // A table header whose record count cannot be true for the file's size.
+  ProgramOptions o;
+  o.files["BAD.DBF"] =
+      std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
+  // File, Open Database, the only table; Y tries again, N ends.
+  ProgramRun run(std::string(kSplash) + "fo{Enter}YN", o);
+  ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
+  EXPECT_EQ(run.endMessage().rfind("Proc ", 0), 0u);
+  EXPECT_NE(run.endMessage().find("BAD.DBF"), std::string::npos) << run.endMessage();
+  EXPECT_EQ(run.line(0).substr(0, 20), run.endMessage().substr(0, 20));
+  EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
+  EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);
+  EXPECT_EQ(run.fileBytes("BAD.DBF").size(), 50u);  // nothing written into it
+}
+
+}  // namespace
