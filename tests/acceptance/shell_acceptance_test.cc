@@ -118,8 +118,8 @@ TEST(Restart, SettingsFileKeepsRateExtensionsAndCategoryButNotTheBbsCode) {
 }
 
 TEST(Menu, EscOnTheBarOrInAPullDownComesBackToFile) {
-  for (const char* keys : {"{Right}{Right}{Esc}", "{Right}{Enter}{Esc}", "u{Down}{Esc}",
-                           "q{Esc}{Esc}"}) {
+  for (const char* keys :
+       {"{Right}{Right}{Esc}", "{Right}{Enter}{Esc}", "u{Down}{Esc}", "q{Esc}{Esc}"}) {
     ProgramRun run(std::string(kSplash) + keys);
     SCOPED_TRACE(keys);
     ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
@@ -216,7 +216,8 @@ TEST(Settings, BaudRateIsSavedWithTheColoursAndKeptAtTheNextStart) {
   {
     // Utilities, Set Baud Rate, the third speed; the menu comes back on
     // that item: Esc to the bar, then Exit.
-    ProgramRun run(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}", inDir(dir.path()));
+    ProgramRun run(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}",
+                   inDir(dir.path()));
     ASSERT_EQ(run.end(), End::Exit) << run.text();
   }
   ASSERT_TRUE(dir.has("COLORS.MEM"));
