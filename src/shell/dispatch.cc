@@ -34,13 +34,34 @@ void wireCommands(Commands& c) {
 // The prompts of the menu items, for the notice of a command not built yet.
 const char* const kItemNames[29] = {
     "",
-    "Open Database",      "Make Database",     "Add Records",        "Copy Records",
-    "",                   "Load Text File",    "",                   "Delete Database(s)",
-    "Zap Database",       "(Reindex)",         "Set Index Order",    "New Index",
-    "Global Update",      "Browse Edit",       "Vertical Edit",      "Remove Duplicates",
-    "Query Builder",      "Print Lists",       "Format/Print Labels", "Tally Downtimes",
-    "Want Lists Builder", "Global Mark-Delete", "View Files",        "Set Baud Rate",
-    "BBS Names Database", "Category Database", "Extension Includer", "Exit Tollery",
+    "Open Database",
+    "Make Database",
+    "Add Records",
+    "Copy Records",
+    "",
+    "Load Text File",
+    "",
+    "Delete Database(s)",
+    "Zap Database",
+    "(Reindex)",
+    "Set Index Order",
+    "New Index",
+    "Global Update",
+    "Browse Edit",
+    "Vertical Edit",
+    "Remove Duplicates",
+    "Query Builder",
+    "Print Lists",
+    "Format/Print Labels",
+    "Tally Downtimes",
+    "Want Lists Builder",
+    "Global Mark-Delete",
+    "View Files",
+    "Set Baud Rate",
+    "BBS Names Database",
+    "Category Database",
+    "Extension Includer",
+    "Exit Tollery",
 };
 
 Value textArray(const std::vector<std::string>& items) {
@@ -61,7 +82,9 @@ struct DeletedOn {
 };
 
 struct CursorOff {
-  explicit CursorOff(xbase::Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
+  explicit CursorOff(xbase::Runtime& rt) : rt(rt) {
+    rt.screen->setCursor(xbase::CursorShape::None);
+  }
   ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
   xbase::Runtime& rt;
 };

@@ -1,9 +1,10 @@
 // The shell's small procedures: PACKIT, CNTR, WAITON, SAYAT and the status
 // panel.
+#include "shell/shell.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/app_state.h"
-#include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
@@ -133,8 +134,7 @@ TEST(Stats, PanelWithDatabase) {
     Fixture f;
     f.openTable("SALES", c.records, c.index);
     tl::stats(f.rt());
-    EXPECT_EQ(f.line(22),
-              "   " + tl::panelPath(f.rt()) + "\\SALES (" + c.recordText + ")");
+    EXPECT_EQ(f.line(22), "   " + tl::panelPath(f.rt()) + "\\SALES (" + c.recordText + ")");
     if (c.index) {
       EXPECT_EQ(f.line(23), "   Indices: SALES.NTX");
       EXPECT_EQ(f.line(24), "   Controlling index -  SALES.NTX");

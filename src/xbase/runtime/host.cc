@@ -13,10 +13,10 @@
 #include "xbase/expr/registry.h"
 #include "xbase/files.h"
 #include "xbase/lib/library.h"
-#include "xbase/runtime/workarea_tables.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
 #include "xbase/output/spooler.h"
+#include "xbase/runtime/workarea_tables.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
@@ -175,9 +175,15 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
   return h;
 }
 
-HeadlessBackend* Host::headlessBackend() const { return p_->backend.get(); }
-VirtualClock* Host::virtualClock() const { return p_->vclock.get(); }
-TestPrinter* Host::printer() const { return p_->printer.get(); }
+HeadlessBackend* Host::headlessBackend() const {
+  return p_->backend.get();
+}
+VirtualClock* Host::virtualClock() const {
+  return p_->vclock.get();
+}
+TestPrinter* Host::printer() const {
+  return p_->printer.get();
+}
 
 void Host::feed(const std::string& script) {
   if (p_->backend) p_->backend->feed(script);
