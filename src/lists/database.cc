@@ -110,6 +110,9 @@ bool getFile(Runtime& rt, const std::string& title) {
   }
   app.dbfName = base;
   xbase::WorkAreas& areas = *rt.areas;
+  // The current database lives in work area 1, where the status panel and
+  // the commands look for it, whichever area a command left selected.
+  areas.select(kListArea);
   rt.errors.guard([&] { areas.use(base); });
   if (!areas.current().used()) {
     app.infos(std::vector<std::string>{kCannotOpen1, kCannotOpen2});

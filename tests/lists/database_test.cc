@@ -74,6 +74,17 @@ TEST(GetFile, BuildsTheDefaultIndexOnceAndSetsTheIndexList) {
   EXPECT_EQ(fx.read("LIST.NTX"), ntx);
 }
 
+TEST(GetFile, OpensInWorkAreaOneWhicheverAreaWasSelected) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"A.ZIP", "B.ZIP"});
+  fx.areas().select(5);
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.areas().selected(), 1);
+  EXPECT_TRUE(fx.areas().area(1).used());
+  EXPECT_EQ(fx.areas().area(1).lastrec(), 2u);
+  EXPECT_FALSE(fx.areas().area(5).used());
+}
+
 // Keys that pick the table `name` in the directory's order.
 std::string pickKeys(CommandFixture& fx, const std::string& pattern, const std::string& name) {
   auto r = fx.rt().env->glob(pattern);
