@@ -226,6 +226,31 @@ TEST(DbfDel, EscStillAsksAndAbortKeepsEverything) {
   EXPECT_EQ(none.lastMessage(), kNoDatabaseFound);
 }
 
+// A disk whose files cannot be erased.
+class NoRemoveEnv : public xbase::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  xbase::Status remove(const std::string& path) override {
+    return xbase::Status::accessDenied(path);
+  }
+};
+
+TEST(DbfDel, ATableThatCannotBeErasedIsReportedAndKeepsItsFiles) {
+  CommandFixture fx("{Enter}{F10}{Enter}");
+  makeList(fx, "KEEP", {"A.ZIP"});
+  xbase::Runtime& rt = fx.rt();
+  NoRemoveEnv env(rt.env);
+  xbase::Env* old = rt.env;
+  rt.env = &env;
+  EXPECT_TRUE(dbfDel(rt));
+  rt.env = old;
+  ASSERT_FALSE(fx.messages.empty());
+  EXPECT_EQ(fx.messages.back().at(0), "ERROR DELETING KEEP.DBF");
+  EXPECT_TRUE(fx.has("KEEP.DBF"));
+  EXPECT_TRUE(fx.has("KEEP.DBT"));
+  EXPECT_EQ(fx.row(17).find("Deleted"), std::string::npos);
+}
+
 TEST(MakeTl, CreatesTheStandardStructureUnderATypedName) {
   CommandFixture fx;
   makeList(fx, "TAKEN", {});
