@@ -414,6 +414,8 @@ void WorkArea::rebuildIndexes() {
     std::string path = oi.index->path();
     Index::KeyList keys(h.keySize);
     uint32_t n = lastrec();
+    keys.bytes.reserve(size_t(n) * h.keySize);
+    keys.recnos.reserve(n);
     for (uint32_t r = 1; r <= n; ++r) {
       raise(table_->go(r), "INDEX");
       keys.add(keyFor(k), r);
@@ -496,6 +498,8 @@ void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::
   int dec = ntx::keyDecimalsFor(first);
   ntx::IndexHeader h = ntx::makeHeader(keyText, size, dec, unique);
   Index::KeyList keys(size);
+  keys.bytes.reserve(size_t(n) * size_t(size));
+  keys.recnos.reserve(n);
   for (uint32_t r = 1; r <= n; ++r) {
     raise(table_->go(r), "INDEX");
     Value v;
