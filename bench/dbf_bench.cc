@@ -253,6 +253,13 @@ int main(int argc, char** argv) {
       "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
       "FROM t;\n") : -1;
   line("full scan in natural order", natural, liteNatural, copy);
+  // The same walk reading only each record's deletion flag: the I/O part.
+  long marked = 0;
+  Measure walk = measure([&] {
+    for (nat.goTop(); !nat.eof(); nat.skip(1)) marked += nat.deleted();
+  });
+  double liteWalk = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t;\n") : -1;
+  line("  same, records only", walk, liteWalk, copy);
   nat.setOrder(1);
 
   // 5. PACK with 10% marked: once with no index open (the table rewrite
