@@ -12,6 +12,7 @@
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
 #include "xbase/files.h"
+#include "xbase/input/functions.h"
 #include "xbase/lib/library.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
@@ -130,6 +131,7 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
   p.registry = std::make_unique<Registry>();
   registerBuiltins(*p.registry);
   registerExpressionLibrary(*p.registry);
+  registerInputFunctions(*p.registry);
   rt_.functions = p.registry.get();
 
   p.eval = std::make_unique<Evaluator>(rt_);
