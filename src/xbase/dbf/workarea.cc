@@ -414,6 +414,8 @@ void WorkArea::rebuildIndexes() {
     std::string path = oi.index->path();
     Index::KeyList keys(h.keySize);
     uint32_t n = lastrec();
+    keys.bytes.reserve(size_t(n) * h.keySize);
+    keys.recnos.reserve(n);
     for (uint32_t r = 1; r <= n; ++r) {
       raise(table_->go(r), "INDEX");
       keys.add(keyFor(k), r);
@@ -496,6 +498,8 @@ void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::
   int dec = ntx::keyDecimalsFor(first);
   ntx::IndexHeader h = ntx::makeHeader(keyText, size, dec, unique);
   Index::KeyList keys(size);
+  keys.bytes.reserve(size_t(n) * size_t(size));
+  keys.recnos.reserve(n);
   for (uint32_t r = 1; r <= n; ++r) {
     raise(table_->go(r), "INDEX");
     Value v;
@@ -1226,7 +1230,12 @@ void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
   std::string alias = upper(trimBoth(aliasIn.empty() ? baseName(path) : aliasIn));
   if (WorkArea* other = find(alias); other && other != &w)
     throw Error(ErrorClass::Db, "alias already in use", "USE", {Value::chr(alias)});
-  auto t = Table::open(env_, path);
+  // A table already open in another area opens here for reading only: two
+  // writers with their own record counts would write over each other.
+  bool elsewhere = false;
+  for (auto& a : areas_)
+    if (a.get() != &w && a->used() && a->fileName() == path) elsewhere = true;
+  auto t = Table::open(env_, path, elsewhere);
   if (!t.isOk() && t.status().code() == Status::Code::AccessDenied && t.status().file() == path)
     t = Table::open(env_, path, true);  // a read-only file opens for reading
   if (!t.isOk()) {

@@ -239,6 +239,21 @@ TEST_F(FaultTest, AppendOnAFullDiskNeverCountsAPartialRecord) {
   EXPECT_NE(areas.current().get(0).str(), std::string(20, '\0'));
 }
 
+TEST_F(FaultTest, AChangeThatCannotBeWrittenIsKeptForTheNextTry) {
+  fill(10);
+  WorkArea& w = areas.current();
+  w.go(3);
+  w.put(0, Value::chr("changed"));
+  fault.failWritesAfter(0);
+  EXPECT_THROW(w.go(4), Error);
+  fault.clear();
+  w.flush();
+  areas.closeAll();
+  areas.use("T");
+  areas.current().go(3);
+  EXPECT_EQ(trimmed(areas.current().get(0).str()), "changed");
+}
+
 TEST_F(FaultTest, CloseOnAFullDiskReportsTheLossAndStillCloses) {
   fill(10);
   areas.current().appendBlank();
