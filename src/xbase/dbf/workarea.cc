@@ -178,6 +178,11 @@ std::string WorkArea::keyFor(size_t i) {
 // Writes the current record; the indexes follow a changed key.
 void WorkArea::commit() {
   if (!table_) return;
+  if (!table_->dirty()) {
+    isNew_ = false;
+    keysLoaded_ = false;
+    return;
+  }
   if (table_->dirty() && !indexes_.empty() && !table_->atPhantom() && (isNew_ || keysLoaded_)) {
     uint32_t r = table_->recno();
     for (size_t k = 0; k < indexes_.size(); ++k) {
