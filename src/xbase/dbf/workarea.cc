@@ -344,6 +344,17 @@ void WorkArea::skip(long n) {
     setPosition(table_->recno());
     return;
   }
+  if (!controlling() && !owner_->sets().deleted && !eof_) {
+    // Natural order with nothing hidden: the target is a sum.
+    int64_t target = int64_t(table_->recno()) + n;
+    if (target < 1) {
+      setPosition(1);
+      bof_ = true;
+    } else {
+      setPosition(target > int64_t(lastrec()) ? lastrec() + 1 : uint32_t(target));
+    }
+    return;
+  }
   int dir = n > 0 ? 1 : -1;
   long steps = n > 0 ? n : -n;
   for (long k = 0; k < steps; ++k) {
