@@ -11,7 +11,8 @@
 
 int main(int argc, char**) {
   if (argc > 1) {
-    std::fprintf(stderr, "tollery: takes no arguments; it works on the files of the current directory\n");
+    std::fprintf(stderr,
+                 "tollery: takes no arguments; it works on the files of the current directory\n");
     return 2;
   }
   // A handler that ends the program throws xbase::ProgramEnd; runInTerminal

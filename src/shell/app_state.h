@@ -19,16 +19,16 @@ namespace tl {
 
 struct AppState {
   // --- the current list database -----------------------------------------
-  std::string dbfName;   // DBFNAME: name of the open list database
-  std::string txtName;   // TXTNAME: text file picked for a load
+  std::string dbfName;                               // DBFNAME: name of the open list database
+  std::string txtName;                               // TXTNAME: text file picked for a load
   xbase::Value theDbf = xbase::Value::logic(false);  // THE_DBF: table being created
-  bool isFOpen = false;  // ISFOPEN: commands 10-22 may work
-  std::string ndxString;  // NDX_STRING: open index names, each followed by a blank
-  int ndxOrder = 1;      // NDX_ORDER: position of the controlling index in tlAcNdx
+  bool isFOpen = false;                              // ISFOPEN: commands 10-22 may work
+  std::string ndxString;               // NDX_STRING: open index names, each followed by a blank
+  int ndxOrder = 1;                    // NDX_ORDER: position of the controlling index in tlAcNdx
   std::array<std::string, 6> tlAcNdx;  // TL_ACNDX: index names, newest first
 
   // --- shell bookkeeping ----------------------------------------------------
-  int packitCalls = 0;   // PACKIT counts its calls
+  int packitCalls = 0;       // PACKIT counts its calls
   bool colorDisplay = true;  // the terminal shows colours (before _TLISCOLOR)
 
   // Puts an index file name at the front of the index list (the sixth drops).
@@ -75,21 +75,39 @@ struct AppState {
   } shell;
 
   // One-line convenience forms of the hooks (no-ops until the shell is installed).
-  void infos(const std::string& line) { if (shell.infos) shell.infos({line}); }
-  void infos(const std::vector<std::string>& lines) { if (shell.infos) shell.infos(lines); }
-  void waitOn(const std::string& c) { if (shell.waitOn) shell.waitOn(c); }
-  void waitOff() { if (shell.waitOff) shell.waitOff(); }
+  void infos(const std::string& line) {
+    if (shell.infos) shell.infos({line});
+  }
+  void infos(const std::vector<std::string>& lines) {
+    if (shell.infos) shell.infos(lines);
+  }
+  void waitOn(const std::string& c) {
+    if (shell.waitOn) shell.waitOn(c);
+  }
+  void waitOff() {
+    if (shell.waitOff) shell.waitOff();
+  }
   void sayAt(int r, int c, const std::string& col, const std::string& s) {
     if (shell.sayAt) shell.sayAt(r, c, col, s);
   }
-  void beep(int n) { if (shell.beep) shell.beep(n); }
-  void stats() { if (shell.stats) shell.stats(); }
+  void beep(int n) {
+    if (shell.beep) shell.beep(n);
+  }
+  void stats() {
+    if (shell.stats) shell.stats();
+  }
   bool bye() { return shell.bye ? shell.bye() : false; }
-  void saveSettings() { if (shell.saveSettings) shell.saveSettings(); }
-  void initSup() { if (shell.initSup) shell.initSup(); }
+  void saveSettings() {
+    if (shell.saveSettings) shell.saveSettings();
+  }
+  void initSup() {
+    if (shell.initSup) shell.initSup();
+  }
 };
 
 // The program's state of a runtime built for this program.
-inline AppState& appState(xbase::Runtime& rt) { return *static_cast<AppState*>(rt.app); }
+inline AppState& appState(xbase::Runtime& rt) {
+  return *static_cast<AppState*>(rt.app);
+}
 
 }  // namespace tl

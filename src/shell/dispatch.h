@@ -20,19 +20,19 @@ struct Commands {
 
   // 1, 9: GET_FILE(title): pick and open a database; true when one was opened.
   std::function<bool(xbase::Runtime&, const std::string& title)> getFile;
-  Proc makeTl;     // 2: MAKE_TL
-  Proc appendIt;   // 3: APPENDIT (the append tool)
-  Proc copyItOut;  // 4: COPYITOUT (the copy tool)
+  Proc makeTl;                                   // 2: MAKE_TL
+  Proc appendIt;                                 // 3: APPENDIT (the append tool)
+  Proc copyItOut;                                // 4: COPYITOUT (the copy tool)
   std::function<bool(xbase::Runtime&)> getTxtf;  // 6: GET_TXTF: pick a listing
-  Proc loadIn;     // 6: LOADIN: load the picked listing
-  Proc dbfDel;     // 8: DBF_DEL
-  Proc zap;        // 9: empties the database GET_FILE opened
-  Proc reindex;    // 10: rebuilds every open index file
-  Proc tlOrder;    // 11: TL_ORDER
+  Proc loadIn;                                   // 6: LOADIN: load the picked listing
+  Proc dbfDel;                                   // 8: DBF_DEL
+  Proc zap;                                      // 9: empties the database GET_FILE opened
+  Proc reindex;                                  // 10: rebuilds every open index file
+  Proc tlOrder;                                  // 11: TL_ORDER
   // 12: BLDNDX: builds an index; the name given (without extension), or "".
   std::function<std::string(xbase::Runtime&)> bldNdx;
-  Proc tlOpenEm;   // 12, 16: TL_OPENEM: opens the indexes of the index list
-  Proc globRep;    // 13: GLOBREP
+  Proc tlOpenEm;  // 12, 16: TL_OPENEM: opens the indexes of the index list
+  Proc globRep;   // 13: GLOBREP
   std::function<void(xbase::Runtime&, bool editable)> editDb;  // 14: EDITDB
   // 15: VIEWPORT(editable, FLDS, FDES, FPIC, FVAL, FLOO, OTHERS, FEDIT)
   std::function<void(xbase::Runtime&, bool editable, const xbase::Value& flds,
@@ -40,17 +40,17 @@ struct Commands {
                      const xbase::Value& floo, const xbase::Value& others,
                      const xbase::Value& fedit)>
       viewPort;
-  Proc dupCk;      // 16: DUPCK
+  Proc dupCk;                                         // 16: DUPCK
   std::function<std::string(xbase::Runtime&)> query;  // 17: QUERY: the new query text
-  Proc lister;     // 18: LISTER
-  Proc cLabel;     // 19: CLABEL
-  Proc sumDt;      // 20: SUM_DT
+  Proc lister;                                        // 18: LISTER
+  Proc cLabel;                                        // 19: CLABEL
+  Proc sumDt;                                         // 20: SUM_DT
   std::function<void(xbase::Runtime&, const std::string& dbfName)> fList;  // 21: FLIST
   Proc markDelete;  // 22: the global mark-delete
   std::function<void(xbase::Runtime&, int t, int l, int b, int r)> fileRead;  // 23: FILEREAD
-  Proc setBaud;    // 24: choice of the modem speed
-  Proc bbsNames;   // 25: the BBS names table in the view port
-  Proc categories;  // 26: the category table in the view port
+  Proc setBaud;      // 24: choice of the modem speed
+  Proc bbsNames;     // 25: the BBS names table in the view port
+  Proc categories;   // 26: the category table in the view port
   Proc extIncluder;  // 27: the accepted extensions
 };
 

@@ -14,24 +14,36 @@ using xbase::Value;
 
 Handler handlerFor(ErrorClass cls) {
   switch (cls) {
-    case ErrorClass::Expr: return Handler::ExprError;
-    case ErrorClass::Undef: return Handler::UndefErro;
-    case ErrorClass::Misc: return Handler::MiscError;
-    case ErrorClass::Open: return Handler::OpenError;
-    case ErrorClass::Db: return Handler::DbError;
-    case ErrorClass::Print: return Handler::PrintErro;
+    case ErrorClass::Expr:
+      return Handler::ExprError;
+    case ErrorClass::Undef:
+      return Handler::UndefErro;
+    case ErrorClass::Misc:
+      return Handler::MiscError;
+    case ErrorClass::Open:
+      return Handler::OpenError;
+    case ErrorClass::Db:
+      return Handler::DbError;
+    case ErrorClass::Print:
+      return Handler::PrintErro;
   }
   return Handler::MiscError;
 }
 
 const char* handlerName(Handler h) {
   switch (h) {
-    case Handler::ExprError: return "EXPR_ERROR";
-    case Handler::UndefErro: return "UNDEF_ERRO";
-    case Handler::MiscError: return "MISC_ERROR";
-    case Handler::OpenError: return "OPEN_ERROR";
-    case Handler::DbError: return "DB_ERROR";
-    case Handler::PrintErro: return "PRINT_ERRO";
+    case Handler::ExprError:
+      return "EXPR_ERROR";
+    case Handler::UndefErro:
+      return "UNDEF_ERRO";
+    case Handler::MiscError:
+      return "MISC_ERROR";
+    case Handler::OpenError:
+      return "OPEN_ERROR";
+    case Handler::DbError:
+      return "DB_ERROR";
+    case Handler::PrintErro:
+      return "PRINT_ERRO";
   }
   return "MISC_ERROR";
 }
@@ -46,10 +58,14 @@ std::string operandText(const xbase::Error& e) {
   return trimBoth(valueText(v));
 }
 
-bool wantsRetry(Handler h) { return h == Handler::OpenError || h == Handler::PrintErro; }
+bool wantsRetry(Handler h) {
+  return h == Handler::OpenError || h == Handler::PrintErro;
+}
 
 // NETERR(): the last USE failed because another user holds the file.
-bool netErr(xbase::Runtime& rt) { return rt.files && rt.files->neterr(); }
+bool netErr(xbase::Runtime& rt) {
+  return rt.files && rt.files->neterr();
+}
 
 }  // namespace
 

@@ -110,8 +110,10 @@ std::string setScrSts(xbase::Runtime& rt, const Value& p1) {
   if (p1.isChar()) {
     const std::string& s = p1.str();
     // A short string restores the parts it holds.
-    if (s.size() >= 2) scr.setPos(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[1]));
-    if (s.size() >= 3) scr.setCursor(s[2] == 'T' ? xbase::CursorShape::Normal : xbase::CursorShape::None);
+    if (s.size() >= 2)
+      scr.setPos(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[1]));
+    if (s.size() >= 3)
+      scr.setCursor(s[2] == 'T' ? xbase::CursorShape::Normal : xbase::CursorShape::None);
     if (s.size() >= 4) scr.setColor(s.substr(3));
   }
   return status;

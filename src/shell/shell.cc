@@ -4,11 +4,11 @@
 #include <span>
 
 #include "import/codes.h"
+#include "lists/blddbf.h"
 #include "shell/app_state.h"
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
 #include "shell/settings.h"
-#include "lists/blddbf.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -41,24 +41,16 @@ constexpr const char* kSplashCredit =
 // The splash banners: the product name in block letters (UTF-8 here,
 // code page 437 on the screen).
 const char* const kBanner1[8] = {
-    "▄▄▄▄▄▄▄▄   ▄▄▄▄▄▄   ▄▄        ▄▄",
-    "████████▒ ██▒▒▒▒██  ██▒       ██▒",
-    " ▒▒██▒▒▒▒ ██▒   ██▒ ██▒       ██▒",
-    "   ██▒    ██▒   ██▒ ██▒       ██▒",
-    "   ██▒    ██▒   ██▒ ██▒       ██▒",
-    "   ██▒    ██▒   ██▒ ██▒       ██▒",
-    "   ██▒     ██████▒▒ ████████  ████████",
-    "    ▒▒      ▒▒▒▒▒▒   ▒▒▒▒▒▒▒▒  ▒▒▒▒▒▒▒▒",
+    "▄▄▄▄▄▄▄▄   ▄▄▄▄▄▄   ▄▄        ▄▄",       "████████▒ ██▒▒▒▒██  ██▒       ██▒",
+    " ▒▒██▒▒▒▒ ██▒   ██▒ ██▒       ██▒",      "   ██▒    ██▒   ██▒ ██▒       ██▒",
+    "   ██▒    ██▒   ██▒ ██▒       ██▒",      "   ██▒    ██▒   ██▒ ██▒       ██▒",
+    "   ██▒     ██████▒▒ ████████  ████████", "    ▒▒      ▒▒▒▒▒▒   ▒▒▒▒▒▒▒▒  ▒▒▒▒▒▒▒▒",
 };
 const char* const kBanner2[8] = {
-    "▄▄▄▄▄▄▄▄  ▄▄▄▄▄▄▄   ▄▄    ▄▄",
-    "██▒▒▒▒▒▒▒ ██▒▒▒▒██  ██▒   ██▒",
-    "██▒       ██▒   ██▒  ██  ██▒▒",
-    "██████    ███████▒▒   ████▒▒",
-    "██▒▒▒▒▒   ██▒▒██▒▒     ██▒▒",
-    "██▒       ██▒  ██      ██▒",
-    "████████  ██▒   ██     ██▒",
-    " ▒▒▒▒▒▒▒▒  ▒▒    ▒▒     ▒▒",
+    "▄▄▄▄▄▄▄▄  ▄▄▄▄▄▄▄   ▄▄    ▄▄",  "██▒▒▒▒▒▒▒ ██▒▒▒▒██  ██▒   ██▒",
+    "██▒       ██▒   ██▒  ██  ██▒▒", "██████    ███████▒▒   ████▒▒",
+    "██▒▒▒▒▒   ██▒▒██▒▒     ██▒▒",   "██▒       ██▒  ██      ██▒",
+    "████████  ██▒   ██     ██▒",    " ▒▒▒▒▒▒▒▒  ▒▒    ▒▒     ▒▒",
 };
 
 // The closing box.
@@ -73,7 +65,9 @@ const std::vector<std::string> kClosingLines = {
     "   Thank you for using Tollery.",
 };
 
-xbase::Screen& scr(xbase::Runtime& rt) { return *rt.screen; }
+xbase::Screen& scr(xbase::Runtime& rt) {
+  return *rt.screen;
+}
 
 void cursor(xbase::Runtime& rt, bool on) {
   scr(rt).setCursor(on ? xbase::CursorShape::Normal : xbase::CursorShape::None);
@@ -88,7 +82,6 @@ int varNum(xbase::Runtime& rt, const char* name, int def) {
   const Value* v = rt.vars->find(name);
   return v && v->isNum() ? static_cast<int>(v->num()) : def;
 }
-
 
 // The main procedure's own variables and the menu it runs.
 struct MainState {
@@ -141,7 +134,9 @@ bool waitOff(xbase::Runtime& rt) {
   return true;
 }
 
-bool bye(xbase::Runtime& rt) { return rt.keys->lastKey() == 27; }
+bool bye(xbase::Runtime& rt) {
+  return rt.keys->lastKey() == 27;
+}
 
 bool infos(xbase::Runtime& rt, const std::vector<std::string>& lines) {
   if (lines.size() == 1)
@@ -258,7 +253,8 @@ void makeAuxiliaryTables(xbase::Runtime& rt) {
       if (rt.env->exists(file)) rt.env->remove(rt.env->resolve(file));  // a retry's half
       if (!bldDbf(rt, file, fields)) return;
       xbase::Expr e = rt.eval->compile(key);
-      areas.current().indexOn(key, [&rt, e] { return rt.eval->eval(e); }, index);
+      areas.current().indexOn(
+          key, [&rt, e] { return rt.eval->eval(e); }, index);
     });
   };
   make("FILETYPE.TLF", "Catalog,C,15", "CATALOG", "FILETYPE.NDF");

@@ -34,8 +34,7 @@ bool waitOff(xbase::Runtime& rt);
 bool infos(xbase::Runtime& rt, const std::vector<std::string>& lines);
 bool infos(xbase::Runtime& rt, const std::string& line);
 // SAYAT: text at a position in a colour; the colour is restored.
-void sayAt(xbase::Runtime& rt, int row, int col, const std::string& color,
-           const std::string& text);
+void sayAt(xbase::Runtime& rt, int row, int col, const std::string& color, const std::string& text);
 // CNTR(P1, P2, P3): the column that centres a text on the 80-column screen;
 // with a row and a text, also writes the text there. `argc` is the number of
 // arguments passed (P3 counts only when exactly three were).

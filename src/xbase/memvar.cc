@@ -30,7 +30,10 @@ bool likeMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-MemVars::MemVars() = default;
+MemVars::MemVars() {
+  static uint64_t made = 0;
+  id_ = ++made;
+}
 MemVars::~MemVars() = default;
 
 std::string MemVars::normalize(std::string_view name) {

@@ -82,6 +82,10 @@ class MemVars {
   // Calls f for every visible variable, in name order.
   void forEachVisible(const std::function<void(const std::string& name, Value& v, bool isPublic)>& f);
 
+  // Distinguishes this MemVars from any other made in the run (even one at
+  // the same address later), for caches of slot pointers.
+  uint64_t id() const { return id_; }
+
   // The ten-character upper-case key of a name.
   static std::string normalize(std::string_view name);
 
@@ -95,6 +99,7 @@ class MemVars {
   // For each open frame, the slots it bound (to unbind on pop).
   std::vector<std::vector<Slot*>> frames_;
   int depth_ = 0;
+  uint64_t id_;
 };
 
 // One procedure activation: its PRIVATE variables end with it.

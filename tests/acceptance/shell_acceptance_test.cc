@@ -118,8 +118,8 @@ TEST(Restart, SettingsFileKeepsRateExtensionsAndCategoryButNotTheBbsCode) {
 }
 
 TEST(Menu, EscOnTheBarOrInAPullDownComesBackToFile) {
-  for (const char* keys : {"{Right}{Right}{Esc}", "{Right}{Enter}{Esc}", "u{Down}{Esc}",
-                           "q{Esc}{Esc}"}) {
+  for (const char* keys :
+       {"{Right}{Right}{Esc}", "{Right}{Enter}{Esc}", "u{Down}{Esc}", "q{Esc}{Esc}"}) {
     ProgramRun run(std::string(kSplash) + keys);
     SCOPED_TRACE(keys);
     ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
@@ -189,6 +189,78 @@ TEST(ErrorHandlers, OpenErrorAtStartAsksRetryAndNEndsWithTheMessage) {
   EXPECT_EQ(run.line(0).rfind(run.endMessage().substr(0, 40), 0), 0u) << run.text();
   EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
   EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);  // x ignored, Y retried, N ended
+}
+
+}  // namespace
+
+namespace {
+
+// The names of the records of a memory-variable file, in file order.
+std::vector<std::string> memNames(const std::string& bytes) {
+  std::vector<std::string> names;
+  size_t p = 0;
+  while (bytes.size() - p >= 32) {
+    names.emplace_back(bytes.c_str() + p);
+    char type = static_cast<char>(static_cast<unsigned char>(bytes[p + 11]) & 0x7F);
+    size_t len = type == 'C' ? static_cast<unsigned char>(bytes[p + 16]) +
+                                   256 * static_cast<unsigned char>(bytes[p + 17])
+                 : type == 'L' ? 1
+                               : 8;
+    p += 32 + len;
+  }
+  return names;
+}
+
+TEST(Settings, BaudRateIsSavedWithTheColoursAndKeptAtTheNextStart) {
+  tltest::TempDir dir;
+  {
+    // Utilities, Set Baud Rate, the third speed; the menu comes back on
+    // that item: Esc to the bar, then Exit.
+    ProgramRun run(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}",
+                   inDir(dir.path()));
+    ASSERT_EQ(run.end(), End::Exit) << run.text();
+  }
+  ASSERT_TRUE(dir.has("COLORS.MEM"));
+  const std::string bytes = dir.read("COLORS.MEM");
+  EXPECT_EQ(bytes.back(), '\x1A');
+  std::vector<std::string> names = memNames(bytes);
+  for (const char* n : {"C_NORMCOL", "C_NORMMENU", "C_POPCOL", "C_POPMENU", "C_FRAME", "C_SHADATT",
+                        "C_SHADPOS", "C_XPLODE", "C_RATE", "C_BBS", "C_CAT", "C_EXT"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  EXPECT_NE(bytes.find(std::string("9600\0", 5)), std::string::npos);
+
+  ProgramRun second(kSplash, inDir(dir.path()));
+  EXPECT_EQ(varText(second, "C_RATE"), "9600");
+  EXPECT_EQ(varText(second, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  EXPECT_EQ(varText(second, "C_CAT"), ".F.");
+}
+
+TEST(Dispatch, CommandsWithoutADatabaseRun) {
+  // Open Database in an empty directory says there is nothing to open.
+  ProgramRun run(std::string(kSplash) + "fo");
+  ASSERT_EQ(run.end(), End::ScriptExhausted);
+  EXPECT_TRUE(screenHas(run, "No Database Found In Directory Or None Yet Created.")) << run.text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorHandlers, DamagedTableAtOpenAsksRetryUntilN) {
+  // A table header whose record count cannot be true for the file's size.
+  ProgramOptions o;
+  o.files["BAD.DBF"] =
+      std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
+  // File, Open Database, the only table; Y tries again, N ends.
+  ProgramRun run(std::string(kSplash) + "fo{Enter}YN", o);
+  ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
+  // The message names the procedure the error arose in.
+  EXPECT_EQ(run.endMessage().rfind("Proc GET_FILE line ", 0), 0u) << run.endMessage();
+  EXPECT_NE(run.endMessage().find("BAD.DBF"), std::string::npos) << run.endMessage();
+  EXPECT_EQ(run.line(0).substr(0, 20), run.endMessage().substr(0, 20));
+  EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
+  EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);
+  EXPECT_EQ(run.fileBytes("BAD.DBF").size(), 50u);  // nothing written into it
 }
 
 }  // namespace

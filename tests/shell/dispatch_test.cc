@@ -1,9 +1,10 @@
 // The command dispatch: the guard of items 10-22, the own checks of items
 // 3, 4 and 20, and the steps the dispatch takes around a command.
+#include "shell/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/app_state.h"
-#include "shell/dispatch.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
@@ -76,10 +77,8 @@ TEST(Dispatch, RefusalTexts) {
     int records;
     const char* text;
   } cases[] = {
-      {13, false, true, 1, tl::kNeedDbf},
-      {3, false, true, 1, tl::kNeedDbf},
-      {4, false, true, 1, tl::kCopyRefused},
-      {4, true, true, 0, tl::kCopyRefused},
+      {13, false, true, 1, tl::kNeedDbf},    {3, false, true, 1, tl::kNeedDbf},
+      {4, false, true, 1, tl::kCopyRefused}, {4, true, true, 0, tl::kCopyRefused},
       {20, true, false, 1, tl::kNotTollery},
   };
   for (const Case& c : cases) {
@@ -95,8 +94,7 @@ TEST(Dispatch, CommandNotBuiltYetSaysSoAndChangesNothing) {
   tl::Commands& c = tl::commands();
   c = tl::Commands{};
   EXPECT_THROW(tl::dispatch(f.rt(), 24), xbase::ScriptExhausted);
-  EXPECT_NE(f.screen().find("Set Baud Rate: this command is not available yet."),
-            std::string::npos)
+  EXPECT_NE(f.screen().find("Set Baud Rate: this command is not available yet."), std::string::npos)
       << f.screen();
   EXPECT_FALSE(f.app.isFOpen);
 }

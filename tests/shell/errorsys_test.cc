@@ -1,8 +1,9 @@
 // The error handlers: their one-line messages, the retry question of open
 // and printer errors, ending the program.
+#include "shell/errorsys.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/errorsys.h"
 #include "support/headless.h"
 #include "xbase/output/output.h"
 #include "xbase/screen/headless.h"

@@ -1,7 +1,8 @@
 // The runtime host: every subsystem wired, the headless working directory,
 // index keys compiled through the evaluator, the printer double.
-#include <gtest/gtest.h>
+#include "xbase/runtime/host.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include "xbase/expr/registry.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
-#include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
@@ -21,7 +21,9 @@ namespace {
 
 using xbase::Value;
 
-std::string cwd() { return std::filesystem::current_path().string(); }
+std::string cwd() {
+  return std::filesystem::current_path().string();
+}
 
 TEST(Host, HeadlessWorksInAFreshDirectoryAndGoesBack) {
   const std::string before = cwd();
@@ -32,9 +34,9 @@ TEST(Host, HeadlessWorksInAFreshDirectoryAndGoesBack) {
     EXPECT_EQ(cwd(), dir);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     xbase::Runtime& rt = host->rt();
-    for (void* p : {(void*)rt.clock, (void*)rt.env, (void*)rt.files, (void*)rt.areas,
-                    (void*)rt.vars, (void*)rt.functions, (void*)rt.eval, (void*)rt.screen,
-                    (void*)rt.keys, (void*)rt.out})
+    for (void* p :
+         {(void*)rt.clock, (void*)rt.env, (void*)rt.files, (void*)rt.areas, (void*)rt.vars,
+          (void*)rt.functions, (void*)rt.eval, (void*)rt.screen, (void*)rt.keys, (void*)rt.out})
       EXPECT_NE(p, nullptr);
     EXPECT_EQ(rt.env->currentDir(), dir);
     rt.areas->create("T.DBF", {{"A", 'C', 3, 0}});
@@ -70,7 +72,8 @@ TEST(Host, ExpressionsReadTablesAndIndexKeysAreCompiled) {
   EXPECT_EQ(rt.eval->eval("TRIM(FNAME)").str(), "MID.LZH");
 
   xbase::Expr key = rt.eval->compile("UPPER(FNAME)");
-  a.current().indexOn("UPPER(FNAME)", [&] { return rt.eval->eval(key); }, "BYNAME");
+  a.current().indexOn(
+      "UPPER(FNAME)", [&] { return rt.eval->eval(key); }, "BYNAME");
   a.closeAll();
   a.use("LIST");
   // Opening the index compiles its stored key text through the host's hook.
@@ -110,6 +113,22 @@ TEST(Host, BuiltinLibraryIsRegistered) {
   for (const char* fn : {"SUBSTR", "CTOD", "LASTREC", "INKEY", "UPPER"})
     EXPECT_TRUE(host->rt().functions->has(fn)) << fn;
   EXPECT_EQ(host->rt().eval->eval("SUBSTR(\"TOLLERY\", 3, 3)").str(), "LLE");
+}
+
+TEST(Host, InputAndPrinterPositionFunctionsAreRegistered) {
+  auto host = xbase::Host::headless();
+  xbase::Runtime& rt = host->rt();
+  rt.sets.readExit = false;
+  EXPECT_FALSE(rt.eval->eval("READEXIT(.T.)").logic());  // gives the old setting
+  EXPECT_TRUE(rt.sets.readExit);
+  EXPECT_TRUE(rt.eval->eval("READEXIT()").logic());
+  rt.sets.readInsert = false;
+  EXPECT_FALSE(rt.eval->eval("READINSERT(.T.)").logic());
+  EXPECT_TRUE(rt.sets.readInsert);
+  EXPECT_EQ(rt.eval->eval("READVAR()").str(), "");
+  rt.eval->eval("SETPRC(4, 12)");
+  EXPECT_EQ(rt.eval->eval("PROW()").num(), 4);
+  EXPECT_EQ(rt.eval->eval("PCOL()").num(), 12);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The settings: colour scheme defaults, INITSUP, the COLORS.MEM layout,
 // SETSCRSTS, SETCURSOR and SETEXACT.
+#include "shell/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <sstream>
 
 #include "shell/app_state.h"
-#include "shell/settings.h"
 #include "shell/shell.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
@@ -246,10 +247,14 @@ TEST(ScreenState, SetCursorAndSetExact) {
     Value arg;
     bool before, after;
   } cases[] = {
-      {Value::chr("on"), false, true},  {Value::chr("ON"), false, true},
-      {Value::chr("OFF"), true, false}, {Value::chr("X"), true, true},
-      {Value::chr("X"), false, false},  {Value::chr(""), true, true},
-      {Value::logic(true), false, true}, {Value::num(1), false, false},
+      {Value::chr("on"), false, true},
+      {Value::chr("ON"), false, true},
+      {Value::chr("OFF"), true, false},
+      {Value::chr("X"), true, true},
+      {Value::chr("X"), false, false},
+      {Value::chr(""), true, true},
+      {Value::logic(true), false, true},
+      {Value::num(1), false, false},
       {Value(), true, true},
   };
   for (const Case& c : cases) {

@@ -68,7 +68,9 @@ std::vector<std::string> ProgramRun::lines() const {
   return out;
 }
 
-std::string ProgramRun::line(int row) const { return rtrim(host_->rt().screen->rowText(row)); }
+std::string ProgramRun::line(int row) const {
+  return rtrim(host_->rt().screen->rowText(row));
+}
 
 std::string ProgramRun::at(int row, int col, int len) const {
   std::string bytes;
@@ -81,9 +83,13 @@ std::uint8_t ProgramRun::attr(int row, int col) const {
   return host_->rt().screen->cell(row, col).attr;
 }
 
-std::string ProgramRun::text() const { return host_->rt().screen->text(); }
+std::string ProgramRun::text() const {
+  return host_->rt().screen->text();
+}
 
-const std::string& ProgramRun::dir() const { return host_->workDir(); }
+const std::string& ProgramRun::dir() const {
+  return host_->workDir();
+}
 
 bool ProgramRun::hasFile(const std::string& name) const {
   return std::filesystem::exists(host_->workDir() + "/" + name);
@@ -110,7 +116,11 @@ TempDir::~TempDir() {
 void TempDir::write(const std::string& name, const std::string& bytes) const {
   writeFile(file(name), bytes);
 }
-std::string TempDir::read(const std::string& name) const { return readFile(file(name)); }
-bool TempDir::has(const std::string& name) const { return std::filesystem::exists(file(name)); }
+std::string TempDir::read(const std::string& name) const {
+  return readFile(file(name));
+}
+bool TempDir::has(const std::string& name) const {
+  return std::filesystem::exists(file(name));
+}
 
 }  // namespace tltest

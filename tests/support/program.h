@@ -21,7 +21,7 @@ struct ProgramOptions {
   std::string workDir;
   // Files put into the working directory before the start: name -> bytes.
   std::map<std::string, std::string> files;
-  bool colour = true;       // the terminal shows colours
+  bool colour = true;  // the terminal shows colours
   bool printerReady = true;
 };
 

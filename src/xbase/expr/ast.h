@@ -53,8 +53,9 @@ struct Node {
   // when last resolved, and the memory-variable slot.
   mutable int cArea = -1;
   mutable uint64_t cGen = ~uint64_t{0};
+  mutable uint64_t cEpoch = 0;
   mutable int cField = -1;
-  mutable MemVars* cVars = nullptr;
+  mutable uint64_t cVars = 0;  // MemVars::id() of the cached slot's owner
   mutable MemVars::Slot* cSlot = nullptr;
 };
 

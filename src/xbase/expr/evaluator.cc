@@ -102,9 +102,9 @@ struct EvalContext {
 
   MemVars::Slot* memSlot(const Node* n) {
     if (!rt.vars) return nullptr;
-    if (n->cVars != rt.vars || !n->cSlot) {
+    if (n->cVars != rt.vars->id() || !n->cSlot) {
       n->cSlot = rt.vars->slot(n->name, true);
-      n->cVars = rt.vars;
+      n->cVars = rt.vars->id();
     }
     return n->cSlot;
   }
@@ -112,10 +112,11 @@ struct EvalContext {
   // Field position of `name` in `area`, cached while the area's table stays.
   int fieldOf(const Node* n, TableAccess* t, int area) {
     uint64_t g = t->generation(area);
-    if (area != n->cArea || g != n->cGen) {
+    if (area != n->cArea || g != n->cGen || n->cEpoch != ev.tablesEpoch_) {
       n->cField = g ? t->fieldIndex(area, n->name) : -1;
       n->cArea = area;
       n->cGen = g;
+      n->cEpoch = ev.tablesEpoch_;
     }
     return n->cField;
   }

@@ -62,7 +62,10 @@ class Evaluator {
 
   // The tables the expressions read; nullptr: no tables (every name is a
   // memory variable, the table functions report "no table").
-  void setTables(TableAccess* t) { tables_ = t; }
+  void setTables(TableAccess* t) {
+    tables_ = t;
+    ++tablesEpoch_;  // field positions learnt from other tables no longer count
+  }
   TableAccess* tables() const { return tables_; }
 
   EvalLimits& limits() { return limits_; }
@@ -111,6 +114,7 @@ class Evaluator {
   friend struct EvalContext;
   Runtime& rt_;
   TableAccess* tables_ = nullptr;
+  uint64_t tablesEpoch_ = 0;
   EvalLimits limits_;
   int depth_ = 0;
   int treeLevels_ = 0;

@@ -21,7 +21,8 @@ MemoryTables::Table& MemoryTables::open(int area, std::string alias, std::vector
   t = Table{};
   t.alias = MemVars::normalize(alias);
   t.fields = std::move(fields);
-  t.generation = nextGen_++;
+  static uint64_t opened = 0;
+  t.generation = ++opened;
   open_[static_cast<size_t>(area)] = true;
   return t;
 }

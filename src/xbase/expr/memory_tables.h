@@ -67,7 +67,6 @@ class MemoryTables : public TableAccess {
   std::vector<Table> areas_ = std::vector<Table>(256);
   std::vector<bool> open_ = std::vector<bool>(256, false);
   int selected_ = 1;
-  uint64_t nextGen_ = 1;
 };
 
 }  // namespace xbase

@@ -24,8 +24,9 @@ class TableAccess {
   // text ("1".."255"), or a single letter A..J for areas 1..10; 0 when none.
   virtual int areaOf(std::string_view alias) const = 0;
   // A number that changes whenever the table open in `area` changes (USE,
-  // close, structure change). Field positions cached for an area stay valid
-  // while it is unchanged. 0 means no table is open in the area.
+  // close, structure change); a table opened later never gets the number of
+  // an earlier one. Field positions cached for an area stay valid while it
+  // is unchanged. 0 means no table is open in the area.
   virtual uint64_t generation(int area) const = 0;
 
   // Field lookup in the table of `area`: index from 0, or -1 when there is no

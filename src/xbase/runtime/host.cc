@@ -12,11 +12,12 @@
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
 #include "xbase/files.h"
+#include "xbase/input/functions.h"
 #include "xbase/lib/library.h"
-#include "xbase/runtime/workarea_tables.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
 #include "xbase/output/spooler.h"
+#include "xbase/runtime/workarea_tables.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
@@ -130,6 +131,7 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
   p.registry = std::make_unique<Registry>();
   registerBuiltins(*p.registry);
   registerExpressionLibrary(*p.registry);
+  registerInputFunctions(*p.registry);
   rt_.functions = p.registry.get();
 
   p.eval = std::make_unique<Evaluator>(rt_);
@@ -182,9 +184,15 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
   return h;
 }
 
-HeadlessBackend* Host::headlessBackend() const { return p_->backend.get(); }
-VirtualClock* Host::virtualClock() const { return p_->vclock.get(); }
-TestPrinter* Host::printer() const { return p_->printer.get(); }
+HeadlessBackend* Host::headlessBackend() const {
+  return p_->backend.get();
+}
+VirtualClock* Host::virtualClock() const {
+  return p_->vclock.get();
+}
+TestPrinter* Host::printer() const {
+  return p_->printer.get();
+}
 
 void Host::feed(const std::string& script) {
   if (p_->backend) p_->backend->feed(script);

@@ -44,8 +44,8 @@ class TestPrinter : public PrintSpooler {
 };
 
 struct HeadlessOptions {
-  std::string script;    // keys, in the text form of xbase::key::parse
-  std::string workDir;   // empty: a fresh temporary directory, removed with the host
+  std::string script;   // keys, in the text form of xbase::key::parse
+  std::string workDir;  // empty: a fresh temporary directory, removed with the host
   bool printerReady = true;
 };
 
@@ -84,6 +84,5 @@ class Host {
   std::string previousDir_;  // headless: where to go back to
   bool removeDir_ = false;   // headless: the directory was made for this host
 };
-
 
 }  // namespace xbase

@@ -76,8 +76,8 @@ class WorkAreaTables : public TableAccess {
     // buffer, which it reuses from record to record; when the record cannot
     // be read, get() below raises the error.
     Table* t = w->table();
-    if (t && index >= 0 && index < t->fieldCount() && t->fields()[static_cast<size_t>(index)].type == 'C' &&
-        t->load().isOk()) {
+    if (t && index >= 0 && index < t->fieldCount() &&
+        t->fields()[static_cast<size_t>(index)].type == 'C' && t->load().isOk()) {
       out.setChr(t->raw(index));
       return;
     }

@@ -172,6 +172,13 @@ TEST_F(Expressions, NamesAreFieldsFirstThenMemoryVariables) {
   // No field of that name any more: the memory variable shows.
   tables.close(1);
   EXPECT_EQ(ev.eval(e).str(), "memvar");
+  // Other tables installed: positions learnt from the first do not count.
+  MemoryTables other;
+  other.open(1, "X", {{"A", 'C', 1, 0}, {"FNAME", 'C', 2, 0}});
+  other.append(1, {Value::chr("a"), Value::chr("zz")});
+  ev.setTables(&other);
+  EXPECT_EQ(ev.eval(e).str(), "zz");
+  ev.setTables(&tables);
   EXPECT_EQ(errorOf("NOALIAS->FNAME"), "undefined identifier");
   EXPECT_EQ(errorOf("FIELD->NOSUCH"), "undefined identifier");
 }
