@@ -201,8 +201,9 @@ void WorkArea::commit() {
   raise(table_->commitRecord(), "WRITE");
 }
 
+// Every way of moving commits the current record first; load only moves.
 void WorkArea::load(uint32_t n) {
-  commit();
+  if (table_->dirty()) commit();
   Status s = table_->go(n);
   keysLoaded_ = false;
   isNew_ = false;
