@@ -142,7 +142,16 @@ TEST_F(Library, NumbersFollowTheDisplayRules) {
       {"STR(VAL(\"12.50\"))", "        12.50"},
       {"STR(1.25 * 2)", "         2.50"},
       {"STR(1.5 * 1.5)", "         2.25"},
+      // Ten places is the least: a number nothing gave a width gets as many
+      // as it needs instead of asterisks.
+      {"STR(1234567890123)", "1234567890123"},
+      {"STR(-1234567890)", "-1234567890"},
+      {"STR(12345678901.5)", "12345678901.5"},
+      {"STR(ROUND(9999999999.996, 2))", "10000000000.00"},
+      {"TRANSFORM(123456789012, \"\")", "123456789012"},
+      {"STR(SIZE)", " 202574"},  // a field keeps its own width
   };
+  openList();
   for (const auto& r : rows) EXPECT_EQ(eval(r.text).str(), r.str) << r.text;
   rt.sets.decimals = 4;
   EXPECT_EQ(eval("STR(1/3)").str(), "         0.3333");
