@@ -321,6 +321,9 @@ TEST_F(Library, TransformFormatsWithThePictureEngine) {
       {".F.", "", "F"},
       {"CTOD(\"02/01/93\")", "", "02/01/93"},
       {"CTOD(\"02/01/93\")", "@E", "01/02/93"},
+      // A date's own separators stay in place, with or without @R.
+      {"CTOD(\"02/01/93\")", "@R 99/99/99", "02/01/93"},
+      {"CTOD(\"02/01/93\")", "99-99-99", "02-01-93"},
   };
   for (const PicCase& c : cases) {
     std::string text = std::string("TRANSFORM(") + c.value + ", \"" + c.picture + "\")";
@@ -380,6 +383,10 @@ TEST_F(Library, GetEditingRoundTripsThroughThePicture) {
   EXPECT_EQ(endEdit(dm, plain, d, rt.sets).day(), 0);
   dm.buffer = "12/25/93";
   EXPECT_EQ(endEdit(dm, plain, d, rt.sets).day(), dayFromYmd(1993, 12, 25));
+  Picture dr = Picture::parse("@R 99/99/99");
+  EditMask drm = beginEdit(d, dr, rt.sets);
+  EXPECT_EQ(drm.buffer, "02/01/93");
+  EXPECT_EQ(endEdit(drm, dr, d, rt.sets).day(), d.day());
 
   // Functions parsed.
   Picture ks = Picture::parse("@KS20");
