@@ -183,6 +183,45 @@ TEST(Load, ListingsThatAreRefusedOrYieldNothing) {
   EXPECT_EQ(none.lastMessage(), kNoTextFiles);
 }
 
+// A disk on which the listing cannot be opened for reading.
+class NoOpenEnv : public xbase::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  xbase::Result<std::unique_ptr<xbase::File>> open(const std::string& path,
+                                                   xbase::OpenMode mode) override {
+    if (xbase::iequals(path.substr(path.size() >= 9 ? path.size() - 9 : 0), "EDGES.TXT"))
+      return xbase::Status::accessDenied(path);
+    return FaultEnv::open(path, mode);
+  }
+};
+
+TEST(GetTxtf, AListingThatCannotBeOpenedOrReadIsRefused) {
+  CommandFixture fx;
+  prepare(fx);
+  fx.write("EDGES.TXT", fixture("EDGES.TXT"));
+  xbase::Runtime& rt = fx.rt();
+  xbase::Env* old = rt.env;
+  {
+    NoOpenEnv env(old);
+    rt.env = &env;
+    fx.feed("{Enter}");
+    EXPECT_FALSE(getTxtf(rt));
+    EXPECT_EQ(fx.lastMessage(), "ERROR OPENNING EDGES.TXT");
+  }
+  {
+    // The first read fails: refused with its own message, nothing staged.
+    xbase::FaultEnv env(old);
+    env.failReadsAfter(0);
+    rt.env = &env;
+    fx.feed("{Enter}");
+    EXPECT_FALSE(getTxtf(rt));
+    EXPECT_EQ(fx.lastMessage(), "ERROR READING EDGES.TXT");
+  }
+  rt.env = old;
+  EXPECT_EQ(fx.app.txtName, "");
+  EXPECT_FALSE(fx.has("TEMP.DBF"));
+}
+
 TEST(Load, EscAtTheNameAndNamesInUse) {
   CommandFixture fx;
   prepare(fx);
