@@ -84,11 +84,18 @@ class ScratchTable {
   bool armed_ = true;
 };
 
-// Hides the cursor for the load and shows it again on every way out.
+// Hides the cursor for the load and shows it again on every way out; the
+// colour in force before the load is put back as well.
 struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
-  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
+  explicit CursorOff(Runtime& rt) : rt(rt), colour(rt.screen->color()) {
+    rt.screen->setCursor(xbase::CursorShape::None);
+  }
+  ~CursorOff() {
+    rt.screen->setColor(colour);
+    rt.screen->setCursor(xbase::CursorShape::Normal);
+  }
   Runtime& rt;
+  std::string colour;
 };
 
 // Appends records to a table in a bulk load. A table without open indexes

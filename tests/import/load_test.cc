@@ -9,6 +9,7 @@
 #include "lists/database.h"
 #include "lists/layouts.h"
 #include "xbase/env.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 namespace {
@@ -226,7 +227,11 @@ TEST(Load, EscAtTheNameAndNamesInUse) {
   CommandFixture fx;
   prepare(fx);
   fx.write("EDGES.TXT", fixture("EDGES.TXT"));
+  fx.rt().screen->setColor("W+/B,N/W");
+  const std::string colour = fx.rt().screen->color();
   ASSERT_TRUE(load(fx, "EDGES.TXT", "{Esc}"));
+  // The colour of the screen is the one before the load.
+  EXPECT_EQ(fx.rt().screen->color(), colour);
   EXPECT_FALSE(fx.has("TEMP.DBF"));
   EXPECT_FALSE(fx.has("EDGES.DBF"));
   EXPECT_FALSE(fx.areas().area(kListArea).used());
