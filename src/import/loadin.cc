@@ -19,6 +19,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
+#include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
 
 namespace tl {
@@ -138,7 +139,10 @@ class Appender {
   xbase::Table* table_;
 };
 
-// Shows how far a long pass has come on row 24, at most a few times a second.
+// Shows how far a long pass has come on row 24, once per percent. Showing
+// it goes through a look at the keyboard (the key stays queued), so a
+// request to end the program from outside is taken there: the load then
+// unwinds and erases its scratch table and the unfinished list.
 Progress progressLine(Runtime& rt, std::string what) {
   auto last = std::make_shared<int>(-1);
   return [&rt, what = std::move(what), last](uint64_t done, uint64_t total) {
@@ -148,7 +152,7 @@ Progress progressLine(Runtime& rt, std::string what) {
     std::string text = "   " + std::to_string(pct) + "% " + what;
     text.resize(60, ' ');
     rt.screen->putText(24, 3, text, 0x1E);
-    rt.screen->flush();
+    rt.keys->nextKey();  // shows the screen
   };
 }
 
