@@ -46,6 +46,7 @@ std::string fieldText(xbase::WorkArea& wa, const char* name) {
 
 // GET_BBS
 std::string getBbs(Runtime& rt, int kind) {
+  xbase::ProcScope proc(rt.errors, "GET_BBS", 2);  // errors name its step 2, the open
   const bool bbs = kind == 1;
   AuxArea area(rt);
   xbase::WorkArea& wa = rt.areas->current();

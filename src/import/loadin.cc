@@ -342,6 +342,8 @@ void loadIn(Runtime& rt) {
     app.infos("No Name Is Free For The Scratch Table TEMP.DBF.");
     return;
   }
+  // An error message names the step of the load as its line.
+  rt.errors.setLine(3);
   areas.select(kStagingArea);
   ScratchTable staging(rt, kStagingArea, stagingName);
   if (!bldDbf(areas, stagingName, std::string_view(kStagingFieldList))) {
@@ -354,6 +356,7 @@ void loadIn(Runtime& rt) {
 
   const std::string listingBase = upToPoint(app.txtName);
   app.waitOn("Removing Unwanted Lines From: " + listingBase);
+  rt.errors.setLine(5);
   const StageResult staged = stageListing(rt, stage, app.txtName, extListText(ext),
                                           progressLine(rt, "of " + listingBase + " read"));
   app.waitOff();
@@ -400,6 +403,7 @@ void loadIn(Runtime& rt) {
   const std::string category = getBbs(rt, 2);
   rt.vars->declarePublic("C_CAT") = Value::chr(category);
 
+  rt.errors.setLine(10);
   areas.select(kListArea);
   ScratchTable target(rt, kListArea, name);  // erased again if the load does not finish
   if (!bldDbf(areas, name, std::string_view(kLoadFieldList))) {
@@ -414,6 +418,7 @@ void loadIn(Runtime& rt) {
   scr.clearEos(21, 0);
   setColourVar(rt, "C_POPMENU");
   app.waitOn("Converting " + listingBase + " Program Text Lines To: " + name);
+  rt.errors.setLine(12);
   LoadCodes codes;
   codes.bbs = bbsCode.substr(0, bbsCode.find_last_not_of(' ') + 1);
   codes.category = category;

@@ -115,6 +115,8 @@ bool getFile(Runtime& rt, const std::string& title) {
   }
   app.dbfName = base;
   xbase::WorkAreas& areas = *rt.areas;
+  // An error message names the step of the command as its line.
+  rt.errors.setLine(4);
   // The current database lives in work area 1, where the status panel and
   // the commands look for it, whichever area a command left selected.
   areas.select(kListArea);
@@ -139,6 +141,7 @@ bool getFile(Runtime& rt, const std::string& title) {
     }
   }
   if (build) {
+    rt.errors.setLine(5);
     app.sayAt(23, 3, "GR/B", std::string(kIndexingNotice) + std::string(32, ' '));
     rt.screen->flush();
     buildDefaultIndex(rt, base);
@@ -216,6 +219,7 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
       continue;
     }
     app.waitOn("Creating: " + name);
+    rt.errors.setLine(3);
     bldDbf(*rt.areas, name, std::string_view(kMakeFieldList));
     rt.areas->closeCurrent();
     app.waitOff();

@@ -423,6 +423,45 @@ TEST(Load, AFullDiskLeavesNoHalfWrittenTable) {
   }
 }
 
+// An error that ends the load names the load and its step: here the
+// staging table cannot be made (step 3).
+TEST(Load, AnErrorNamesTheStepOfTheLoad) {
+  CommandFixture fx;
+  prepare(fx);
+  fx.write("EDGES.TXT", fixture("EDGES.TXT"));
+  xbase::Runtime& rt = fx.rt();
+  fx.feed(pick(fx, "*.TXT", "EDGES.TXT"));
+  ASSERT_TRUE(getTxtf(rt));
+  xbase::FaultEnv fault(rt.env);
+  xbase::WorkAreas areas(&fault, &rt.sets);
+  xbase::Env* env = rt.env;
+  xbase::WorkAreas* old = rt.areas;
+  rt.env = &fault;
+  rt.areas = &areas;
+  fault.failCreates(true);
+  std::string proc;
+  int line = -1;
+  rt.errors.setHandler([&](xbase::Error& e) {
+    proc = e.proc;
+    line = e.line;
+    return xbase::ErrorAction::Default;
+  });
+  try {
+    xbase::ProcScope scope(rt.errors, "LOADIN");
+    loadIn(rt);
+    ADD_FAILURE() << "the load went on without its staging table";
+  } catch (xbase::Error& e) {
+    rt.errors.handle(e);
+  }
+  fault.clear();
+  areas.closeAll();
+  rt.env = env;
+  rt.areas = old;
+  EXPECT_EQ(proc, "LOADIN");
+  EXPECT_EQ(line, 3);
+  EXPECT_FALSE(fx.has("TEMP.DBF"));
+}
+
 TEST(Load, AReadFailureIsReportedAndCleanedUp) {
   CommandFixture fx;
   prepare(fx);

@@ -139,9 +139,18 @@ TEST(GetFile, AMissingMemoFileIsReported) {
   CommandFixture fx("{Enter}");
   makeList(fx, "LIST", {"A.ZIP"});
   std::remove(fx.path("LIST.DBT").c_str());
-  // The open error goes to the handler first; let it stand.
-  fx.rt().errors.setHandler([](xbase::Error&) { return xbase::ErrorAction::Default; });
-  EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+  // The open error goes to the handler first, naming the step of the open;
+  // let it stand.
+  std::string where;
+  fx.rt().errors.setHandler([&](xbase::Error& e) {
+    where = e.proc + " " + std::to_string(e.line);
+    return xbase::ErrorAction::Default;
+  });
+  {
+    xbase::ProcScope scope(fx.rt().errors, "GET_FILE");
+    EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+  }
+  EXPECT_EQ(where, "GET_FILE 4");
   EXPECT_EQ(fx.lastMessage(), std::string(kCannotOpen1) + "|" + kCannotOpen2);
   EXPECT_FALSE(fx.app.isFOpen);
 }
