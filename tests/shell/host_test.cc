@@ -115,4 +115,20 @@ TEST(Host, BuiltinLibraryIsRegistered) {
   EXPECT_EQ(host->rt().eval->eval("SUBSTR(\"TOLLERY\", 3, 3)").str(), "LLE");
 }
 
+TEST(Host, InputAndPrinterPositionFunctionsAreRegistered) {
+  auto host = xbase::Host::headless();
+  xbase::Runtime& rt = host->rt();
+  rt.sets.readExit = false;
+  EXPECT_FALSE(rt.eval->eval("READEXIT(.T.)").logic());  // gives the old setting
+  EXPECT_TRUE(rt.sets.readExit);
+  EXPECT_TRUE(rt.eval->eval("READEXIT()").logic());
+  rt.sets.readInsert = false;
+  EXPECT_FALSE(rt.eval->eval("READINSERT(.T.)").logic());
+  EXPECT_TRUE(rt.sets.readInsert);
+  EXPECT_EQ(rt.eval->eval("READVAR()").str(), "");
+  rt.eval->eval("SETPRC(4, 12)");
+  EXPECT_EQ(rt.eval->eval("PROW()").num(), 4);
+  EXPECT_EQ(rt.eval->eval("PCOL()").num(), 12);
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
+#include "xbase/screen/cp437.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
 
 namespace {
@@ -151,6 +154,52 @@ TEST(Stats, PathOfTheWorkingDirectory) {
   std::string expect = "C:";
   for (char ch : dir) expect += ch == '/' ? '\\' : ch;
   EXPECT_EQ(tl::panelPath(f.rt()), expect);
+}
+
+}  // namespace
+
+namespace {
+
+std::string shownRow(xbase::HeadlessBackend& b, int row) {
+  std::string bytes;
+  for (int c = 0; c < xbase::Screen::Cols; ++c)
+    bytes += static_cast<char>(b.shown()[row * xbase::Screen::Cols + c].ch);
+  return xbase::fromCp437(bytes);
+}
+
+TEST(Splash, ShownForFiveSecondsOrUntilAKey) {
+  {
+    Fixture f;
+    double t0 = f.rt().clock->monotonic();
+    EXPECT_TRUE(tl::scrLogo(f.rt()));
+    EXPECT_GE(f.rt().clock->monotonic() - t0, 5.0);
+    // What the terminal showed while the splash waited.
+    xbase::HeadlessBackend& b = *f.host->headlessBackend();
+    EXPECT_EQ(shownRow(b, 23).substr(36, 12), "Professional");
+    EXPECT_EQ(b.shown()[23 * 80 + 36].attr, 0xF4);  // R*/W+
+    EXPECT_NE(shownRow(b, 4).find("██"), std::string::npos);
+    // Afterwards the screen is cleared in W/B.
+    EXPECT_EQ(f.line(23), "");
+    EXPECT_EQ(f.scr().cell(23, 36).attr, 0x17);
+  }
+  {
+    Fixture f;
+    f.host->feed("x");
+    double t0 = f.rt().clock->monotonic();
+    tl::scrLogo(f.rt());
+    EXPECT_LT(f.rt().clock->monotonic() - t0, 5.0);
+    EXPECT_EQ(f.host->headlessBackend()->remaining(), 0u);  // the key was consumed
+    EXPECT_FALSE(tl::bye(f.rt()));
+  }
+}
+
+TEST(Bye, LastKeyWasEsc) {
+  Fixture f;
+  f.host->feed("{Esc}a");
+  f.rt().keys->inkey(0.0);
+  EXPECT_TRUE(tl::bye(f.rt()));
+  f.rt().keys->inkey(0.0);
+  EXPECT_FALSE(tl::bye(f.rt()));
 }
 
 }  // namespace

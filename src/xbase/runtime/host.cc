@@ -12,6 +12,7 @@
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
 #include "xbase/files.h"
+#include "xbase/input/functions.h"
 #include "xbase/lib/library.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
@@ -79,7 +80,14 @@ Host::Host() : p_(std::make_unique<Parts>()) {}
 
 Host::~Host() {
   if (p_ && p_->out) p_->out->closeAll();
-  if (p_ && p_->areas) p_->areas->closeAll();
+  if (p_ && p_->areas) {
+    // A table that cannot be written at the very end must not end the
+    // program from a destructor; the tables are closed either way.
+    try {
+      p_->areas->closeAll();
+    } catch (const Error&) {
+    }
+  }
   p_.reset();
   if (!previousDir_.empty()) {
     if (chdir(previousDir_.c_str()) != 0) {
@@ -123,6 +131,7 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
   p.registry = std::make_unique<Registry>();
   registerBuiltins(*p.registry);
   registerExpressionLibrary(*p.registry);
+  registerInputFunctions(*p.registry);
   rt_.functions = p.registry.get();
 
   p.eval = std::make_unique<Evaluator>(rt_);
