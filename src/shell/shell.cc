@@ -266,6 +266,10 @@ void makeAuxiliaryTables(xbase::Runtime& rt) {
   areas.closeAll();
   rt.errors.setLine(6);
   make("BCODE.TLF", "BBS,C,25:BBSCODE,C,2", "BBS+\" \"+BBSCODE", "BCODE.NDF");
+  // The new BBS names table is closed too: left open in the first work
+  // area, it would open read-only for its editor, which uses it in an area
+  // of its own without closing the others.
+  areas.closeAll();
 }
 
 // Start-up, in its order: run-time settings, the settings file or the

@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "support/program.h"
 #include "ui/box.h"
+#include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
@@ -47,6 +48,8 @@ TEST(FirstStart, EmptyDirectoryGetsTablesDefaultsAndThePanel) {
   ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
   for (const char* f : {"FILETYPE.TLF", "FILETYPE.NDF", "BCODE.TLF", "BCODE.NDF"})
     EXPECT_TRUE(run.hasFile(f)) << f;
+  // Both tables are closed again, so their editors can open them for writing.
+  for (int area = 1; area <= 10; ++area) EXPECT_FALSE(run.rt().areas->area(area).used()) << area;
   EXPECT_FALSE(run.hasFile("COLORS.MEM"));  // only commands 24 and 27 write it
 
   EXPECT_EQ(run.line(22), "   " + tl::panelPath(run.rt()) + "\\<no database open>");
