@@ -13,6 +13,7 @@
 #include "xbase/screen/cp437.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
 #include "xbase/screen/screen.h"
 
 namespace {
@@ -228,6 +229,34 @@ TEST(Splash, ShownForFiveSecondsOrUntilAKey) {
     EXPECT_LT(f.rt().clock->monotonic() - t0, 5.0);
     EXPECT_EQ(f.host->headlessBackend()->remaining(), 0u);  // the key was consumed
     EXPECT_FALSE(tl::bye(f.rt()));
+  }
+}
+
+// INFOS: a text shows between two empty lines (box rows 8-14); a list shows
+// one line per element, a list of one too (box rows 9-13). The command
+// folders' single text goes the text way.
+TEST(Infos, TextAndListForms) {
+  struct Case {
+    const char* how;
+    int top, bottom;
+  } cases[] = {{"text", 8, 14}, {"list", 9, 13}, {"app text", 8, 14}};
+  for (const Case& c : cases) {
+    Fixture f;
+    std::vector<std::string> top, bottom, text;
+    f.rt().keys->setKey(xbase::key::F10, [&](int, const xbase::WaitPlace&) {
+      top.push_back(f.line(c.top));
+      bottom.push_back(f.line(c.bottom));
+      text.push_back(f.line(10));
+    });
+    f.host->feed("{F10}{Enter}");
+    const std::string how = c.how;
+    if (how == "text") tl::infos(f.rt(), std::string("Only Line"));
+    else if (how == "list") tl::infos(f.rt(), std::vector<std::string>{"Only Line"});
+    else tl::appState(f.rt()).infos(std::string("Only Line"));
+    ASSERT_EQ(top.size(), 1u) << how;
+    EXPECT_NE(top[0].find("┌"), std::string::npos) << how << ": " << top[0];
+    EXPECT_NE(bottom[0].find("└"), std::string::npos) << how << ": " << bottom[0];
+    EXPECT_NE(text[0].find("Only Line"), std::string::npos) << how;
   }
 }
 
