@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
   Measure walk = measure([&] {
     for (nat.goTop(); !nat.eof(); nat.skip(1)) marked += nat.deleted();
   });
-  double liteWalk = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t;\n") : -1;
+  // (count(*) alone would not read the rows; one column makes it read each.)
+  double liteWalk = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE fname IS NOT NULL;\n") : -1;
   line("  same, records only", walk, liteWalk, copy);
   nat.setOrder(1);
 

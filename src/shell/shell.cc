@@ -333,6 +333,9 @@ void startUp(xbase::Runtime& rt, MainState& ms) {
 void runCommand(xbase::Runtime& rt, int item) {
   try {
     dispatch(rt, item);
+    // Appended records wait in memory until a buffer fills: write them once
+    // the command is done, so the files on disk are current between commands.
+    if (rt.areas) rt.areas->flushAll();
   } catch (xbase::Error& e) {
     handleUnguarded(rt, e);
   }

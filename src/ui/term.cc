@@ -5,6 +5,7 @@
 #include "xbase/clock.h"
 #include "xbase/expr/registry.h"
 #include "xbase/memvar.h"
+#include "xbase/output/device.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
 
@@ -77,7 +78,7 @@ void restoreState(Runtime& rt, const ScreenState& s) {
 }
 
 void say(Runtime& rt, int row, int col, std::string_view text, bool enhanced) {
-  rt.screen->say(row, col, text, enhanced);
+  xbase::deviceSay(rt, row, col, text, enhanced);  // the printer while SET DEVICE TO PRINTER
 }
 void clearRegion(Runtime& rt, int top, int left, int bottom, int right) {
   rt.screen->clearRegion(top, left, bottom, right);

@@ -58,7 +58,8 @@ ScreenState saveState(Runtime& rt);
 void restoreState(Runtime& rt, const ScreenState& s);
 
 // @ row, col SAY text in the standard colour (the enhanced one when asked);
-// the cursor ends after the text.
+// the cursor ends after the text. While SET DEVICE TO PRINTER is in force
+// the text goes to the printer at that position instead.
 void say(Runtime& rt, int row, int col, std::string_view text, bool enhanced = false);
 // @ top, left CLEAR TO bottom, right: blanks in the standard colour.
 void clearRegion(Runtime& rt, int top, int left, int bottom, int right);

@@ -35,6 +35,7 @@ struct Sets {
   bool cancel = true;      // SETCANCEL(): the program-cancel key
   bool wrap = false;       // SET WRAP for MENU TO
   int message = 0;         // SET MESSAGE TO row
+  bool messageCenter = false;  // SET MESSAGE TO row CENTER
   int typeahead = 50;      // SET TYPEAHEAD
   int decimals = 2;        // SET DECIMALS
   bool fixed = false;      // SET FIXED

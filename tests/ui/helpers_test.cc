@@ -10,11 +10,40 @@
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
 #include "xbase/lib/library.h"
+#include "xbase/output/output.h"
+#include "ui/term.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace tl {
 namespace {
 
 using xbase::Value;
+
+TEST(ScreenHelpers, SayFollowsTheOutputDevice) {
+  UiHeadless h;
+  auto dir = std::filesystem::temp_directory_path() / "tl-ui-say-device";
+  std::filesystem::create_directories(dir);
+  std::string file = (dir / "say.prn").string();
+  xbase::Output out(nullptr, nullptr);
+  h.rt.out = &out;
+  say(h.rt, 2, 1, "screen");
+  out.setPrinter(file);
+  out.setDevicePrinter(true);
+  say(h.rt, 0, 3, "paper");
+  out.setDevicePrinter(false);
+  say(h.rt, 4, 0, "back");
+  out.closeAll();
+  EXPECT_EQ(h.line(2), " screen");
+  EXPECT_EQ(h.line(0), "");
+  EXPECT_EQ(h.line(4), "back");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "   paper");
+  std::filesystem::remove_all(dir);
+}
 
 TEST(ScreenHelpers, DirectWrites) {
   UiHeadless h;

@@ -10,7 +10,7 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kWindowBytes = 64 * 1024;
+constexpr size_t kWindowBytes = 256 * 1024;
 constexpr size_t kPendingBytes = 256 * 1024;
 
 DayNumber systemToday() {

@@ -178,6 +178,11 @@ std::string WorkArea::keyFor(size_t i) {
 // Writes the current record; the indexes follow a changed key.
 void WorkArea::commit() {
   if (!table_) return;
+  if (!table_->dirty()) {
+    isNew_ = false;
+    keysLoaded_ = false;
+    return;
+  }
   if (table_->dirty() && !indexes_.empty() && !table_->atPhantom() && (isNew_ || keysLoaded_)) {
     uint32_t r = table_->recno();
     for (size_t k = 0; k < indexes_.size(); ++k) {
@@ -196,8 +201,9 @@ void WorkArea::commit() {
   raise(table_->commitRecord(), "WRITE");
 }
 
+// Every way of moving commits the current record first; load only moves.
 void WorkArea::load(uint32_t n) {
-  commit();
+  if (table_->dirty()) commit();
   Status s = table_->go(n);
   keysLoaded_ = false;
   isNew_ = false;
@@ -337,6 +343,17 @@ void WorkArea::skip(long n) {
   if (n == 0) {
     // SKIP 0 rereads the current record.
     setPosition(table_->recno());
+    return;
+  }
+  if (!controlling() && !owner_->sets().deleted && !eof_) {
+    // Natural order with nothing hidden: the target is a sum.
+    int64_t target = int64_t(table_->recno()) + n;
+    if (target < 1) {
+      setPosition(1);
+      bof_ = true;
+    } else {
+      setPosition(target > int64_t(lastrec()) ? lastrec() + 1 : uint32_t(target));
+    }
     return;
   }
   int dir = n > 0 ? 1 : -1;

@@ -1,5 +1,6 @@
 #include "xbase/input/menuto.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "xbase/screen/keyboard.h"
@@ -49,7 +50,14 @@ int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial, con
     draw(i, true);
     if (messages) {
       s.restore(msgRow, 0, msgRow, Screen::Cols - 1, underMessage);
-      if (!prompts[i].message.empty()) s.putText(msgRow, 0, prompts[i].message, s.standardAttr());
+      const std::string& m = prompts[i].message;
+      if (!m.empty()) {
+        // The message takes the whole row, so no rest of what was there
+        // runs on after it.
+        s.fill(msgRow, 0, msgRow, Screen::Cols - 1, Cell{' ', s.standardAttr()});
+        int col = rt.sets.messageCenter ? std::max(0, (Screen::Cols - static_cast<int>(m.size())) / 2) : 0;
+        s.putText(msgRow, col, m, s.standardAttr());
+      }
     }
     s.setPos(prompts[i].row, prompts[i].col);
   };

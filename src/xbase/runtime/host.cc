@@ -79,7 +79,12 @@ struct Host::Parts {
 Host::Host() : p_(std::make_unique<Parts>()) {}
 
 Host::~Host() {
-  if (p_ && p_->out) p_->out->closeAll();
+  // A print job the spooler still refuses (the user answered N to the
+  // printer error) cannot be sent now; the end of the run must not fail on it.
+  try {
+    if (p_ && p_->out) p_->out->closeAll();
+  } catch (const Error&) {
+  }
   if (p_ && p_->areas) {
     // A table that cannot be written at the very end must not end the
     // program from a destructor; the tables are closed either way.

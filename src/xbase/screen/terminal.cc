@@ -27,6 +27,7 @@ struct termios g_saved;
 volatile sig_atomic_t g_active = 0;     // the terminal is in our mode
 volatile sig_atomic_t g_winch = 0;      // the window size changed
 volatile sig_atomic_t g_resumed = 0;    // continued after a stop
+volatile sig_atomic_t g_endSignal = 0;  // SIGTERM, SIGHUP or SIGINT came from outside
 int g_wakeFd[2] = {-1, -1};             // self-pipe: wakes the input wait
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
@@ -70,6 +71,39 @@ void onFatal(int sig) {
   signal(sig, SIG_DFL);
   errno = saved;
   raise(sig);
+}
+
+// How long a program busy with work (not waiting for a key) gets after an
+// ending signal before it is ended the hard way, in seconds.
+constexpr unsigned kEndGrace = 2;
+
+// SIGTERM, SIGHUP, SIGINT: the program ends at its next key wait (or poll of
+// the keyboard) by unwinding, so open tables are written and closed and
+// scratch files removed. A second signal, or work that does not reach a
+// wait within the grace time, ends it at once.
+void onEnd(int sig) {
+  int saved = errno;
+  if (g_endSignal) {
+    errno = saved;
+    onFatal(sig);
+    return;
+  }
+  g_endSignal = sig;
+  wake();
+  alarm(kEndGrace);
+  errno = saved;
+}
+
+void onEndTimeout(int) {
+  int sig = g_endSignal ? static_cast<int>(g_endSignal) : SIGTERM;
+  restoreNow();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 void onWinch(int) {
@@ -189,7 +223,10 @@ bool TerminalBackend::setUp(std::string* error) {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) install(sig, onFatal);
+  g_endSignal = 0;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) install(sig, onEnd);
+  install(SIGALRM, onEndTimeout);
+  install(SIGQUIT, onFatal);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onFatal, SA_RESETHAND);
   install(SIGWINCH, onWinch, SA_RESTART);
   install(SIGCONT, onCont, SA_RESTART);
@@ -220,7 +257,7 @@ void TerminalBackend::restore() {
   active_ = false;
   restoreNow();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-                  SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU})
+                  SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGALRM})
     signal(sig, SIG_DFL);
 }
 
@@ -360,6 +397,7 @@ void TerminalBackend::pump(double seconds) {
 std::optional<int> TerminalBackend::readKey(double seconds) {
   const double deadline = seconds < 0 ? 0 : now() + seconds;
   for (;;) {
+    if (g_endSignal) throw ProgramEnd{std::string(), 128 + static_cast<int>(g_endSignal)};
     handleEvents();
     if (tooSmall_) keys_.clear();  // keys typed at the notice do not reach the program
     if (!keys_.empty()) {
@@ -421,9 +459,17 @@ int runInTerminal(const std::function<void(TerminalRun&)>& program) {
       message = "tollery: ended by an unexpected error";
       status = 1;
     }
+    if (g_endSignal) alarm(0);  // the program has put its work away in time
     term->restore();
   }
   term.reset();
+  if (const int sig = g_endSignal) {
+    // Ended from outside: the work is put away; now end of that signal, as
+    // the caller (a shell, a session manager) expects.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return 128 + sig;
+  }
   if (!message.empty()) {
     std::fprintf(stdout, "%s\n", message.c_str());
     std::fflush(stdout);

@@ -62,6 +62,7 @@ TEST_F(CorruptionTest, HeaderFieldsThatDisagreeAreRefusedAtOpen) {
       {"header length not the field list's", 8, 0x40},
       {"record length not the widths' sum", 10, 0x11},
       {"not a table", 0, 0x41},
+      {"a dBase IV table with its own memo layout", 0, 0x8B},
       {"field type unknown", 32 + 11, 'X'},
       {"date width wrong", 32 + 32 * 2 + 16, 9},
   };

@@ -83,7 +83,24 @@ TEST(MenuTo, MessagesShowOnTheMessageRowWhichIsGivenBack) {
   m.prompt(h.rt, 5, 5, "Open", "Open a database");
   m.prompt(h.rt, 6, 5, "Close", "Close it");
   EXPECT_EQ(m.menuTo(h.rt, 1, "CHOICE"), 2);
-  EXPECT_EQ(during, "Close itth");
+  EXPECT_EQ(during, "Close it");
+  EXPECT_EQ(h.line(22), "underneath");
+}
+
+TEST(MenuTo, CentredMessagesAndPromptsWithoutOne) {
+  Headless h("{F10}{Down}{F10}{Enter}");
+  h.rt.sets.message = 22;
+  h.rt.sets.messageCenter = true;
+  h.screen.say(22, 0, "underneath");
+  std::vector<std::string> during;
+  h.keys.setKey(key::F10, [&](int, const xbase::WaitPlace&) { during.push_back(h.line(22)); });
+  xbase::Menu m;
+  m.prompt(h.rt, 5, 5, "Open", "Open a database");  // 15 characters: from column 32
+  m.prompt(h.rt, 6, 5, "Close");                    // no message: the row as it was
+  EXPECT_EQ(m.menuTo(h.rt, 1), 2);
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[0], std::string(32, ' ') + "Open a database");
+  EXPECT_EQ(during[1], "underneath");
   EXPECT_EQ(h.line(22), "underneath");
 }
 

@@ -76,6 +76,19 @@ TEST_F(ReadFixture, EscLeavesTheVariableAsItWas) {
   EXPECT_EQ(gets.size(), 0u);            // READ uses up its inputs
 }
 
+// Esc gives up only the input being edited: inputs already left keep what
+// was typed, so a form that asks "Abort?" after Esc can show the page again
+// with the values as edited.
+TEST_F(ReadFixture, EscKeepsTheInputsAlreadyLeft) {
+  get(1, 1, "FIRST", Value::chr("aaaa"));
+  get(2, 1, "SECOND", Value::chr("bbbb"));
+  EXPECT_TRUE(read("xy{Enter}zz{Esc}"));
+  EXPECT_EQ(var("FIRST").str(), "xyaa");
+  EXPECT_EQ(var("SECOND").str(), "bbbb");
+  EXPECT_EQ(h.keys.lastKey(), key::Esc);
+  EXPECT_EQ(h.at(2, 1, 4), "bbbb");
+}
+
 TEST_F(ReadFixture, ConfirmDecidesWhetherTypingPastTheEndMovesOn) {
   get(1, 1, "A", Value::chr("  "));
   get(2, 1, "B", Value::chr("  "));

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "xbase/clock.h"
@@ -139,4 +144,50 @@ TEST(Terminal, KeysTypedIntoAFullTypeaheadBufferAreLost) {
       "abcde");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("got ab123"), std::string::npos) << r.output;
+}
+
+// An ending signal from outside while the program waits for a key: the
+// program unwinds (its destructors run: open tables are written and closed),
+// the terminal is given back, and the process still ends of that signal.
+TEST(Terminal, EndingSignalUnwindsTheProgramAndRestoresTheTerminal) {
+  const std::string marker =
+      (std::filesystem::temp_directory_path() / ("tl-term-signal-" + std::to_string(getpid()))).string();
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    std::filesystem::remove(marker);
+    PtyRun r = runOnPty(
+        [&](xbase::TerminalRun& run) {
+          struct PutAway {
+            std::string path;
+            ~PutAway() { std::ofstream(path) << "closed"; }
+          } work{marker};
+          run.screen.say(0, 0, "waiting");
+          kill(getpid(), sig);
+          run.keys.wait();
+          std::ofstream(marker + ".after") << "went on";
+        },
+        "");
+    EXPECT_EQ(r.status, 128 + sig) << sig;
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "no unwinding for signal " << sig;
+    EXPECT_FALSE(std::filesystem::exists(marker + ".after")) << sig;
+    EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos) << sig;
+  }
+  std::filesystem::remove(marker);
+}
+
+// Work that never reaches a key wait is ended after a short grace time,
+// with the terminal given back all the same.
+TEST(Terminal, EndingSignalDuringLongWorkEndsItAfterTheGraceTime) {
+  auto start = std::chrono::steady_clock::now();
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.screen.say(0, 0, "busy");
+        run.screen.flush();
+        kill(getpid(), SIGTERM);
+        for (;;) run.clock.sleepFor(0.05);  // busy, never waits for a key
+      },
+      "");
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_LT(took, 4.5);
 }
