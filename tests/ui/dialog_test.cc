@@ -241,8 +241,10 @@ TEST(PrnPort, EscGivesLpt1) {
   const auto& s = h.shots[0];
   EXPECT_EQ(s.at(8, 32, 14), "[Printer Port]");
   EXPECT_EQ(s.at(11, 34, 4), "COM1");
+  EXPECT_EQ(h.vars.find("_TOOLPRN")->str(), "LPT1");
   UiHeadless d("{Down}{Down}{Enter}");
   EXPECT_EQ(prnPort(d.rt), "COM1");
+  EXPECT_EQ(d.vars.find("_TOOLPRN")->str(), "COM1");
 }
 
 TEST(PReady, PortsThatAreNotTested) {
