@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
   });
   rows.clear();
   rows.shrink_to_fit();
+  double copiedMb = double(fs::file_size(dir / "LIST.DBF")) / 1e6;
   double copy = copyFile(dir / "LIST.DBF", dir / "COPY.DBF");
   fs::remove(dir / "bench.sqlite");
   double liteAppend = haveSqlite ? sqlite(dir,
@@ -252,20 +253,39 @@ int main(int argc, char** argv) {
       "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
       "FROM t;\n") : -1;
   line("full scan in natural order", natural, liteNatural, copy);
+  // The same walk reading only each record's deletion flag: the I/O part.
+  long marked = 0;
+  Measure walk = measure([&] {
+    for (nat.goTop(); !nat.eof(); nat.skip(1)) marked += nat.deleted();
+  });
+  // (count(*) alone would not read the rows; one column makes it read each.)
+  double liteWalk = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE fname IS NOT NULL;\n") : -1;
+  line("  same, records only", walk, liteWalk, copy);
   nat.setOrder(1);
 
-  // 5. PACK with 10% marked (the index open, so it is rebuilt too).
+  // 5. PACK with 10% marked: once with no index open (the table rewrite
+  // alone), once with the FNAME index open, which PACK rebuilds.
   WorkArea& w = areas.current();
-  w.setOrder(0);
-  uint32_t r = 0;
-  w.deleteAll([&w, &r]() { (void)r; return w.recno() % 10 == 0; });
+  auto mark = [&w] {
+    w.setOrder(0);
+    w.deleteAll([&w]() { return w.recno() % 10 == 0; });
+  };
+  w.closeIndexes();
+  mark();
+  Measure packPlain = measure([&] { w.pack(); });
+  if (haveSqlite) sqlite(dir, "DROP INDEX ix;\nALTER TABLE t ADD COLUMN del INT;\nUPDATE t SET del = 1 WHERE rowid % 10 = 0;\n");
+  double litePlain = haveSqlite ? sqlite(dir, "DELETE FROM t WHERE del = 1;\nVACUUM;\n") : -1;
+  line("PACK, 10% marked, no index", packPlain, litePlain, copy);
+
+  w.indexOn("FNAME", fnameKey, (dir / "LIST").string());
+  mark();
   w.setOrder(1);
   Measure pack = measure([&] { w.pack(); });
-  if (haveSqlite) sqlite(dir, "ALTER TABLE t ADD COLUMN del INT;\nUPDATE t SET del = 1 WHERE rowid % 10 = 0;\n");
+  if (haveSqlite) sqlite(dir, "CREATE INDEX ix ON t(fname);\nUPDATE t SET del = 1 WHERE rowid % 10 = 0;\n");
   double litePack = haveSqlite ? sqlite(dir, "DELETE FROM t WHERE del = 1;\nVACUUM;\n") : -1;
-  line("PACK, 10% marked", pack, litePack, copy);
-  std::printf("table %.0f MB after pack (%u records); copying it took %.3f s before\n",
-              double(fs::file_size(dir / "LIST.DBF")) / 1e6, w.lastrec(), copy);
+  line("PACK, 10% marked, index", pack, litePack, copy);
+  std::printf("table %.0f MB after the packs (%u records); copying the first table (%.0f MB) took %.3f s\n",
+              double(fs::file_size(dir / "LIST.DBF")) / 1e6, w.lastrec(), copiedMb, copy);
   areas.closeAll();
   if (!d) fs::remove_all(dir);
   return 0;

@@ -61,7 +61,7 @@ std::string getBbs(Runtime& rt, int kind) {
     wa.indexOn(
         kCategoryKey, [&wa] { return wa.get("CATALOG"); }, kCategoryIndex);
 
-  std::vector<std::string> entries;
+  std::vector<std::string> entries, codes;
   entries.reserve(wa.lastrec());
   for (wa.goTop(); !wa.eof(); wa.skip()) {
     if (bbs) {
@@ -69,6 +69,7 @@ std::string getBbs(Runtime& rt, int kind) {
       name.resize(25, ' ');
       code.resize(2, ' ');
       entries.push_back(name + "->" + code);
+      codes.push_back(code);
     } else {
       std::string cat = fieldText(wa, "CATALOG");
       cat.resize(15, ' ');
@@ -83,11 +84,9 @@ std::string getBbs(Runtime& rt, int kind) {
                               "?>",
                           entries);
   if (k <= 0 || k > static_cast<int>(entries.size())) return "??";
-  const std::string& chosen = entries[k - 1];
-  if (!bbs) return chosen;
-  // The code follows the first ">", as the entry is built.
-  const size_t gt = chosen.find('>');
-  return chosen.substr(gt + 1, 2);
+  // The code of the chosen record itself: a ">" inside a BBS name must not
+  // move where the code is read from.
+  return bbs ? codes[k - 1] : entries[k - 1];
 }
 
 // Set Baud Rate

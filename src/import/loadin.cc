@@ -148,10 +148,15 @@ Progress progressLine(Runtime& rt, std::string what) {
 }  // namespace
 
 std::string stagingTableName(Runtime& rt) {
-  if (!rt.env->exists(kStagingTable)) return kStagingTable;
+  // A memo file of the name counts as taken too: the cleanup erases the
+  // scratch table's memo file, which must never be one of the user's.
+  auto free = [&rt](const std::string& base) {
+    return !rt.env->exists(base + xbase::kTableExt) && !rt.env->exists(base + xbase::kMemoExt);
+  };
+  if (free("TEMP")) return kStagingTable;
   for (int i = 1; i < 10000; ++i) {
-    const std::string name = "TEMP" + std::to_string(i) + ".DBF";
-    if (!rt.env->exists(name)) return name;
+    const std::string base = "TEMP" + std::to_string(i);
+    if (free(base)) return base + xbase::kTableExt;
   }
   return {};
 }

@@ -33,8 +33,9 @@ bool getTxtf(xbase::Runtime& rt);
 void loadIn(xbase::Runtime& rt);
 
 // The name of the staging table for a load: TEMP.DBF, or, when a file of
-// that name is there already (a table of the user's), the first free
-// TEMPn.DBF, so that no existing table is ever written to or erased.
+// that name or its memo file TEMP.DBT is there already (the user's), the
+// first TEMPn.DBF free with its memo name, so that no existing file is ever
+// written to or erased.
 std::string stagingTableName(xbase::Runtime& rt);
 
 // Progress of a long pass: work done and the whole (bytes or records).

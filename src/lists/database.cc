@@ -110,6 +110,9 @@ bool getFile(Runtime& rt, const std::string& title) {
   }
   app.dbfName = base;
   xbase::WorkAreas& areas = *rt.areas;
+  // The current database lives in work area 1, where the status panel and
+  // the commands look for it, whichever area a command left selected.
+  areas.select(kListArea);
   rt.errors.guard([&] { areas.use(base); });
   if (!areas.current().used()) {
     app.infos(std::vector<std::string>{kCannotOpen1, kCannotOpen2});
@@ -281,7 +284,13 @@ bool dbfDel(Runtime& rt) {
     if (e.rfind("_ ", 0) != 0) continue;
     const std::string base = tableBaseName(e.substr(2));
     if (base.empty()) continue;
-    rt.env->remove(rt.env->resolve(base + xbase::kTableExt));
+    // A table that cannot be erased (read-only, in use) is reported, not
+    // announced as deleted; its memo file and index then stay with it.
+    const std::string table = base + xbase::kTableExt;
+    if (const xbase::Status st = rt.env->remove(rt.env->resolve(table)); !st.isOk()) {
+      app.infos(std::vector<std::string>{"ERROR DELETING " + table, st.toString()});
+      continue;
+    }
     for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
       if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
     scr.clearRegion(17, 24, 19, 54);

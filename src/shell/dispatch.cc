@@ -64,6 +64,14 @@ const char* const kItemNames[29] = {
     "Exit Tollery",
 };
 
+// Runs a command's procedure under its name, so that an error inside it is
+// reported as arising there ("Proc GET_FILE line 0, ...").
+template <class F>
+decltype(auto) inProc(xbase::Runtime& rt, const char* name, F&& f) {
+  xbase::ProcScope scope(rt.errors, name);
+  return f();
+}
+
 Value textArray(const std::vector<std::string>& items) {
   Value a = Value::newArray(items.size());
   for (size_t i = 0; i < items.size(); ++i) (*a.arr())[i] = Value::chr(items[i]);
@@ -101,8 +109,10 @@ void verticalEdit(xbase::Runtime& rt, Commands& c) {
   for (int i = 0; i < n; ++i) (*fedit.arr())[i] = Value::logic(true);
   Value others = textArray({"1 Reports;LISTER()", "2 Display Download Times;SUM_DT()",
                             "3 Remove Duplicates;DUMPRECS()"});
-  c.viewPort(rt, true, textArray(names), textArray(names), textArray(blanks), textArray(blanks),
-             textArray(blanks), others, fedit);
+  inProc(rt, "VIEWPORT", [&] {
+    c.viewPort(rt, true, textArray(names), textArray(names), textArray(blanks), textArray(blanks),
+               textArray(blanks), others, fedit);
+  });
   setQuery(rt, "");
   if (rt.areas->current().used()) rt.areas->current().goTop();
 }
@@ -115,7 +125,7 @@ void reopenAfterAppend(xbase::Runtime& rt, Commands& c) {
   rt.errors.guard([&] { rt.areas->use(app.dbfName); });
   if (!rt.areas->current().used()) return;
   if (c.tlOpenEm) {
-    c.tlOpenEm(rt);
+    inProc(rt, "TL_OPENEM", [&] { c.tlOpenEm(rt); });
   } else if (rt.env->exists(app.dbfName + ".NTX")) {
     rt.areas->current().setIndex({app.dbfName + ".NTX"});
     rt.areas->current().goTop();
@@ -156,10 +166,10 @@ void dispatch(xbase::Runtime& rt, int item) {
     case 1:
       if (!available(rt, item, bool(c.getFile))) return;
       areas.closeAll();
-      c.getFile(rt, "Select a Database");
+      inProc(rt, "GET_FILE", [&] { return c.getFile(rt, "Select a Database"); });
       return;
     case 2:
-      if (available(rt, item, bool(c.makeTl))) c.makeTl(rt);
+      if (available(rt, item, bool(c.makeTl))) inProc(rt, "MAKE_TL", [&] { c.makeTl(rt); });
       return;
     case 3:
       if (!app.isFOpen) {
@@ -167,7 +177,7 @@ void dispatch(xbase::Runtime& rt, int item) {
         return;
       }
       if (!available(rt, item, bool(c.appendIt))) return;
-      c.appendIt(rt);
+      inProc(rt, "APPENDIT", [&] { c.appendIt(rt); });
       reopenAfterAppend(rt, c);
       return;
     case 4: {
@@ -177,19 +187,20 @@ void dispatch(xbase::Runtime& rt, int item) {
       }
       if (!available(rt, item, bool(c.copyItOut))) return;
       DeletedOn deleted(rt);
-      c.copyItOut(rt);
+      inProc(rt, "COPYITOUT", [&] { c.copyItOut(rt); });
       return;
     }
     case 6:
       if (!available(rt, item, c.getTxtf && c.loadIn)) return;
-      if (c.getTxtf(rt)) c.loadIn(rt);
+      if (inProc(rt, "GET_TXTF", [&] { return c.getTxtf(rt); }))
+        inProc(rt, "LOADIN", [&] { c.loadIn(rt); });
       return;
     case 8:
-      if (available(rt, item, bool(c.dbfDel))) c.dbfDel(rt);
+      if (available(rt, item, bool(c.dbfDel))) inProc(rt, "DBF_DEL", [&] { c.dbfDel(rt); });
       return;
     case 9:
       if (!available(rt, item, bool(c.getFile))) return;
-      if (c.getFile(rt, "Select A Database To Zap")) {
+      if (inProc(rt, "GET_FILE", [&] { return c.getFile(rt, "Select A Database To Zap"); })) {
         if (c.zap)
           c.zap(rt);
         else
@@ -203,40 +214,41 @@ void dispatch(xbase::Runtime& rt, int item) {
         areas.current().reindex();
       return;
     case 11:
-      if (available(rt, item, bool(c.tlOrder))) c.tlOrder(rt);
+      if (available(rt, item, bool(c.tlOrder))) inProc(rt, "TL_ORDER", [&] { c.tlOrder(rt); });
       return;
     case 12: {
       if (!available(rt, item, c.bldNdx && c.tlOpenEm)) return;
-      std::string name = c.bldNdx(rt);
+      std::string name = inProc(rt, "BLDNDX", [&] { return c.bldNdx(rt); });
       if (!name.empty()) {
         app.pushIndex(name + xbase::kIndexExt);
         app.ndxOrder = 1;
-        c.tlOpenEm(rt);
+        inProc(rt, "TL_OPENEM", [&] { c.tlOpenEm(rt); });
       }
       return;
     }
     case 13:
-      if (available(rt, item, bool(c.globRep))) c.globRep(rt);
+      if (available(rt, item, bool(c.globRep))) inProc(rt, "GLOBREP", [&] { c.globRep(rt); });
       return;
     case 14:
-      if (available(rt, item, bool(c.editDb))) c.editDb(rt, true);
+      if (available(rt, item, bool(c.editDb))) inProc(rt, "EDITDB", [&] { c.editDb(rt, true); });
       return;
     case 15:
       if (available(rt, item, bool(c.viewPort))) verticalEdit(rt, c);
       return;
     case 16:
       if (!available(rt, item, c.dupCk && c.tlOpenEm)) return;
-      c.dupCk(rt);
-      c.tlOpenEm(rt);
+      inProc(rt, "DUPCK", [&] { c.dupCk(rt); });
+      inProc(rt, "TL_OPENEM", [&] { c.tlOpenEm(rt); });
       return;
     case 17:
-      if (available(rt, item, bool(c.query))) setQuery(rt, c.query(rt));
+      if (available(rt, item, bool(c.query)))
+        setQuery(rt, inProc(rt, "QUERY", [&] { return c.query(rt); }));
       return;
     case 18:
-      if (available(rt, item, bool(c.lister))) c.lister(rt);
+      if (available(rt, item, bool(c.lister))) inProc(rt, "LISTER", [&] { c.lister(rt); });
       return;
     case 19:
-      if (available(rt, item, bool(c.cLabel))) c.cLabel(rt);
+      if (available(rt, item, bool(c.cLabel))) inProc(rt, "CLABEL", [&] { c.cLabel(rt); });
       return;
     case 20: {
       bool hasDt = areas.current().used() && areas.current().fieldIndex("DT") >= 0;
@@ -246,17 +258,19 @@ void dispatch(xbase::Runtime& rt, int item) {
       }
       if (!available(rt, item, bool(c.sumDt))) return;
       CursorOff off(rt);
-      c.sumDt(rt);
+      inProc(rt, "SUM_DT", [&] { c.sumDt(rt); });
       return;
     }
     case 21:
-      if (available(rt, item, bool(c.fList))) c.fList(rt, app.dbfName);
+      if (available(rt, item, bool(c.fList)))
+        inProc(rt, "FLIST", [&] { c.fList(rt, app.dbfName); });
       return;
     case 22:
       if (available(rt, item, bool(c.markDelete))) c.markDelete(rt);
       return;
     case 23:
-      if (available(rt, item, bool(c.fileRead))) c.fileRead(rt, 3, 3, 21, 77);
+      if (available(rt, item, bool(c.fileRead)))
+        inProc(rt, "FILEREAD", [&] { c.fileRead(rt, 3, 3, 21, 77); });
       return;
     case 24:
       if (available(rt, item, bool(c.setBaud))) c.setBaud(rt);

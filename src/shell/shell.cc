@@ -138,16 +138,16 @@ bool bye(xbase::Runtime& rt) {
   return rt.keys->lastKey() == 27;
 }
 
+// A list shows one line per element, even a list of one; a single text shows
+// between two empty lines.
 bool infos(xbase::Runtime& rt, const std::vector<std::string>& lines) {
-  if (lines.size() == 1)
-    boxMsg(rt, MessageText(lines[0]));
-  else
-    boxMsg(rt, MessageText(lines));
+  boxMsg(rt, MessageText(lines));
   return true;
 }
 
 bool infos(xbase::Runtime& rt, const std::string& line) {
-  return infos(rt, std::vector<std::string>{line});
+  boxMsg(rt, MessageText(line));
+  return true;
 }
 
 int cntr(xbase::Runtime& rt, const Value& p1, const Value& p2, const Value& p3, int argc) {
@@ -333,6 +333,9 @@ void startUp(xbase::Runtime& rt, MainState& ms) {
 void runCommand(xbase::Runtime& rt, int item) {
   try {
     dispatch(rt, item);
+    // Appended records wait in memory until a buffer fills: write them once
+    // the command is done, so the files on disk are current between commands.
+    if (rt.areas) rt.areas->flushAll();
   } catch (xbase::Error& e) {
     handleUnguarded(rt, e);
   }
@@ -381,7 +384,12 @@ void installShell(xbase::Runtime& rt) {
   AppState& app = appState(rt);
   AppState::Services& sv = app.shell;
   xbase::Runtime* r = &rt;
-  sv.infos = [r](const std::vector<std::string>& lines) { infos(*r, lines); };
+  // The command folders hand a single text to this hook as a list of one
+  // (AppState::infos), so a list of one shows as that text.
+  sv.infos = [r](const std::vector<std::string>& lines) {
+    if (lines.size() == 1) infos(*r, lines[0]);
+    else infos(*r, lines);
+  };
   sv.waitOn = [r](const std::string& c) { waitOn(*r, c); };
   sv.waitOff = [r] { waitOff(*r); };
   sv.sayAt = [r](int row, int col, const std::string& colour, const std::string& text) {

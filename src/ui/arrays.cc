@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/text.h"
+#include "xbase/expr/ops.h"
 
 namespace tl {
 
@@ -45,6 +46,9 @@ bool aStore(const Value& a, const std::vector<Value>& values) {
     return true;
   }
   const size_t n = std::min({values.size(), arr.size(), size_t{12}});
+  // An array stored into itself (directly or through an element) could never
+  // be freed: refuse it before anything is stored.
+  for (size_t i = 0; i < n; ++i) xbase::checkNoCycle(values[i], &arr, "ASTORE");
   for (size_t i = 0; i < n; ++i) arr[i] = values[i];
   return true;
 }

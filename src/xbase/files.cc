@@ -96,8 +96,8 @@ bool Files::rename(const std::string& from, const std::string& to) {
     fail(st.status());
     return false;
   }
-  if (env_->exists(to)) {
-    // Renaming never replaces another file.
+  if (env_->exists(to) && env_->resolve(to) != src) {
+    // Renaming never replaces another file (a change of case only is allowed).
     fail(Status::accessDenied(to));
     return false;
   }

@@ -1,5 +1,7 @@
 #include "xbase/memfile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,6 +39,18 @@ double getDouble(const unsigned char* p) {
   return d;
 }
 
+// The width a number without one is saved with: ten places for the whole
+// part or as many as it has, a point and the decimals.
+int defaultWidth(double v, int decimals) {
+  int whole = 10;
+  if (std::isfinite(v) && std::fabs(v) >= 1e9) {
+    char buf[400];
+    int len = std::snprintf(buf, sizeof buf, "%.0f", std::trunc(std::fabs(v)));
+    if (len > 0) whole = std::max(whole, len + (v < 0 ? 1 : 0));
+  }
+  return std::min(255, decimals > 0 ? whole + 1 + decimals : whole);
+}
+
 [[noreturn]] void corrupted(size_t offset) {
   throw Error(ErrorClass::Misc, "corrupted memory file", "RESTORE",
               {Value::num(static_cast<double>(offset), -1, 0)});
@@ -44,7 +58,7 @@ double getDouble(const unsigned char* p) {
 
 }  // namespace
 
-std::string encodeMemFile(const std::vector<MemRecord>& records) {
+std::string encodeMemFile(const std::vector<MemRecord>& records, int fractionDecimals) {
   std::string out;
   for (const MemRecord& r : records) {
     char type;
@@ -73,8 +87,11 @@ std::string encodeMemFile(const std::vector<MemRecord>& records) {
       }
       case 'N': {
         int w = r.value.width(), d = r.value.decimals();
-        if (w < 0 || w > 255) w = d > 0 ? 11 + d : 10;
-        if (d < 0) d = 0;
+        if (d < 0) {
+          double v = r.value.num();
+          d = std::isfinite(v) && v != std::floor(v) ? std::clamp(fractionDecimals, 0, 15) : 0;
+        }
+        if (w < 0 || w > 255) w = defaultWidth(r.value.num(), d);
         h[kLenLowOffset] = static_cast<char>(w);
         h[kLenHighOffset] = static_cast<char>(std::min(d, 255));
         break;
@@ -125,7 +142,7 @@ std::vector<MemRecord> decodeMemFile(std::string_view bytes) {
         if (avail < 8) corrupted(pos);
         double d = getDouble(b + vpos);
         int w = h[kLenLowOffset], dec = h[kLenHighOffset];
-        r.value = Value::num(d, w > 0 ? w : -1, dec);
+        r.value = Value::num(d, w > 0 ? w : -1, std::min(dec, 15));
         pos = vpos + 8;
         break;
       }
@@ -228,7 +245,7 @@ std::string readWhole(Runtime& rt, const std::string& path) {
 
 void saveMemFile(Runtime& rt, const std::string& path, std::string_view pattern, bool except) {
   if (!rt.vars) return;
-  writeWhole(rt, path, encodeMemFile(collectMemVars(*rt.vars, pattern, except)));
+  writeWhole(rt, path, encodeMemFile(collectMemVars(*rt.vars, pattern, except), rt.sets.decimals));
 }
 
 void restoreMemFile(Runtime& rt, const std::string& path, bool additive) {

@@ -27,7 +27,9 @@ struct MemRecord {
 };
 
 // Encodes records (of types C N D L; others are skipped) with the final 26.
-std::string encodeMemFile(const std::vector<MemRecord>& records);
+// A number that carries no width is saved with the width STR would give it;
+// one without decimals with `fractionDecimals` when it has a fraction.
+std::string encodeMemFile(const std::vector<MemRecord>& records, int fractionDecimals = 2);
 // Decodes a file image. A damaged file (no name, unknown type, value running
 // past the end) raises Error(ErrorClass::Misc, "corrupted memory file") whose
 // first operand is the offset of the damaged record.

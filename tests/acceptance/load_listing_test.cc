@@ -57,6 +57,49 @@ TEST(LoadListing, SampleBecomesAnOpenDatabase) {
   EXPECT_EQ(wa.get("BBS").str(), "??");
 }
 
+// The status panel after each command that changes the current database:
+// rows 22 to 24 as the run leaves them.
+TEST(LoadListing, StatusPanelFollowsTheCurrentDatabase) {
+  struct Case {
+    const char* keys;  // after the sample was loaded and opened
+    const char* row22;
+    const char* row23;
+    const char* row24;
+  };
+  const Case cases[] = {
+      {"{Esc}IR", "\\SAMPLE (15 RECORDS)", "   Indices: SAMPLE.NTX",
+       "   Controlling index -  SAMPLE.NTX"},
+      {"{Esc}IS{Enter}", "\\SAMPLE (15 RECORDS)", "   Indices: SAMPLE.NTX",
+       "   Controlling index -  SAMPLE.NTX"},
+      {"{Esc}FZ{Enter}", "\\SAMPLE ( NO RECORDS)", "   Indices: SAMPLE.NTX",
+       "   Controlling index -  SAMPLE.NTX"},
+      {"{Esc}FD{Enter}{F10}{Enter}", "\\<no database open>", "", ""},
+      // A second load while a database is open: the new table is current,
+      // and no index of the old one is named or attached.
+      {"{Esc}FL{Enter}OTHER{Enter}", "\\OTHER.dbf (15 RECORDS)", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    tltest::ProgramOptions opt;
+    opt.files["SAMPLE.TXT"] = sample();
+    tltest::ProgramRun run(kSettings + "FL{Enter}SAMPLE{Enter}O{Enter}" + c.keys, opt);
+    ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
+    const std::string row22 = run.line(22);
+    EXPECT_EQ(row22.substr(row22.rfind('\\')), c.row22) << run.text();
+    EXPECT_EQ(run.line(23), c.row23);
+    EXPECT_EQ(run.line(24), c.row24);
+  }
+  // Zap and delete reached the files.
+  tltest::ProgramOptions opt;
+  opt.files["SAMPLE.TXT"] = sample();
+  tltest::ProgramRun run(kSettings + "FL{Enter}SAMPLE{Enter}O{Enter}{Esc}FD{Enter}{F10}{Enter}",
+                         opt);
+  EXPECT_FALSE(run.hasFile("SAMPLE.dbf"));
+  EXPECT_FALSE(run.hasFile("SAMPLE.dbt"));
+  EXPECT_FALSE(run.hasFile("SAMPLE.NTX"));
+  EXPECT_FALSE(run.app().isFOpen);
+}
+
 TEST(LoadListing, EscapingThePickLeavesNoDatabaseOpen) {
   tltest::ProgramOptions opt;
   opt.files["SAMPLE.TXT"] = sample();

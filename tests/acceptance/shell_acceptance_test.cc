@@ -254,7 +254,8 @@ TEST(ErrorHandlers, DamagedTableAtOpenAsksRetryUntilN) {
   // File, Open Database, the only table; Y tries again, N ends.
   ProgramRun run(std::string(kSplash) + "fo{Enter}YN", o);
   ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
-  EXPECT_EQ(run.endMessage().rfind("Proc ", 0), 0u);
+  // The message names the procedure the error arose in.
+  EXPECT_EQ(run.endMessage().rfind("Proc GET_FILE line ", 0), 0u) << run.endMessage();
   EXPECT_NE(run.endMessage().find("BAD.DBF"), std::string::npos) << run.endMessage();
   EXPECT_EQ(run.line(0).substr(0, 20), run.endMessage().substr(0, 20));
   EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");

@@ -40,10 +40,13 @@ TEST(GetBbs, PicksInCodeOrderAndPutsTheAreaBack) {
   EXPECT_EQ(getBbs(fx.rt(), 1), "??");
 }
 
-TEST(GetBbs, ANameWithAGreaterThanSignGivesTheWrongCode) {
-  CommandFixture fx("{Enter}");
-  addBbs(fx, {{"The >Best BBS", "B1"}});
-  EXPECT_EQ(getBbs(fx.rt(), 1), "Be");
+TEST(GetBbs, TheCodeComesFromTheChosenRecordWhateverTheName) {
+  // In code order: ">9" (a code with the sign), B1 (a name with it), C3.
+  CommandFixture fx("{Enter}{Down}{Enter}{Down}{Down}{Enter}");
+  addBbs(fx, {{"The >Best BBS", "B1"}, {"Arrow->Board", ">9"}, {"Plain", "C3"}});
+  EXPECT_EQ(getBbs(fx.rt(), 1), ">9");
+  EXPECT_EQ(getBbs(fx.rt(), 1), "B1");
+  EXPECT_EQ(getBbs(fx.rt(), 1), "C3");
 }
 
 TEST(GetBbs, CategoriesKeepTheirBlanksAndEmptyTablesGiveUnknown) {

@@ -248,11 +248,15 @@ TEST(Load, AUsersTableNamedLikeTheScratchTableIsKept) {
   fx.areas().current().appendBlank();
   fx.areas().current().put("MINE", Value::chr("precious"));
   fx.areas().closeAll();
+  // A memo file left without its table is the user's as well.
+  fx.write("TEMP1.DBT", "a memo file of the user's");
   const std::string before = fx.read("TEMP.DBF");
   ASSERT_TRUE(load(fx, "EDGES.TXT", kNameAndCodes));
   EXPECT_EQ(records(fx).size(), 10u);
   EXPECT_EQ(fx.read("TEMP.DBF"), before);
+  EXPECT_EQ(fx.read("TEMP1.DBT"), "a memo file of the user's");
   EXPECT_FALSE(fx.has("TEMP1.DBF"));
+  EXPECT_FALSE(fx.has("TEMP2.DBF"));
 }
 
 TEST(Load, NeedsAnExtensionListAndAsksForASpeedOnce) {

@@ -74,6 +74,17 @@ TEST(GetFile, BuildsTheDefaultIndexOnceAndSetsTheIndexList) {
   EXPECT_EQ(fx.read("LIST.NTX"), ntx);
 }
 
+TEST(GetFile, OpensInWorkAreaOneWhicheverAreaWasSelected) {
+  CommandFixture fx("{Enter}");
+  makeList(fx, "LIST", {"A.ZIP", "B.ZIP"});
+  fx.areas().select(5);
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_EQ(fx.areas().selected(), 1);
+  EXPECT_TRUE(fx.areas().area(1).used());
+  EXPECT_EQ(fx.areas().area(1).lastrec(), 2u);
+  EXPECT_FALSE(fx.areas().area(5).used());
+}
+
 // Keys that pick the table `name` in the directory's order.
 std::string pickKeys(CommandFixture& fx, const std::string& pattern, const std::string& name) {
   auto r = fx.rt().env->glob(pattern);
@@ -213,6 +224,31 @@ TEST(DbfDel, EscStillAsksAndAbortKeepsEverything) {
   CommandFixture none;
   EXPECT_FALSE(dbfDel(none.rt()));
   EXPECT_EQ(none.lastMessage(), kNoDatabaseFound);
+}
+
+// A disk whose files cannot be erased.
+class NoRemoveEnv : public xbase::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  xbase::Status remove(const std::string& path) override {
+    return xbase::Status::accessDenied(path);
+  }
+};
+
+TEST(DbfDel, ATableThatCannotBeErasedIsReportedAndKeepsItsFiles) {
+  CommandFixture fx("{Enter}{F10}{Enter}");
+  makeList(fx, "KEEP", {"A.ZIP"});
+  xbase::Runtime& rt = fx.rt();
+  NoRemoveEnv env(rt.env);
+  xbase::Env* old = rt.env;
+  rt.env = &env;
+  EXPECT_TRUE(dbfDel(rt));
+  rt.env = old;
+  ASSERT_FALSE(fx.messages.empty());
+  EXPECT_EQ(fx.messages.back().at(0), "ERROR DELETING KEEP.DBF");
+  EXPECT_TRUE(fx.has("KEEP.DBF"));
+  EXPECT_TRUE(fx.has("KEEP.DBT"));
+  EXPECT_EQ(fx.row(17).find("Deleted"), std::string::npos);
 }
 
 TEST(MakeTl, CreatesTheStandardStructureUnderATypedName) {

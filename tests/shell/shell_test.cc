@@ -8,6 +8,10 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
+#include "xbase/screen/cp437.h"
+#include "xbase/screen/headless.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
 #include "xbase/screen/screen.h"
 
 namespace {
@@ -151,6 +155,80 @@ TEST(Stats, PathOfTheWorkingDirectory) {
   std::string expect = "C:";
   for (char ch : dir) expect += ch == '/' ? '\\' : ch;
   EXPECT_EQ(tl::panelPath(f.rt()), expect);
+}
+
+}  // namespace
+
+namespace {
+
+std::string shownRow(xbase::HeadlessBackend& b, int row) {
+  std::string bytes;
+  for (int c = 0; c < xbase::Screen::Cols; ++c)
+    bytes += static_cast<char>(b.shown()[row * xbase::Screen::Cols + c].ch);
+  return xbase::fromCp437(bytes);
+}
+
+TEST(Splash, ShownForFiveSecondsOrUntilAKey) {
+  {
+    Fixture f;
+    double t0 = f.rt().clock->monotonic();
+    EXPECT_TRUE(tl::scrLogo(f.rt()));
+    EXPECT_GE(f.rt().clock->monotonic() - t0, 5.0);
+    // What the terminal showed while the splash waited.
+    xbase::HeadlessBackend& b = *f.host->headlessBackend();
+    EXPECT_EQ(shownRow(b, 23).substr(36, 12), "Professional");
+    EXPECT_EQ(b.shown()[23 * 80 + 36].attr, 0xF4);  // R*/W+
+    EXPECT_NE(shownRow(b, 4).find("██"), std::string::npos);
+    // Afterwards the screen is cleared in W/B.
+    EXPECT_EQ(f.line(23), "");
+    EXPECT_EQ(f.scr().cell(23, 36).attr, 0x17);
+  }
+  {
+    Fixture f;
+    f.host->feed("x");
+    double t0 = f.rt().clock->monotonic();
+    tl::scrLogo(f.rt());
+    EXPECT_LT(f.rt().clock->monotonic() - t0, 5.0);
+    EXPECT_EQ(f.host->headlessBackend()->remaining(), 0u);  // the key was consumed
+    EXPECT_FALSE(tl::bye(f.rt()));
+  }
+}
+
+// INFOS: a text shows between two empty lines (box rows 8-14); a list shows
+// one line per element, a list of one too (box rows 9-13). The command
+// folders' single text goes the text way.
+TEST(Infos, TextAndListForms) {
+  struct Case {
+    const char* how;
+    int top, bottom;
+  } cases[] = {{"text", 8, 14}, {"list", 9, 13}, {"app text", 8, 14}};
+  for (const Case& c : cases) {
+    Fixture f;
+    std::vector<std::string> top, bottom, text;
+    f.rt().keys->setKey(xbase::key::F10, [&](int, const xbase::WaitPlace&) {
+      top.push_back(f.line(c.top));
+      bottom.push_back(f.line(c.bottom));
+      text.push_back(f.line(10));
+    });
+    f.host->feed("{F10}{Enter}");
+    const std::string how = c.how;
+    if (how == "text") tl::infos(f.rt(), std::string("Only Line"));
+    else if (how == "list") tl::infos(f.rt(), std::vector<std::string>{"Only Line"});
+    else tl::appState(f.rt()).infos(std::string("Only Line"));
+    ASSERT_EQ(top.size(), 1u) << how;
+    EXPECT_NE(top[0].find("┌"), std::string::npos) << how << ": " << top[0];
+    EXPECT_NE(bottom[0].find("└"), std::string::npos) << how << ": " << bottom[0];
+    EXPECT_NE(text[0].find("Only Line"), std::string::npos) << how;
+  }
+}
+
+TEST(Bye, LastKeyWasEsc) {
+  Fixture f;
+  f.host->feed("{Esc}a");
+  f.rt().keys->inkey(0.0);
+  EXPECT_TRUE(tl::bye(f.rt()));
+  f.rt().keys->inkey(0.0);
+  EXPECT_FALSE(tl::bye(f.rt()));
 }
 
 }  // namespace

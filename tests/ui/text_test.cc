@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/arrays.h"
+#include "xbase/error.h"
 
 namespace tl {
 namespace {
@@ -128,6 +129,24 @@ TEST(Arrays, StoreAndDelete) {
   delArray(a);
   EXPECT_EQ(aLeng(a), 0);
   EXPECT_EQ(a.arr()->size(), 3u);
+}
+
+TEST(Arrays, StoreRefusesAnArrayThatWouldContainItself) {
+  Value a = arrayOf({Value::chr("x")}, 3);
+  Value holder = arrayOf({a}, 1);  // holds a: storing it into a makes a cycle too
+  for (const Value& v : {a, holder}) {
+    try {
+      aStore(a, {Value::num(1), v});
+      ADD_FAILURE() << "a cycle was stored";
+    } catch (const xbase::Error& e) {
+      EXPECT_EQ(e.description, "recursive array");
+    }
+    // Nothing was stored: the first value is not half-applied.
+    EXPECT_EQ((*a.arr())[0].str(), "x");
+  }
+  // Another array, even one holding the same elements, is fine.
+  EXPECT_TRUE(aStore(a, {arrayOf({Value::num(1)}, 1)}));
+  EXPECT_TRUE((*a.arr())[0].isArray());
 }
 
 TEST(Arrays, IsPartUsesLooseEquality) {

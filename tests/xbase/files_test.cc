@@ -53,6 +53,7 @@ TEST_F(FilesTest, EraseAndRenameReportDosCodes) {
   EXPECT_FALSE(files.rename("notes.txt", "readme"));  // never replaces a file
   EXPECT_EQ(files.doserror(), 5);
   EXPECT_TRUE(files.rename("NOTES.TXT", "Kept.Txt"));
+  EXPECT_TRUE(files.rename("kept.txt", "Kept.Txt"));  // the same file
   EXPECT_TRUE(env.hasFile("/Kept.Txt"));
   EXPECT_TRUE(files.erase("kept.txt"));
   EXPECT_FALSE(env.hasFile("/Kept.Txt"));

@@ -84,7 +84,10 @@ Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& fi
   if (b.size() < kHeaderFixed) return Status::corruption(file, 0, "file too short for a table header");
   DbfHeader h;
   h.version = uint8_t(b[0]);
-  if ((h.version & 0x07) != 0x03) return Status::corruption(file, 0, "not a dBase III table");
+  // Other versions (dBase IV memo files, FoxPro) keep memos in layouts this
+  // reader does not know: refused rather than misread.
+  if (h.version != kVersionPlain && h.version != kVersionMemo)
+    return Status::corruption(file, 0, "not a dBase III table");
   h.year = 1900 + uint8_t(b[1]);
   h.month = uint8_t(b[2]);
   h.day = uint8_t(b[3]);

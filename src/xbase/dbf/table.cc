@@ -10,7 +10,7 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kWindowBytes = 64 * 1024;
+constexpr size_t kWindowBytes = 256 * 1024;
 constexpr size_t kPendingBytes = 256 * 1024;
 
 DayNumber systemToday() {
@@ -357,22 +357,25 @@ Status Table::writeRecord() {
     return Status::ok();
   }
   const size_t rl = hdr_.recordLength;
-  dirty_ = false;
   headerStale_ = true;
   if (recno_ > stored()) {
     // A new record at the end goes to the write-behind buffer.
     pending_.append(buf_);
+    dirty_ = false;
     if (pending_.size() >= kPendingBytes) return flushPending();
     return Status::ok();
   }
   if (recno_ > written_) {
     std::memcpy(pending_.data() + size_t(recno_ - written_ - 1) * rl, buf_.data(), rl);
+    dirty_ = false;
     return Status::ok();
   }
   uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
   // Memo texts reach the file before the record that points at them.
   if (memo_) XB_RETURN_IF_ERROR(memo_->flushData());
+  // On failure the record stays changed in memory for the next attempt.
   XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
+  dirty_ = false;
   if (recno_ >= windowFirst_ && recno_ < windowFirst_ + windowCount_)
     std::memcpy(window_.data() + size_t(recno_ - windowFirst_) * rl, buf_.data(), rl);
   return Status::ok();

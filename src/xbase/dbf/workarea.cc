@@ -178,6 +178,11 @@ std::string WorkArea::keyFor(size_t i) {
 // Writes the current record; the indexes follow a changed key.
 void WorkArea::commit() {
   if (!table_) return;
+  if (!table_->dirty()) {
+    isNew_ = false;
+    keysLoaded_ = false;
+    return;
+  }
   if (table_->dirty() && !indexes_.empty() && !table_->atPhantom() && (isNew_ || keysLoaded_)) {
     uint32_t r = table_->recno();
     for (size_t k = 0; k < indexes_.size(); ++k) {
@@ -196,8 +201,9 @@ void WorkArea::commit() {
   raise(table_->commitRecord(), "WRITE");
 }
 
+// Every way of moving commits the current record first; load only moves.
 void WorkArea::load(uint32_t n) {
-  commit();
+  if (table_->dirty()) commit();
   Status s = table_->go(n);
   keysLoaded_ = false;
   isNew_ = false;
@@ -339,6 +345,17 @@ void WorkArea::skip(long n) {
     setPosition(table_->recno());
     return;
   }
+  if (!controlling() && !owner_->sets().deleted && !eof_) {
+    // Natural order with nothing hidden: the target is a sum.
+    int64_t target = int64_t(table_->recno()) + n;
+    if (target < 1) {
+      setPosition(1);
+      bof_ = true;
+    } else {
+      setPosition(target > int64_t(lastrec()) ? lastrec() + 1 : uint32_t(target));
+    }
+    return;
+  }
   int dir = n > 0 ? 1 : -1;
   long steps = n > 0 ? n : -n;
   for (long k = 0; k < steps; ++k) {
@@ -414,6 +431,8 @@ void WorkArea::rebuildIndexes() {
     std::string path = oi.index->path();
     Index::KeyList keys(h.keySize);
     uint32_t n = lastrec();
+    keys.bytes.reserve(size_t(n) * h.keySize);
+    keys.recnos.reserve(n);
     for (uint32_t r = 1; r <= n; ++r) {
       raise(table_->go(r), "INDEX");
       keys.add(keyFor(k), r);
@@ -496,6 +515,8 @@ void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::
   int dec = ntx::keyDecimalsFor(first);
   ntx::IndexHeader h = ntx::makeHeader(keyText, size, dec, unique);
   Index::KeyList keys(size);
+  keys.bytes.reserve(size_t(n) * size_t(size));
+  keys.recnos.reserve(n);
   for (uint32_t r = 1; r <= n; ++r) {
     raise(table_->go(r), "INDEX");
     Value v;
@@ -1226,7 +1247,12 @@ void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
   std::string alias = upper(trimBoth(aliasIn.empty() ? baseName(path) : aliasIn));
   if (WorkArea* other = find(alias); other && other != &w)
     throw Error(ErrorClass::Db, "alias already in use", "USE", {Value::chr(alias)});
-  auto t = Table::open(env_, path);
+  // A table already open in another area opens here for reading only: two
+  // writers with their own record counts would write over each other.
+  bool elsewhere = false;
+  for (auto& a : areas_)
+    if (a.get() != &w && a->used() && a->fileName() == path) elsewhere = true;
+  auto t = Table::open(env_, path, elsewhere);
   if (!t.isOk() && t.status().code() == Status::Code::AccessDenied && t.status().file() == path)
     t = Table::open(env_, path, true);  // a read-only file opens for reading
   if (!t.isOk()) {

@@ -230,11 +230,16 @@ class WorkAreas {
   // USE file [ALIAS a] in the current area: closes what was open there first.
   // The extension ".DBF" is added when the name has none; the name is matched
   // without regard to case. Throws Error class Open (operation "USE") with
-  // the DOS code when the file or its memo file cannot be opened, class Db
-  // "corruption detected" when the header is damaged.
+  // the DOS code when the file or its memo file cannot be opened, and with
+  // the description "corruption detected" when the header is damaged, so
+  // every failed open reaches the open-error handler. A table already open
+  // in another area opens for reading only.
   void use(const std::string& file, const std::string& alias = {});
   void closeCurrent();                   // USE with no file
   void closeAll();                       // CLOSE ALL: also selects area 1
+  // Writes every area's pending changes (appended records wait in memory
+  // until 256 KB have gathered). Call at the end of each command so that a
+  // sudden end of the process loses nothing; closing does it too.
   void flushAll();
 
   // CREATE file from a field list (names upper-cased, widths fixed by type).

@@ -25,7 +25,8 @@ enum class Op : uint8_t {
   Index,      // a[i, j ...]
   ArrayLit,   // {a, b ...}
   Ref,        // @name as an argument: passed by reference
-  Macro,      // &name, &name.suffix: the variable's text compiled and evaluated
+  Macro,      // &name, &name.suffix: the variable's text compiled and evaluated;
+              // glued: a name built of text and macros (C_&X, &A.&B), in `suffix`
   MacroExpr,  // &(expression)
   Neg, Pos, Not,
   Pow, Mul, Div, Mod, Add, Sub,
@@ -40,6 +41,7 @@ struct Node {
   int argBase = -1;    // Call: first of kids.size() consecutive argument slots
   int pos = 0;         // offset in the text (for messages)
   bool refArgs = false; // Call: some argument is passed by reference
+  bool glued = false;   // Macro: `suffix` holds the whole name with its macros
   std::vector<Node*> kids;
   Value constant;      // Const
   std::string name;    // Name/Memvar/Field/AliasField/Ref/Macro: the name; Call: as typed

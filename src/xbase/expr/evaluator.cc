@@ -250,11 +250,35 @@ struct EvalContext {
     return f[n->slot];
   }
 
-  // A date moved by a number of days; the empty date stays empty. A result
-  // outside the calendar (years 1 to 9999) is an error.
+  // The text of a glued name: every &name (and the point that ends it) is
+  // replaced by the character value of that memory variable.
+  std::string gluedName(std::string_view t) {
+    std::string out;
+    size_t i = 0;
+    while (i < t.size()) {
+      if (t[i] != '&') {
+        out.push_back(t[i++]);
+        continue;
+      }
+      size_t st = ++i;
+      while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_')) ++i;
+      std::string_view name = t.substr(st, i - st);
+      if (i < t.size() && t[i] == '.') ++i;
+      Value* v = rt.vars ? rt.vars->find(name) : nullptr;
+      if (!v) raiseUndef("undefined identifier", "&", MemVars::normalize(name));
+      if (!v->isText()) typeMismatch("&", {*v});
+      checkText(out.size() + v->str().size(), "&");
+      out.append(v->str());
+    }
+    return out;
+  }
+
+  // A date moved by a number of days (the fraction of a day is dropped, so
+  // d + 0.5 - 0.5 is d again); the empty date stays empty. A result outside
+  // the calendar (years 1 to 9999) is an error.
   static DayNumber addDays(DayNumber d, double days, const char* op) {
     if (d <= 0) return 0;
-    double r = static_cast<double>(d) + std::floor(days);
+    double r = static_cast<double>(d) + std::trunc(days);
     if (!(r >= kFirstDay && r <= kLastDay)) raiseExpr("numeric overflow", op, {Value::date(d), Value::num(days)});
     return static_cast<DayNumber>(r);
   }
@@ -401,6 +425,7 @@ const Value& EvalContext::eval(const Node* n) {
       return f[n->slot];
     }
     case Op::Macro: {
+      if (n->glued) return macroText(n, gluedName(n->suffix));
       Value* v = rt.vars ? rt.vars->find(n->name) : nullptr;
       if (!v) raiseUndef("undefined identifier", "&", n->name);
       if (!v->isText()) typeMismatch("&", {*v});

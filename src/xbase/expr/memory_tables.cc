@@ -1,5 +1,6 @@
 #include "xbase/expr/memory_tables.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "xbase/expr/ops.h"
@@ -91,6 +92,11 @@ void MemoryTables::go(int area, size_t recno) {
 }
 
 int MemoryTables::areaOf(std::string_view alias) const {
+  if (!alias.empty() && alias.size() <= 3 &&
+      std::all_of(alias.begin(), alias.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    int n = std::stoi(std::string(alias));
+    return n >= 1 && n <= 255 ? n : 0;
+  }
   if (alias.size() == 1 && std::isalpha(static_cast<unsigned char>(alias[0]))) {
     int n = std::toupper(static_cast<unsigned char>(alias[0])) - 'A' + 1;
     if (n <= 10) {

@@ -331,6 +331,17 @@ class Parser {
     switch (t.kind) {
       case Tok::Number: {
         advance(false);
+        // A work-area number as the alias: 1->FNAME.
+        if (tok_.kind == Tok::Arrow && t.decimals == 0 && t.num >= 1 && t.num <= 255 &&
+            t.num == static_cast<int>(t.num)) {
+          advance(true);
+          if (tok_.kind != Tok::Ident) fail();
+          Node* n = make(Op::AliasField, t.pos);
+          n->alias = std::to_string(static_cast<int>(t.num));
+          n->name = tok_.text;
+          advance(false);
+          return n;
+        }
         Node* n = make(Op::Const, t.pos);
         n->constant = Value::num(t.num, -1, t.decimals);
         return n;
@@ -390,19 +401,51 @@ class Parser {
     while (i < s.size() && identChar(s[i])) ++i;
     Node* n = make(Op::Macro, pos);
     n->name = MemVars::normalize(s.substr(st, i - st));
-    if (i < s.size() && s[i] == '.') {
-      // A point right after the name ends it, unless it begins a
-      // dot-operator such as .AND. (then it belongs to that).
-      std::string rest = upper(s.substr(i, 5));
-      bool dotOp = rest.rfind(".AND.", 0) == 0 || rest.rfind(".OR.", 0) == 0 ||
-                   rest.rfind(".NOT.", 0) == 0;
-      if (!dotOp) {
+    if (endsMacroName(s, i)) {
+      ++i;
+      size_t ss = i;
+      while (i < s.size() && identChar(s[i])) ++i;
+      n->suffix = std::string(s.substr(ss, i - ss));
+    }
+    // Another macro glued on: the whole name is built when it runs.
+    if (macroAt(s, i)) return glued(n, static_cast<size_t>(pos));
+    lex_.seek(i);
+    advance(false);
+    return n;
+  }
+
+  // A point at `i` ends a macro name, unless it begins a dot-operator such
+  // as .AND. (then it belongs to that).
+  static bool endsMacroName(std::string_view s, size_t i) {
+    if (i >= s.size() || s[i] != '.') return false;
+    std::string rest = upper(s.substr(i, 5));
+    return !(rest.rfind(".AND.", 0) == 0 || rest.rfind(".OR.", 0) == 0 || rest.rfind(".NOT.", 0) == 0);
+  }
+  static bool macroAt(std::string_view s, size_t i) {
+    return i + 1 < s.size() && s[i] == '&' && identStart(s[i + 1]);
+  }
+
+  // A name made of letters and macros with nothing between them (C_&X,
+  // &A.&B, F&N.X), from `start` in the text: kept whole in the node and
+  // expanded when it runs.
+  Node* glued(Node* n, size_t start) {
+    std::string_view s = lex_.src();
+    size_t i = start;
+    for (;;) {
+      if (i < s.size() && identChar(s[i])) {
         ++i;
-        size_t ss = i;
+      } else if (macroAt(s, i)) {
+        ++i;
         while (i < s.size() && identChar(s[i])) ++i;
-        n->suffix = std::string(s.substr(ss, i - ss));
+        if (endsMacroName(s, i)) ++i;
+      } else {
+        break;
       }
     }
+    n->op = Op::Macro;
+    n->glued = true;
+    n->name.clear();
+    n->suffix = std::string(s.substr(start, i - start));
     lex_.seek(i);
     advance(false);
     return n;
@@ -410,6 +453,7 @@ class Parser {
 
   Node* identifier() {
     Token t = tok_;
+    if (macroAt(lex_.src(), lex_.offset())) return glued(make(Op::Macro, t.pos), static_cast<size_t>(t.pos));
     advance(false);
     if (tok_.kind == Tok::LParen) return call(t);
     if (tok_.kind == Tok::Arrow) {

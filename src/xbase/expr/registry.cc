@@ -50,10 +50,16 @@ const FunctionDef* Registry::find(std::string_view name) const {
   auto it = fns_.find(key);
   if (it != fns_.end()) return &it->second;
   if (key.size() < 4) return nullptr;
-  // A cut name: the first function whose name begins with it.
-  it = fns_.lower_bound(key);
-  if (it != fns_.end() && it->first.compare(0, key.size(), key) == 0) return &it->second;
-  return nullptr;
+  // A cut name: the first built-in whose name begins with it, else the first
+  // function of the program. Built-ins come first so that a function the
+  // program adds never takes over a cut name that meant a built-in
+  // (ISLO stays ISLOWER next to a program's ISLOADED).
+  const FunctionDef* program = nullptr;
+  for (it = fns_.lower_bound(key); it != fns_.end() && it->first.compare(0, key.size(), key) == 0; ++it) {
+    if (it->second.builtin) return &it->second;
+    if (!program) program = &it->second;
+  }
+  return program;
 }
 
 }  // namespace xbase

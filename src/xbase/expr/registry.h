@@ -53,8 +53,9 @@ class Registry {
   void addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure = false);
 
   // Finds a function by the name as typed: an exact match first, then, for a
-  // name of four or more letters, the first function (in alphabetical order)
-  // whose name begins with it. nullptr when there is none.
+  // name of four or more letters, the first built-in (in alphabetical order)
+  // whose name begins with it, else the first such function of the program.
+  // nullptr when there is none.
   const FunctionDef* find(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
 

@@ -1,9 +1,11 @@
 #include "xbase/lib/format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "xbase/runtime.h"
 
@@ -14,8 +16,23 @@ void defaultNumberShape(const Value& n, const Sets& sets, int& width, int& decim
   if (n.decimals() >= 0) decimals = n.decimals();
   else decimals = (std::isfinite(d) && d == std::floor(d)) ? 0 : sets.decimals;
   if (sets.fixed && n.width() < 0) decimals = sets.decimals;
-  if (n.width() >= 0 && !(sets.fixed && n.decimals() < 0)) width = n.width();
-  else width = decimals > 0 ? 10 + 1 + decimals : 10;
+  if (n.width() >= 0 && !(sets.fixed && n.decimals() < 0)) {
+    width = n.width();
+    return;
+  }
+  // At least ten places for the whole part, more when the number needs them
+  // (a number nothing gave a width to is never shown as asterisks).
+  int whole = 10;
+  if (std::isfinite(d) && std::fabs(d) >= 1e9) {
+    char buf[400];
+    int len = std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 15), std::fabs(d));
+    if (len > 0) {
+      const char* point = std::strchr(buf, '.');
+      int digits = point ? static_cast<int>(point - buf) : len;
+      whole = std::max(whole, digits + (d < 0 ? 1 : 0));
+    }
+  }
+  width = decimals > 0 ? whole + 1 + decimals : whole;
 }
 
 std::string formatNumber(double d, int width, int decimals) {

@@ -13,7 +13,8 @@ namespace xbase {
 struct Sets;
 
 // The display width and decimals a number has when nothing gave it one:
-// width 10 for whole numbers, 10 + 1 + SET DECIMALS for fractions.
+// ten places for the whole part (more when the number has more digits), and
+// for fractions a point and SET DECIMALS (or the number's own) decimals.
 void defaultNumberShape(const Value& n, const Sets& sets, int& width, int& decimals);
 
 // STR(n [, width [, decimals]]): right-aligned in `width`, rounded to

@@ -102,6 +102,10 @@ std::string formatInTemplate(double d, const std::string& t, bool signAllowed, b
   return out;
 }
 
+// A date's text already holds its separators: it lies over the template
+// place by place, with or without @R.
+std::string dateInTemplate(const std::string& s, const std::string& t, PictureFunctions fn);
+
 std::string textInTemplate(const std::string& s, const std::string& t, const PictureFunctions& fn) {
   std::string out;
   out.reserve(t.size());
@@ -119,6 +123,11 @@ std::string textInTemplate(const std::string& s, const std::string& t, const Pic
     }
   }
   return out;
+}
+
+std::string dateInTemplate(const std::string& s, const std::string& t, PictureFunctions fn) {
+  fn.insertLiterals = false;
+  return textInTemplate(s, t, fn);
 }
 
 }  // namespace
@@ -256,7 +265,7 @@ std::string transform(const Value& v, const Picture& p, const Sets& sets) {
     }
     case Type::Date: {
       std::string s = dateText(v.day(), sets, fn.british);
-      if (p.hasTemplate()) return textInTemplate(s, p.tmpl(), fn);
+      if (p.hasTemplate()) return dateInTemplate(s, p.tmpl(), fn);
       return s;
     }
     case Type::Logic: {
@@ -294,7 +303,7 @@ EditMask beginEdit(const Value& v, const Picture& p, const Sets& sets) {
     }
     case Type::Date: {
       std::string s = dateText(v.day(), sets, p.fn().british);
-      m.buffer = textInTemplate(s, t, p.fn());
+      m.buffer = dateInTemplate(s, t, p.fn());
       for (char c : t) m.mask.push_back(Picture::isPlaceholder(c, Type::Date) ? c : '\0');
       break;
     }

@@ -85,7 +85,14 @@ Host::~Host() {
     if (p_ && p_->out) p_->out->closeAll();
   } catch (const Error&) {
   }
-  if (p_ && p_->areas) p_->areas->closeAll();
+  if (p_ && p_->areas) {
+    // A table that cannot be written at the very end must not end the
+    // program from a destructor; the tables are closed either way.
+    try {
+      p_->areas->closeAll();
+    } catch (const Error&) {
+    }
+  }
   p_.reset();
   if (!previousDir_.empty()) {
     if (chdir(previousDir_.c_str()) != 0) {

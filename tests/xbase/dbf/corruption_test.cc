@@ -62,6 +62,7 @@ TEST_F(CorruptionTest, HeaderFieldsThatDisagreeAreRefusedAtOpen) {
       {"header length not the field list's", 8, 0x40},
       {"record length not the widths' sum", 10, 0x11},
       {"not a table", 0, 0x41},
+      {"a dBase IV table with its own memo layout", 0, 0x8B},
       {"field type unknown", 32 + 11, 'X'},
       {"date width wrong", 32 + 32 * 2 + 16, 9},
   };
@@ -237,6 +238,21 @@ TEST_F(FaultTest, AppendOnAFullDiskNeverCountsAPartialRecord) {
   EXPECT_EQ(areas.current().lastrec(), count);
   areas.current().goBottom();
   EXPECT_NE(areas.current().get(0).str(), std::string(20, '\0'));
+}
+
+TEST_F(FaultTest, AChangeThatCannotBeWrittenIsKeptForTheNextTry) {
+  fill(10);
+  WorkArea& w = areas.current();
+  w.go(3);
+  w.put(0, Value::chr("changed"));
+  fault.failWritesAfter(0);
+  EXPECT_THROW(w.go(4), Error);
+  fault.clear();
+  w.flush();
+  areas.closeAll();
+  areas.use("T");
+  areas.current().go(3);
+  EXPECT_EQ(trimmed(areas.current().get(0).str()), "changed");
 }
 
 TEST_F(FaultTest, CloseOnAFullDiskReportsTheLossAndStillCloses) {

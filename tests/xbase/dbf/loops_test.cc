@@ -49,6 +49,10 @@ TEST_F(LoopTest, CountSumLocateContinue) {
   EXPECT_EQ(wa().recno(), 4u);
   EXPECT_FALSE(wa().continueLocate());
   EXPECT_TRUE(wa().eof());
+  // The second open of the same table reads but does not write.
+  areas.select(2);
+  EXPECT_THROW(wa().appendBlank(), Error);
+  areas.select(1);
   EXPECT_FALSE(wa().found());
   wa().locate(cond([](WorkArea& w) { return w.get("FNAME").str().rfind("NONE", 0) == 0; }));
   EXPECT_FALSE(wa().found());

@@ -48,6 +48,10 @@ TEST_F(Expressions, LiteralsAndOperators) {
       {"CTOD(\"03/01/92\") - 1", "D:02/29/92"},
       {"CTOD(\"03/01/92\") - CTOD(\"02/01/92\")", "N:29"},
       {"CTOD(\"\") + 5", "D:  /  /  "},
+      // The fraction of a day is dropped either way.
+      {"CTOD(\"01/01/92\") - 0.5", "D:01/01/92"},
+      {"CTOD(\"01/01/92\") + -1.5", "D:12/31/91"},
+      {"CTOD(\"01/01/92\") + 0.5 - 0.5", "D:01/01/92"},
       {"{1, 2, 3}[2]", "N:2"},
   });
 }
@@ -153,6 +157,8 @@ TEST_F(Expressions, NamesAreFieldsFirstThenMemoryVariables) {
       {"FIELD->FNAME", "C:PKZ204G.EXE "},
       {"LIST->FNAME", "C:PKZ204G.EXE "},
       {"A->SIZE", "N:202574"},
+      {"1->FNAME", "C:PKZ204G.EXE "},
+      {"1->SIZE + 1", "N:202575"},
       {"CNT + 1", "N:4"},
       {"left(FNAME,3)==\"PKZ\".AND.(DATE>=CTOD(\"01/01/92\")).OR.(\"ZIP\"$COMMENTS)", "L:.T."},
       {"NOTES", "M:memo text"},
@@ -181,6 +187,9 @@ TEST_F(Expressions, NamesAreFieldsFirstThenMemoryVariables) {
   ev.setTables(&tables);
   EXPECT_EQ(errorOf("NOALIAS->FNAME"), "undefined identifier");
   EXPECT_EQ(errorOf("FIELD->NOSUCH"), "undefined identifier");
+  EXPECT_EQ(errorOf("2->FNAME"), "undefined identifier");  // nothing open there
+  EXPECT_EQ(errorOf("1.5->FNAME"), "expression error");
+  EXPECT_EQ(errorOf("256->FNAME"), "expression error");
 }
 
 TEST_F(Expressions, AssignmentTargetsVariablesFieldsAndElements) {
@@ -221,6 +230,18 @@ TEST_F(Expressions, FunctionNamesMayBeCutToFourLetters) {
   });
   EXPECT_EQ(errorOf("SUB(\"abc\", 1)"), "missing EXTERNAL");  // three letters are not enough
   EXPECT_EQ(errorOf("SUBSTRX(\"abc\", 1)"), "missing EXTERNAL");
+  // A cut name that several functions begin with: a built-in wins over the
+  // program's functions, whatever their order; among built-ins the first.
+  reg.add("ISLOADED", 1, 1, [](Runtime&, std::span<Value>) { return Value::chr("program"); });
+  reg.add("ALLTOGETHR", 1, 1, [](Runtime&, std::span<Value>) { return Value::chr("program"); });
+  reg.add("SFQ_CNTAIN", 1, 1, [](Runtime&, std::span<Value>) { return Value::chr("program"); });
+  check({
+      {"ISLO(\"a\")", "L:.T."},              // ISLOWER, not ISLOADED
+      {"ISLOADED(\"a\")", "C:program"},      // the full name finds the program's
+      {"ALLT(\"  x  \")", "C:x"},             // ALLTRIM, not ALLTOGETHR
+      {"SFQ_C(\"a\")", "C:program"},          // only a program function begins so
+      {"INDE()", "C:.NTX"},                   // INDEXEXT, INDEXKEY, INDEXORD: the first
+  });
 }
 
 TEST_F(Expressions, ProgramFunctionsAreCallableByNameAndByReference) {
@@ -280,6 +301,24 @@ TEST_F(Expressions, MacrosCompileTheTextOfAVariable) {
       {"&(\"1+\" + \"2\")", "N:3"},
       {"&QUERY_EXP.AND. .T.", "L:.T."},
   });
+  // Names glued together from text and macros.
+  vars.declarePublic("SUF") = Value::chr("AME");
+  vars.declarePublic("Y") = Value::chr("RATE");
+  vars.declarePublic("C_RATE") = Value::chr("9600");
+  vars.declarePublic("P") = Value::chr("C");
+  check({
+      {"FN&SUF", "C:PKZ204G.EXE "},
+      {"FN&SUF.", "C:PKZ204G.EXE "},
+      {"&PRE.&SUF", "C:PKZ204G.EXE "},
+      {"C_&Y", "C:9600"},
+      {"C_&Y + \"!\"", "C:9600!"},
+      {"C_&Y.+\"!\"", "C:9600!"},
+      {"&P._&Y", "C:9600"},
+      {"VAL(C_&Y) > 0 .AND. .T.", "L:.T."},
+  });
+  EXPECT_EQ(ev.typeOf("C_&Y"), "C");
+  EXPECT_EQ(errorOf("C_&N"), "type mismatch");
+  EXPECT_EQ(errorOf("C_&NOSUCH"), "undefined identifier");
   EXPECT_EQ(errorOf("&N"), "type mismatch");
   EXPECT_EQ(errorOf("&UNDEFINED_M"), "undefined identifier");
   // A macro that expands to itself ends in a clear error, not a crash.

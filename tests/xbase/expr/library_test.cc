@@ -142,7 +142,16 @@ TEST_F(Library, NumbersFollowTheDisplayRules) {
       {"STR(VAL(\"12.50\"))", "        12.50"},
       {"STR(1.25 * 2)", "         2.50"},
       {"STR(1.5 * 1.5)", "         2.25"},
+      // Ten places is the least: a number nothing gave a width gets as many
+      // as it needs instead of asterisks.
+      {"STR(1234567890123)", "1234567890123"},
+      {"STR(-1234567890)", "-1234567890"},
+      {"STR(12345678901.5)", "12345678901.5"},
+      {"STR(ROUND(9999999999.996, 2))", "10000000000.00"},
+      {"TRANSFORM(123456789012, \"\")", "123456789012"},
+      {"STR(SIZE)", " 202574"},  // a field keeps its own width
   };
+  openList();
   for (const auto& r : rows) EXPECT_EQ(eval(r.text).str(), r.str) << r.text;
   rt.sets.decimals = 4;
   EXPECT_EQ(eval("STR(1/3)").str(), "         0.3333");
@@ -312,6 +321,9 @@ TEST_F(Library, TransformFormatsWithThePictureEngine) {
       {".F.", "", "F"},
       {"CTOD(\"02/01/93\")", "", "02/01/93"},
       {"CTOD(\"02/01/93\")", "@E", "01/02/93"},
+      // A date's own separators stay in place, with or without @R.
+      {"CTOD(\"02/01/93\")", "@R 99/99/99", "02/01/93"},
+      {"CTOD(\"02/01/93\")", "99-99-99", "02-01-93"},
   };
   for (const PicCase& c : cases) {
     std::string text = std::string("TRANSFORM(") + c.value + ", \"" + c.picture + "\")";
@@ -371,6 +383,10 @@ TEST_F(Library, GetEditingRoundTripsThroughThePicture) {
   EXPECT_EQ(endEdit(dm, plain, d, rt.sets).day(), 0);
   dm.buffer = "12/25/93";
   EXPECT_EQ(endEdit(dm, plain, d, rt.sets).day(), dayFromYmd(1993, 12, 25));
+  Picture dr = Picture::parse("@R 99/99/99");
+  EditMask drm = beginEdit(d, dr, rt.sets);
+  EXPECT_EQ(drm.buffer, "02/01/93");
+  EXPECT_EQ(endEdit(drm, dr, d, rt.sets).day(), d.day());
 
   // Functions parsed.
   Picture ks = Picture::parse("@KS20");

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "xbase/env.h"
+#include "xbase/lib/format.h"
 #include "xbase/memfile.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime.h"
@@ -135,6 +136,21 @@ TEST(MemFile, EncodesTheRecordLayout) {
   EXPECT_TRUE(back[2].value.logic());
   EXPECT_EQ(back[3].value.day(), 2448623);
   EXPECT_EQ(back[3].name, "C_DAY");
+}
+
+// A number that carries no display shape is saved with the one STR gives it,
+// so it reads back showing the same digits (not asterisks, not rounded).
+TEST(MemFile, NumbersWithoutAShapeKeepTheirDisplay) {
+  Sets sets;
+  for (Value v : {Value::num(123456789012.0), Value::num(-2.5), Value::num(1234567890.25, -1, 2)}) {
+    std::vector<MemRecord> back = decodeMemFile(encodeMemFile({{"N", v}}));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(strOf(back[0].value, sets), strOf(v, sets)) << v.num();
+  }
+  // Decimals beyond what a number can show are read as 15.
+  std::string b = encodeMemFile({{"N", Value::num(1.5, 10, 1)}});
+  b[17] = static_cast<char>(200);
+  EXPECT_EQ(decodeMemFile(b)[0].value.decimals(), 15);
 }
 
 TEST(MemFile, DamagedFilesGiveACleanError) {
