@@ -84,11 +84,18 @@ class ScratchTable {
   bool armed_ = true;
 };
 
-// Hides the cursor for the load and shows it again on every way out.
+// Hides the cursor for the load and shows it again on every way out; the
+// colour in force before the load is put back as well.
 struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
-  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
+  explicit CursorOff(Runtime& rt) : rt(rt), colour(rt.screen->color()) {
+    rt.screen->setCursor(xbase::CursorShape::None);
+  }
+  ~CursorOff() {
+    rt.screen->setColor(colour);
+    rt.screen->setCursor(xbase::CursorShape::Normal);
+  }
   Runtime& rt;
+  std::string colour;
 };
 
 // Appends records to a table in a bulk load. A table without open indexes
@@ -164,10 +171,12 @@ std::string stagingTableName(Runtime& rt) {
 // GET_TXTF
 bool getTxtf(Runtime& rt) {
   AppState& app = appState(rt);
+  // Only regular files: opening a FIFO would wait for a writer for ever,
+  // and a device is no listing.
   std::vector<std::string> names;
   if (auto r = rt.env->glob("*.TXT"); r.isOk())
     for (const xbase::DirEntry& e : r.value())
-      if (!e.isDir) names.push_back(e.name);
+      if (!e.isDir && !e.isSpecial) names.push_back(e.name);
   if (names.empty()) {
     app.infos(kNoTextFiles);
     return false;
@@ -178,6 +187,12 @@ bool getTxtf(Runtime& rt) {
     return false;
   }
   const std::string& name = names[k - 1];
+  // Looked at again right before the open: the name may have been replaced.
+  const auto st = rt.env->stat(rt.env->resolve(name));
+  if (st.isOk() && (st.value().isDir || st.value().isSpecial)) {
+    app.infos("ERROR OPENNING " + name);
+    return false;
+  }
   auto file = rt.env->open(name, xbase::OpenMode::Read);
   if (!file.isOk()) {
     app.infos("ERROR OPENNING " + name);
@@ -205,6 +220,11 @@ bool getTxtf(Runtime& rt) {
 StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::string& listing,
                          std::string_view extList, const Progress& progress) {
   StageResult result;
+  if (const auto st = rt.env->stat(rt.env->resolve(listing));
+      st.isOk() && (st.value().isDir || st.value().isSpecial)) {
+    result.status = xbase::Status::accessDenied(listing);
+    return result;
+  }
   auto opened = rt.env->open(listing, xbase::OpenMode::Read);
   if (!opened.isOk()) {
     result.status = opened.status();

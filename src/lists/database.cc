@@ -62,6 +62,11 @@ std::string tableBaseName(const std::string& fileName) {
   return name;
 }
 
+std::string tableFileOf(Runtime& rt, const std::string& dbfName) {
+  const std::string withExt = dbfName + xbase::kTableExt;
+  return rt.env->exists(withExt) ? withExt : dbfName;
+}
+
 bool validTableName(const std::string& name) {
   // A leading point would make a hidden file ("." and ".." are directories).
   if (name.empty() || name[0] == '.') return false;
@@ -113,7 +118,9 @@ bool getFile(Runtime& rt, const std::string& title) {
   // The current database lives in work area 1, where the status panel and
   // the commands look for it, whichever area a command left selected.
   areas.select(kListArea);
-  rt.errors.guard([&] { areas.use(base); });
+  // Opened under the chosen file's own name: a base name that holds a point
+  // would otherwise read as a name with an extension of its own.
+  rt.errors.guard([&] { areas.use(names[k - 1]); });
   if (!areas.current().used()) {
     app.infos(std::vector<std::string>{kCannotOpen1, kCannotOpen2});
     app.clearDatabase();

@@ -27,6 +27,11 @@ inline constexpr const char* kBadFileName = "Not A Valid File Name...Try Again!"
 // and a cut name may belong to another table or to none).
 std::string tableBaseName(const std::string& fileName);
 
+// The file to open for DBFNAME: after Open Database it is the base name,
+// whose file is that name with ".DBF" (also when the base holds a point, as
+// "MY.LIST" of MY.LIST.DBF); after a load it is the file name itself.
+std::string tableFileOf(xbase::Runtime& rt, const std::string& dbfName);
+
 // A name typed for a new table is a bare file name of the current
 // directory: no path separators, drive letters, wildcards or control
 // characters, and no leading point (so neither "." nor "..").

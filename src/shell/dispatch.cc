@@ -122,7 +122,7 @@ void verticalEdit(xbase::Runtime& rt, Commands& c) {
 void reopenAfterAppend(xbase::Runtime& rt, Commands& c) {
   AppState& app = appState(rt);
   if (app.dbfName.empty() || !rt.areas->current().used()) return;
-  rt.errors.guard([&] { rt.areas->use(app.dbfName); });
+  rt.errors.guard([&] { rt.areas->use(tableFileOf(rt, app.dbfName)); });
   if (!rt.areas->current().used()) return;
   if (c.tlOpenEm) {
     inProc(rt, "TL_OPENEM", [&] { c.tlOpenEm(rt); });

@@ -254,6 +254,7 @@ class PosixEnv : public Env {
         de.size = static_cast<uint64_t>(st.st_size);
         de.mtime = st.st_mtime;
         de.isDir = S_ISDIR(st.st_mode);
+        de.isSpecial = !de.isDir && !S_ISREG(st.st_mode);
         de.readOnly = ::access((prefix + name).c_str(), W_OK) != 0;
       }
       out.push_back(std::move(de));
@@ -270,6 +271,7 @@ class PosixEnv : public Env {
     de.size = static_cast<uint64_t>(st.st_size);
     de.mtime = st.st_mtime;
     de.isDir = S_ISDIR(st.st_mode);
+    de.isSpecial = !de.isDir && !S_ISREG(st.st_mode);
     de.readOnly = ::access(path.c_str(), W_OK) != 0;
     return de;
   }

@@ -44,6 +44,7 @@ struct DirEntry {
   int64_t mtime = 0;    // seconds since 1970 (UTC)
   bool isDir = false;
   bool readOnly = false;
+  bool isSpecial = false;  // neither a regular file nor a directory: a FIFO, a device, a socket
 };
 
 enum class OpenMode { Read, ReadWrite };

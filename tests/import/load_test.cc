@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "import/codes.h"
@@ -9,6 +11,7 @@
 #include "lists/database.h"
 #include "lists/layouts.h"
 #include "xbase/env.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 namespace {
@@ -65,6 +68,7 @@ std::string pick(CommandFixture& fx, const std::string& pattern, const std::stri
   std::string keys;
   if (r.isOk())
     for (const auto& e : r.value()) {
+      if (e.isSpecial) continue;  // not offered
       if (xbase::iequals(e.name, name)) break;
       keys += "{Down}";
     }
@@ -160,15 +164,12 @@ TEST(Load, ListingsThatAreRefusedOrYieldNothing) {
   fx.write("PROSE.TXT", fixture("PROSE.TXT"));
   fx.write("EMPTY.TXT", "");
   fx.write("NOENDS.TXT", std::string(3 << 20, 'x'));
-  // A device posing as a listing ends like an empty file instead of being read forever.
-  std::error_code ec;
-  std::filesystem::create_symlink("/dev/zero", fx.path("ZERO.TXT"), ec);
 
   fx.feed(pick(fx, "*.TXT", "BINARY.TXT"));
   EXPECT_FALSE(getTxtf(fx.rt()));
   EXPECT_EQ(fx.lastMessage(), std::string(kNonText) + "|BINARY.TXT Will Not Be Loaded By Tollery.");
 
-  for (const char* name : {"PROSE.TXT", "EMPTY.TXT", "NOENDS.TXT", "ZERO.TXT"}) {
+  for (const char* name : {"PROSE.TXT", "EMPTY.TXT", "NOENDS.TXT"}) {
     if (!fx.has(name)) continue;
     SCOPED_TRACE(name);
     fx.messages.clear();
@@ -183,11 +184,77 @@ TEST(Load, ListingsThatAreRefusedOrYieldNothing) {
   EXPECT_EQ(none.lastMessage(), kNoTextFiles);
 }
 
+// A disk on which the listing cannot be opened for reading.
+class NoOpenEnv : public xbase::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  xbase::Result<std::unique_ptr<xbase::File>> open(const std::string& path,
+                                                   xbase::OpenMode mode) override {
+    if (xbase::iequals(path.substr(path.size() >= 9 ? path.size() - 9 : 0), "EDGES.TXT"))
+      return xbase::Status::accessDenied(path);
+    return FaultEnv::open(path, mode);
+  }
+};
+
+TEST(GetTxtf, AListingThatCannotBeOpenedOrReadIsRefused) {
+  CommandFixture fx;
+  prepare(fx);
+  fx.write("EDGES.TXT", fixture("EDGES.TXT"));
+  xbase::Runtime& rt = fx.rt();
+  xbase::Env* old = rt.env;
+  {
+    NoOpenEnv env(old);
+    rt.env = &env;
+    fx.feed("{Enter}");
+    EXPECT_FALSE(getTxtf(rt));
+    EXPECT_EQ(fx.lastMessage(), "ERROR OPENNING EDGES.TXT");
+  }
+  {
+    // The first read fails: refused with its own message, nothing staged.
+    xbase::FaultEnv env(old);
+    env.failReadsAfter(0);
+    rt.env = &env;
+    fx.feed("{Enter}");
+    EXPECT_FALSE(getTxtf(rt));
+    EXPECT_EQ(fx.lastMessage(), "ERROR READING EDGES.TXT");
+  }
+  rt.env = old;
+  EXPECT_EQ(fx.app.txtName, "");
+  EXPECT_FALSE(fx.has("TEMP.DBF"));
+}
+
+// A device or a FIFO named like a listing is not offered: reading the one
+// would never end, opening the other waits for a writer for ever.
+TEST(GetTxtf, DevicesAndFifosAreNotOffered) {
+  CommandFixture fx;
+  std::error_code ec;
+  std::filesystem::create_symlink("/dev/zero", fx.path("ZERO.TXT"), ec);
+  ASSERT_EQ(::mkfifo(fx.path("FIFO.TXT").c_str(), 0644), 0);
+  EXPECT_FALSE(getTxtf(fx.rt()));
+  EXPECT_EQ(fx.lastMessage(), kNoTextFiles);
+  // Named directly, neither is opened either.
+  for (const char* special : {"ZERO.TXT", "FIFO.TXT"}) {
+    if (!fx.has(special)) continue;
+    SCOPED_TRACE(special);
+    fx.areas().select(kStagingArea);
+    ASSERT_TRUE(bldDbf(fx.areas(), "STAGE", std::string_view(kStagingFieldList)));
+    const StageResult r = stageListing(fx.rt(), fx.areas().current(), special, " ZIP .ZIP ");
+    EXPECT_FALSE(r.status.isOk());
+    EXPECT_EQ(r.lines, 0u);
+    fx.areas().closeAll();
+    std::remove(fx.path("STAGE.DBF").c_str());
+  }
+}
+
 TEST(Load, EscAtTheNameAndNamesInUse) {
   CommandFixture fx;
   prepare(fx);
   fx.write("EDGES.TXT", fixture("EDGES.TXT"));
+  fx.rt().screen->setColor("W+/B,N/W");
+  const std::string colour = fx.rt().screen->color();
   ASSERT_TRUE(load(fx, "EDGES.TXT", "{Esc}"));
+  // The colour of the screen is the one before the load.
+  EXPECT_EQ(fx.rt().screen->color(), colour);
   EXPECT_FALSE(fx.has("TEMP.DBF"));
   EXPECT_FALSE(fx.has("EDGES.DBF"));
   EXPECT_FALSE(fx.areas().area(kListArea).used());

@@ -109,6 +109,24 @@ TEST(GetFile, LongNamesAreKeptWhole) {
   EXPECT_FALSE(fx.has("LONGNAME.NTX"));
 }
 
+// Make Database keeps a typed point ("MY.LIST" becomes MY.LIST.DBF); such a
+// table opens under its base name, and is found again from DBFNAME.
+TEST(GetFile, ABaseNameWithAPointOpens) {
+  CommandFixture fx("{Enter}MY.LIST{Enter}{Enter}");
+  makeTl(fx.rt());
+  ASSERT_TRUE(fx.has("MY.LIST.DBF"));
+  ASSERT_TRUE(getFile(fx.rt(), "Select a Database"));
+  EXPECT_TRUE(fx.messages.empty()) << fx.lastMessage();
+  EXPECT_EQ(fx.app.dbfName, "MY.LIST");
+  EXPECT_TRUE(fx.areas().area(1).used());
+  EXPECT_TRUE(fx.has("MY.LIST.NTX"));
+  EXPECT_EQ(fx.app.ndxString, "MY.LIST.NTX ");
+  EXPECT_EQ(tableFileOf(fx.rt(), fx.app.dbfName), "MY.LIST.DBF");
+  // A load's DBFNAME is the file name itself.
+  EXPECT_EQ(tableFileOf(fx.rt(), "LOADED.dbf"), "LOADED.dbf");
+  EXPECT_EQ(tableFileOf(fx.rt(), "LIST.DAT"), "LIST.DAT");
+}
+
 TEST(GetFile, ADamagedDefaultIndexIsBuiltAgain) {
   CommandFixture fx("{Enter}");
   makeList(fx, "LIST", {"B.ZIP", "A.ZIP"});
@@ -173,6 +191,11 @@ TEST(IndexList, OpensTheNewestThreeAndFollowsTheOrder) {
   tlOrder(fx.rt());
   EXPECT_EQ(fx.app.ndxOrder, 2);
   EXPECT_EQ(wa.indexOrd(), 2);
+  // The status panel names the three open ones and the controlling one.
+  fx.app.stats();
+  EXPECT_NE(fx.row(22).find("\\LIST (3 RECORDS)"), std::string::npos) << fx.row(22);
+  EXPECT_EQ(fx.row(23), "   Indices: IX6.NTX IX5.NTX IX4.NTX");
+  EXPECT_EQ(fx.row(24), "   Controlling index -  IX5.NTX");
   fx.feed("{Esc}");
   tlOrder(fx.rt());
   EXPECT_EQ(fx.app.ndxOrder, 2);
