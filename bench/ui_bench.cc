@@ -9,6 +9,7 @@
 #include "xbase/runtime.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/screen.h"
+#include "xbase/screen/terminal.h"
 
 namespace {
 
@@ -42,6 +43,39 @@ void BM_ImplodeWholeScreen(benchmark::State& state) {
   for (auto _ : state) tl::imbox(s.rt, tl::Rect{0, 0, 24, 79}, image, 20);
 }
 BENCHMARK(BM_ImplodeWholeScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same animations drawn on a real terminal (run the benchmark in one,
+// for example inside tmux, with --benchmark_out to keep the figures); skipped
+// when standard input and output are no terminal.
+void BM_TerminalExplodeThenImplode(benchmark::State& state) {
+  std::string error;
+  auto backend = xbase::TerminalBackend::open(&error);
+  if (!backend) {
+    state.SkipWithError(("no terminal: " + error).c_str());
+    return;
+  }
+  xbase::Screen screen{backend.get()};
+  xbase::RealClock clock;
+  xbase::Runtime rt;
+  rt.screen = &screen;
+  rt.clock = &clock;
+  screen.fill(0, 0, 24, 79, xbase::Cell{178, 0x1F});
+  screen.flush();
+  const tl::Rect box{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                     static_cast<int>(state.range(2)), static_cast<int>(state.range(3))};
+  const std::string image = screen.save(box.top, box.left, box.bottom, box.right);
+  for (auto _ : state) {
+    tl::xbxx(rt, box, 0x1F, 0, 7, {}, 50);
+    screen.flush();
+    tl::imbox(rt, box, image, 20);
+    screen.flush();
+  }
+}
+BENCHMARK(BM_TerminalExplodeThenImplode)
+    ->Args({0, 0, 24, 79})
+    ->Args({9, 17, 13, 64})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Wildcard(benchmark::State& state) {
   const std::string text = "PKZ204G.EXE  ";

@@ -98,7 +98,14 @@ ErrorAction runHandler(xbase::Runtime& rt, xbase::Error& e) {
   if (h == Handler::OpenError && e.operation == "USE" && netErr(rt)) return ErrorAction::Default;
 
   const std::string msg = handlerMessage(e);
-  if (rt.out) rt.out->setDevicePrinter(false);
+  if (rt.out) {
+    // Back to the screen. A print job that cannot be sent now stays pending;
+    // the error being reported is this one.
+    try {
+      rt.out->setDevicePrinter(false);
+    } catch (const xbase::Error&) {
+    }
+  }
   xbase::Screen& s = *rt.screen;
   s.clearEol(0, 0);
   s.say(0, 0, msg);

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "shell/app_state.h"
@@ -44,9 +45,13 @@ void assignScheme(xbase::MemVars& vars, const ColourScheme& s) {
 }
 
 // Gives `name` its default when the loaded value is not of the expected type.
+// The two numbers of the scheme are a display attribute and a keypad
+// position: a number that no byte can hold counts as wrong too.
 void keepOrDefault(xbase::MemVars& vars, const char* name, xbase::Type type, Value def) {
   const Value* v = vars.find(name);
-  if (!v || v->type() != type) vars.assign(name, std::move(def));
+  bool ok = v && v->type() == type;
+  if (ok && type == xbase::Type::Num) ok = std::isfinite(v->num()) && v->num() >= 0 && v->num() <= 255;
+  if (!ok) vars.assign(name, std::move(def));
 }
 
 }  // namespace

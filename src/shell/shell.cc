@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "import/codes.h"
@@ -78,9 +79,12 @@ std::string varText(xbase::Runtime& rt, const char* name, const std::string& def
   const Value* v = rt.vars->find(name);
   return v && v->isChar() ? v->str() : def;
 }
-int varNum(xbase::Runtime& rt, const char* name, int def) {
+// A numeric memory variable, or `def` when it is missing, not a number or
+// outside [lo, hi] (a hand-edited settings file may hold anything).
+int varNum(xbase::Runtime& rt, const char* name, int def, int lo, int hi) {
   const Value* v = rt.vars->find(name);
-  return v && v->isNum() ? static_cast<int>(v->num()) : def;
+  if (!v || !v->isNum() || !std::isfinite(v->num()) || v->num() < lo || v->num() > hi) return def;
+  return static_cast<int>(v->num());
 }
 
 // The main procedure's own variables and the menu it runs.
@@ -177,8 +181,9 @@ int cntr(xbase::Runtime& rt, const Value& p1, const Value& p2, const Value& p3, 
 
 std::string panelPath(xbase::Runtime& rt) {
   // The working directory in the form of a DOS path on the current drive:
-  // "/home/x" shows as "C:\home\x", the root as "C:\".
-  std::string dir = rt.env->currentDir();
+  // "/home/x" shows as "C:\home\x", the root as "C:\". The directory's
+  // name is UTF-8; the screen shows code page 437.
+  std::string dir = xbase::toCp437(rt.env->currentDir());
   while (!dir.empty() && dir.front() == '/') dir.erase(dir.begin());
   std::replace(dir.begin(), dir.end(), '/', '\\');
   return curD(rt) + ":\\" + dir;
@@ -213,7 +218,7 @@ void paintTl(xbase::Runtime& rt) {
   packit(rt);
   scr(rt).setColor(varText(rt, "C_NORMCOL", kColourDefaults.normCol));
   scr(rt).setColor("w/b+,W/N+");
-  bxx(rt, Rect{9, 17, 13, 64}, scr(rt).standardAttr(), 3, varNum(rt, "C_SHADATT", 7),
+  bxx(rt, Rect{9, 17, 13, 64}, scr(rt).standardAttr(), 3, varNum(rt, "C_SHADATT", 7, 0, 255),
       std::string(9, ' '));
   scr(rt).say(10, 18, kTitleLine);
   cntr(rt, Value::num(11), Value::chr(kTitleCredit1), {}, 2);
@@ -261,6 +266,10 @@ void makeAuxiliaryTables(xbase::Runtime& rt) {
   areas.closeAll();
   rt.errors.setLine(6);
   make("BCODE.TLF", "BBS,C,25:BBSCODE,C,2", "BBS+\" \"+BBSCODE", "BCODE.NDF");
+  // The new BBS names table is closed too: left open in the first work
+  // area, it would open read-only for its editor, which uses it in an area
+  // of its own without closing the others.
+  areas.closeAll();
 }
 
 // Start-up, in its order: run-time settings, the settings file or the

@@ -73,8 +73,12 @@ int runMessageBox(Runtime& rt, const MessageText& msg, const MessageBoxOptions& 
   for (size_t k = 0; k < msg.lines.size(); ++k)
     say(rt, g.textRow + static_cast<int>(k), g.textCol, msg.lines[k]);
   if (!opt.title.empty()) {
+    // A title that the box was not widened for (MSGBOX) is cut to the
+    // inside of the frame, so that nothing is written outside the saved
+    // region and the screen comes back whole.
+    const std::string title = opt.title.substr(0, static_cast<size_t>(std::max(inner, 0)));
     setColour(rt, pick(c, 6, "B/W"));
-    say(rt, g.top + 1, ctrPos(opt.title, g.left, g.right), opt.title);
+    say(rt, g.top + 1, ctrPos(title, g.left, g.right), title);
     setColour(rt, boxColour);
   }
   say(rt, g.bottom - 1, g.buttonCol, g.buttonRow);

@@ -362,7 +362,7 @@ int menuPd(Runtime& rt, PullDownMenu& m, int& hopt, int& vopt) {
         else if (k == key::Left || k == key::ShiftTab) hopt = hopt == 1 ? n : hopt - 1;
         else if (k == key::Home) hopt = 1;
         else if (k == key::End) hopt = n;
-        else if (k == key::Esc || k == 0) { hopt = 0; leave = true; }
+        else if (k == key::Esc || k == 0) { hopt = 0; vopt = 0; leave = true; }
         else if (k == key::Enter || k == key::Down) vopt = 1;
         else if (int t = findTrigger(triggers, k); t > 0) { hopt = t; vopt = 1; }
         else continue;

@@ -134,11 +134,16 @@ void setColourSchemeInit(void (*init)(Runtime&)) { gSchemeInit = init; }
 Pacer::Pacer(Runtime& rt, long totalSteps, double budget) : rt_(rt) {
   const double unit = 0.001;
   perStep_ = totalSteps > 0 ? std::min(unit, budget / static_cast<double>(totalSteps)) : 0.0;
+  if (rt_.clock) start_ = rt_.clock->monotonic();
 }
 
 void Pacer::pause(long steps) {
   if (steps <= 0 || perStep_ <= 0) return;
-  showAndPause(rt_, static_cast<double>(steps) * perStep_);
+  planned_ += static_cast<double>(steps) * perStep_;
+  rt_.screen->flush();
+  if (!rt_.clock) return;
+  const double wait = start_ + planned_ - rt_.clock->monotonic();
+  if (wait > 0) rt_.clock->sleepFor(wait);
 }
 
 }  // namespace tl

@@ -78,9 +78,6 @@ int lastKey(Runtime& rt);
 // Shows what was drawn and waits (virtual time in the headless terminal).
 void showAndPause(Runtime& rt, double seconds);
 
-// Paces an animation: pause(steps) counts steps of the box primitives'
-// counting loops; the steps of one animation are shown over at most
-// `budget` seconds in all, one frame per pause call.
 // The run time's memory variables: the value of a variable (NIL when it does
 // not exist), and assigning a public one (created when missing).
 xbase::Value memVar(Runtime& rt, std::string_view name);
@@ -93,6 +90,11 @@ void releaseVar(Runtime& rt, std::string_view name);
 void ensureColourScheme(Runtime& rt);
 void setColourSchemeInit(void (*init)(Runtime&));
 
+// Paces an animation: pause(steps) counts steps of the box primitives'
+// counting loops; the steps of one animation are shown over at most
+// `budget` seconds in all, one frame per pause call. Each pause waits until
+// the frame's planned time since the start, so the time spent showing the
+// frames and the oversleeping of short waits do not add up.
 class Pacer {
  public:
   Pacer(Runtime& rt, long totalSteps, double budget = 0.1);
@@ -101,6 +103,8 @@ class Pacer {
  private:
   Runtime& rt_;
   double perStep_;
+  double start_ = 0;    // the clock when the animation began
+  double planned_ = 0;  // seconds of pauses asked for so far
 };
 
 }  // namespace tl

@@ -118,6 +118,9 @@ std::vector<MemRecord> decodeMemFile(std::string_view bytes) {
   size_t pos = 0;
   while (bytes.size() - pos >= kHeaderSize) {
     const unsigned char* h = b + pos;
+    // The end mark: whatever follows it (padding of a copy tool, say) is not
+    // a record.
+    if (h[0] == kEndOfFile) break;
     size_t nameLen = 0;
     while (nameLen < kNameSize && h[kNameOffset + nameLen] != 0) ++nameLen;
     if (nameLen == 0 || nameLen == kNameSize) corrupted(pos);

@@ -9,6 +9,8 @@
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "support/program.h"
+#include "ui/box.h"
+#include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
@@ -46,6 +48,8 @@ TEST(FirstStart, EmptyDirectoryGetsTablesDefaultsAndThePanel) {
   ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
   for (const char* f : {"FILETYPE.TLF", "FILETYPE.NDF", "BCODE.TLF", "BCODE.NDF"})
     EXPECT_TRUE(run.hasFile(f)) << f;
+  // Both tables are closed again, so their editors can open them for writing.
+  for (int area = 1; area <= 10; ++area) EXPECT_FALSE(run.rt().areas->area(area).used()) << area;
   EXPECT_FALSE(run.hasFile("COLORS.MEM"));  // only commands 24 and 27 write it
 
   EXPECT_EQ(run.line(22), "   " + tl::panelPath(run.rt()) + "\\<no database open>");
@@ -261,6 +265,66 @@ TEST(ErrorHandlers, DamagedTableAtOpenAsksRetryUntilN) {
   EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
   EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);
   EXPECT_EQ(run.fileBytes("BAD.DBF").size(), 50u);  // nothing written into it
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a settings file as a hand edit or an earlier run left it.
+void writeSettings(const tltest::TempDir& dir,
+                   const std::vector<std::pair<const char*, Value>>& vars) {
+  xbase::HeadlessOptions ho;
+  ho.workDir = dir.path();
+  auto host = xbase::Host::headless(ho);
+  tl::AppState app;
+  host->rt().app = &app;
+  tl::installShell(host->rt());
+  for (const auto& [name, value] : vars) host->rt().vars->declarePublic(name) = value;
+  tl::saveSettings(host->rt());
+}
+
+TEST(Settings, FirstToolCallReloadsOnColourAndReplacesColoursOnMonochrome) {
+  tltest::TempDir dir;
+  writeSettings(dir, {{"C_NORMCOL", Value::chr("GR/N,W/R,,,W/N")}, {"C_RATE", Value::chr("2400")}});
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "mono");
+    ProgramOptions o = inDir(dir.path());
+    o.colour = colour;
+    ProgramRun run(kSplash, o);
+    ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+    // Start-up loaded the file's colours on either display.
+    EXPECT_EQ(varText(run, "C_NORMCOL"), "GR/N,W/R,,,W/N");
+    xbase::MemVars& v = *run.rt().vars;
+    v.assign("QUERY_EXP", Value::chr("(SIZE>\"1000\")"));
+    v.assign("C_RATE", Value::chr("9600"));
+
+    // A tool's box is the first tool call of the run.
+    tl::makeBox(run.rt(), 5, 5, 10, 30, std::string("N/W"), 0);
+    EXPECT_EQ(varText(run, "QUERY_EXP"), "");
+    EXPECT_EQ(varText(run, "C_RATE"), colour ? "2400" : "9600");
+    EXPECT_EQ(varText(run, "C_NORMCOL"), colour ? "GR/N,W/R,,,W/N" : "w/n,n/w,,,+w/n");
+    EXPECT_EQ(varText(run, "_TOOLFUNC"), "PROFESSIONAL VERSION 2.0");
+  }
+}
+
+TEST(Settings, HandEditedFileWithImpossibleValuesStartsWithTheDefaults) {
+  tltest::TempDir dir;
+  writeSettings(dir, {{"C_NORMCOL", Value::num(3)},
+                      {"C_NORMMENU", Value::logic(true)},
+                      {"C_SHADATT", Value::num(1e300)},
+                      {"C_SHADPOS", Value::num(-4)}});
+  ProgramRun run(kSplash, inDir(dir.path()));
+  ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+  EXPECT_EQ(run.at(10, 18, 44), "TOLLERY PROFESSIONAL - BBS/Offline Librarian");
+  EXPECT_EQ(run.attr(10, 18), 0x97);  // w/b+ after C_NORMCOL
+  EXPECT_EQ(run.attr(14, 30), 0x07);  // the title box's shadow in the default attribute
+
+  tl::initSup(run.rt());
+  EXPECT_EQ(varText(run, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  EXPECT_EQ(varText(run, "C_NORMMENU"), "W/B,N/R,,,W/N");
+  EXPECT_EQ(run.rt().vars->find("C_SHADATT")->num(), 7);
+  EXPECT_EQ(run.rt().vars->find("C_SHADPOS")->num(), 1);
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {
     EXPECT_EQ(f.host->headlessBackend()->remaining(), 0u) << "item " << item;
   }
   EXPECT_FALSE(ran);
+  // The refusal's text, seen while its box waits for the key.
+  for (int item = 10; item <= 22; ++item) {
+    Fixture g;
+    EXPECT_THROW(tl::dispatch(g.rt(), item), xbase::ScriptExhausted) << "item " << item;
+    EXPECT_NE(g.screen().find(tl::kNeedDbf), std::string::npos) << "item " << item;
+  }
+  EXPECT_FALSE(ran);
   // Item 3 makes the same check itself.
   c.appendIt = [&](xbase::Runtime&) { ran = true; };
   f.run(3, "{Enter}");

@@ -81,6 +81,24 @@ TEST(ErrorHandlers, FatalErrorEndsTheProgramWithTheMessageOnRowZero) {
   EXPECT_FALSE(f.rt().out->deviceIsPrinter());
 }
 
+TEST(ErrorHandlers, MessageShowsWhileAPrintJobCannotBeSent) {
+  // Output went to a printer that takes nothing (no spooler here): turning
+  // the device back to the screen must not replace the error being reported.
+  Fixture f;
+  f.rt().out->setDevicePrinter(true);
+  f.rt().out->printerSay(2, 0, "FNAME        SIZE");
+  xbase::ProcScope scope(f.rt().errors, "LISTER", 12);
+  Error e(ErrorClass::Expr, "type mismatch", "+");
+  try {
+    f.rt().errors.handle(e);
+    FAIL() << "the handler returned";
+  } catch (const xbase::ProgramEnd& end) {
+    EXPECT_EQ(end.message, "Proc LISTER line 12, type mismatch");
+  }
+  EXPECT_EQ(f.row0(), "Proc LISTER line 12, type mismatch");
+  EXPECT_FALSE(f.rt().out->deviceIsPrinter());
+}
+
 TEST(ErrorHandlers, OpenErrorRetriesOnYIgnoringOtherKeys) {
   Fixture f;
   f.feed("xq{Enter}{Esc}y");

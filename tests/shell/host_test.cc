@@ -108,6 +108,19 @@ TEST(Host, PrinterDoubleDecidesWhetherThePortIsReady) {
   EXPECT_TRUE(host->rt().out->portReady(0));
 }
 
+TEST(Host, PrintJobThatCannotBeSentDoesNotStopTheEnd) {
+  // The printer-error handler's N ends the program while the job that
+  // failed is still pending; taking the host down must not fail on it.
+  xbase::HeadlessOptions o;
+  o.printerReady = false;
+  auto host = xbase::Host::headless(o);
+  xbase::Output& out = *host->rt().out;
+  out.setDevicePrinter(true);
+  out.printerSay(0, 0, "LIST");
+  EXPECT_THROW(out.setDevicePrinter(false), xbase::Error);
+  EXPECT_NO_THROW(host.reset());
+}
+
 TEST(Host, BuiltinLibraryIsRegistered) {
   auto host = xbase::Host::headless();
   for (const char* fn : {"SUBSTR", "CTOD", "LASTREC", "INKEY", "UPPER"})

@@ -52,6 +52,7 @@ struct Fixture {
 struct MemRec {
   std::string name;
   char type;
+  int typeByte;  // as stored, with the high bit
   int b16, b17;
   std::string value;  // raw value bytes
 };
@@ -62,7 +63,8 @@ std::vector<MemRec> parseMem(const std::string& bytes, bool* endsWith26) {
   while (bytes.size() - p >= 32) {
     MemRec r;
     r.name = std::string(bytes.c_str() + p);  // zero-ended within 11 bytes
-    r.type = static_cast<char>(static_cast<unsigned char>(bytes[p + 11]) & 0x7F);
+    r.typeByte = static_cast<unsigned char>(bytes[p + 11]);
+    r.type = static_cast<char>(r.typeByte & 0x7F);
     r.b16 = static_cast<unsigned char>(bytes[p + 16]);
     r.b17 = static_cast<unsigned char>(bytes[p + 17]);
     size_t len = r.type == 'C' ? r.b16 + 256 * r.b17 : r.type == 'L' ? 1 : 8;
@@ -168,6 +170,26 @@ TEST(Settings, FileLayoutOfEverySetting) {
   const MemRec& att = byName["C_SHADATT"];
   EXPECT_EQ(att.type, 'N');
   EXPECT_EQ(leDouble(att.value), 7.0);
+
+  // The type letters carry the high bit.
+  EXPECT_EQ(rate.typeByte, 195);
+  EXPECT_EQ(cat.typeByte, 204);
+  EXPECT_EQ(att.typeByte, 206);
+
+  // Read back: every setting comes back with its value and type.
+  std::map<std::string, Value> before;
+  for (const auto& [name, r] : byName) before[name] = *f.var(name.c_str());
+  for (const auto& [name, r] : byName) f.rt().vars->release(name);
+  ASSERT_EQ(f.var("C_RATE"), nullptr);
+  ASSERT_TRUE(tl::loadSettings(f.rt()));
+  for (const auto& [name, v] : before) {
+    const Value* back = f.var(name.c_str());
+    ASSERT_NE(back, nullptr) << name;
+    EXPECT_EQ(back->type(), v.type()) << name;
+    if (v.isChar()) EXPECT_EQ(back->str(), v.str()) << name;
+    if (v.isNum()) EXPECT_EQ(back->num(), v.num()) << name;
+    if (v.isLogic()) EXPECT_EQ(back->logic(), v.logic()) << name;
+  }
 }
 
 TEST(Settings, ColourDisplayReloadsTheFileMonochromeReplacesItsColours) {

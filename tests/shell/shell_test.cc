@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shell/app_state.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -155,6 +157,42 @@ TEST(Stats, PathOfTheWorkingDirectory) {
   std::string expect = "C:";
   for (char ch : dir) expect += ch == '/' ? '\\' : ch;
   EXPECT_EQ(tl::panelPath(f.rt()), expect);
+}
+
+TEST(Stats, PathInTheRootAndInADirectoryWithAccents) {
+  {
+    // The root: nothing between the drive's backslash and the one before
+    // the name. Only read there.
+    xbase::HeadlessOptions o;
+    o.workDir = "/";
+    auto host = xbase::Host::headless(o);
+    tl::AppState app;
+    host->rt().app = &app;
+    tl::installShell(host->rt());
+    app.isFOpen = true;
+    app.dbfName = "SALES";
+    tl::stats(host->rt());
+    std::string row = host->rt().screen->rowText(22);
+    EXPECT_EQ(row.substr(0, 26), "   C:\\\\SALES ( NO RECORDS)") << row;
+  }
+  {
+    // A directory name in UTF-8 shows as the same letters on the screen.
+    std::string base = std::filesystem::temp_directory_path().string() + "/tollery-J\xC3\xB6rg-test";
+    std::filesystem::create_directory(base);
+    {
+      xbase::HeadlessOptions o;
+      o.workDir = base;
+      auto host = xbase::Host::headless(o);
+      tl::AppState app;
+      host->rt().app = &app;
+      tl::installShell(host->rt());
+      tl::stats(host->rt());
+      std::string shown = host->rt().screen->rowText(22);  // UTF-8
+      EXPECT_NE(shown.find("\\tollery-J\xC3\xB6rg-test\\<no database open>"), std::string::npos)
+          << shown;
+    }
+    std::filesystem::remove_all(base);
+  }
 }
 
 }  // namespace

@@ -83,6 +83,80 @@ TEST(Bxx, ShadowPositionsAndAttributes) {
   }
 }
 
+// Every cell outside the box: shaded (attribute 7, character kept) exactly
+// where the shadow table says, untouched elsewhere; also at the screen's
+// edges, where the shadow cells off the screen must not wrap onto others.
+TEST(Bxx, ShadowCellsOfEachPositionExactly) {
+  auto shaded = [](const Rect& b, int pos, int r, int c) {
+    switch (pos) {
+      case 1: return (c == b.left - 1 && r >= b.top + 1 && r <= b.bottom + 1) ||
+                     (r == b.bottom + 1 && c >= b.left && c <= b.right - 1);
+      case 3: return (c == b.right + 1 && r >= b.top + 1 && r <= b.bottom + 1) ||
+                     (r == b.bottom + 1 && c >= b.left + 1 && c <= b.right + 1);
+      case 7: return (r == b.top - 1 && c >= b.left - 1 && c <= b.right - 1) ||
+                     (c == b.left - 1 && r >= b.top && r <= b.bottom - 1);
+      case 9: return (r == b.top - 1 && c >= b.left + 1 && c <= b.right + 1) ||
+                     (c == b.right + 1 && r >= b.top && r <= b.bottom - 1);
+      default: return false;
+    }
+  };
+  const Rect boxes[] = {{5, 10, 10, 20}, {0, 0, 4, 9}, {20, 70, 24, 79}, {0, 70, 3, 79},
+                        {21, 0, 24, 8}};
+  for (const Rect& b : boxes)
+    for (int pos : {0, 1, 3, 5, 7, 9}) {
+      Headless h;
+      pattern(h);
+      const auto before = h.screen.cells();
+      bxx(h.rt, b, 0x70, pos, 7);
+      int wrong = 0;
+      for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+          if (r >= b.top && r <= b.bottom && c >= b.left && c <= b.right) continue;
+          const xbase::Cell got = h.screen.cell(r, c), was = before[r * 80 + c];
+          const uint8_t want = shaded(b, pos, r, c) ? 7 : was.attr;
+          if (got.attr != want || got.ch != was.ch) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << "box " << b.top << "," << b.left << " position " << pos;
+    }
+}
+
+// A screen that keeps every frame it is shown.
+struct FrameRecorder : xbase::Backend {
+  std::vector<std::array<xbase::Cell, 25 * 80>> frames;
+  void present(const xbase::Screen& s) override { frames.push_back(s.cells()); }
+  std::optional<int> readKey(double) override { return std::nullopt; }
+};
+
+TEST(Xbxx, RingsOfTheTitleBox) {
+  FrameRecorder rec;
+  xbase::Screen screen{&rec};
+  xbase::VirtualClock clock;
+  Runtime rt;
+  rt.screen = &screen;
+  rt.clock = &clock;
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) screen.putCell(r, c, xbase::Cell{'x', 0x07});
+  xbxx(rt, Rect{9, 17, 13, 64}, 0x1E, 0, 7, {}, 50);
+  // The painted rectangle at each pause: the widened centre row, then two
+  // rings; the last growth to column 64 shows with the finished box.
+  struct Painted { int top, left, bottom, right; } want[] = {
+      {11, 19, 11, 61}, {10, 18, 12, 62}, {9, 17, 13, 63}};
+  ASSERT_EQ(rec.frames.size(), 3u);
+  for (size_t f = 0; f < 3; ++f) {
+    int wrong = 0;
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const bool in = r >= want[f].top && r <= want[f].bottom && c >= want[f].left &&
+                        c <= want[f].right;
+        const xbase::Cell cell = rec.frames[f][r * 80 + c];
+        if (in != (cell.ch == ' ' && cell.attr == 0x1E)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "frame " << f;
+  }
+  // Ten counting steps per ring (delay 50 in steps of 5).
+  EXPECT_NEAR(clock.monotonic(), 0.030, 1e-9);
+}
+
 TEST(Xbxx, GrowsInRingsAndEndsAsBxx) {
   Headless a, b;
   pattern(a);
@@ -203,8 +277,10 @@ TEST(MakeBox, RecordLayoutAndUnbox) {
   h.screen.setColor("W/B,GR+/R");
   const std::string colourBefore = h.screen.color();
   const auto cells = h.screen.cells();
+  const std::string under = h.screen.save(5, 9, 21, 50);
   std::string rec = makeBox(h.rt, 5, 10, 20, 50, std::string("N/BG,N/W"), 1);
   ASSERT_GE(rec.size(), 38u);
+  EXPECT_EQ(rec.substr(38), under);
   EXPECT_EQ(rec.substr(0, 30), std::string(colourBefore + std::string(30 - colourBefore.size(), ' ')));
   EXPECT_EQ(rec.substr(30, 8), " 5 92150");
   EXPECT_EQ(rec.size(), 38u + 2 * 17 * 42);
@@ -215,6 +291,15 @@ TEST(MakeBox, RecordLayoutAndUnbox) {
   unBox(h.rt, rec);
   EXPECT_EQ(h.screen.cells(), cells);
   EXPECT_EQ(h.screen.color(), colourBefore);
+  // A colour string longer than 30 characters is cut in the record.
+  h.screen.setColor("GR+/BG,GR+/BG,GR+/BG,GR+/BG,GR+/BG");
+  const std::string longColour = h.screen.color();
+  ASSERT_GT(longColour.size(), 30u);
+  std::string cut = makeBox(h.rt, 5, 10, 8, 20, std::string("N/W"), 0);
+  EXPECT_EQ(cut.substr(0, 38), longColour.substr(0, 30) + " 510 820");
+  EXPECT_EQ(cut.size(), 38u + 2 * 4 * 11);
+  unBox(h.rt, cut);
+  EXPECT_EQ(h.screen.cells(), cells);
 }
 
 TEST(MakeBox, ShadowAtTheScreenEdgeStaysInside) {

@@ -72,6 +72,17 @@ TEST(BoxMsg, TitleWidensOnlyBoxMsg) {
   EXPECT_EQ(s.at(wide.top + 2, wide.left, 1), "├");
   EXPECT_EQ(s.at(wide.textRow, wide.textCol, 5), "Short");
   EXPECT_EQ(s.at(wide.bottom - 1, wide.buttonCol, 8), " < OK > ");
+
+  // MSGBOX keeps its narrow box: the title is cut to the inside of the
+  // frame, and the screen around the box is as it was after closing.
+  UiHeadless n("{F10}{Enter}");
+  n.screen.fill(0, 0, 24, 79, xbase::Cell{178, 0x1F});
+  const auto before = n.screen.cells();
+  EXPECT_EQ(msgBox(n.rt, text, opt), 1);
+  ASSERT_EQ(n.shots.size(), 1u);
+  EXPECT_EQ(n.shots[0].at(narrow.top + 1, narrow.left, 12), "│" + opt.title.substr(0, 10) + "│");
+  EXPECT_EQ(n.shots[0].at(narrow.top + 1, narrow.left - 1, 1), "▓");
+  EXPECT_EQ(n.screen.cells(), before);
 }
 
 TEST(BoxMsg, PlacedBoxAndTimeLimit) {
@@ -241,8 +252,10 @@ TEST(PrnPort, EscGivesLpt1) {
   const auto& s = h.shots[0];
   EXPECT_EQ(s.at(8, 32, 14), "[Printer Port]");
   EXPECT_EQ(s.at(11, 34, 4), "COM1");
+  EXPECT_EQ(h.vars.find("_TOOLPRN")->str(), "LPT1");
   UiHeadless d("{Down}{Down}{Enter}");
   EXPECT_EQ(prnPort(d.rt), "COM1");
+  EXPECT_EQ(d.vars.find("_TOOLPRN")->str(), "COM1");
 }
 
 TEST(PReady, PortsThatAreNotTested) {

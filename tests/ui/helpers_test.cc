@@ -96,10 +96,6 @@ TEST(ExpressionHelpers, CalledFromExpressionTexts) {
   struct Case { const char* expr; const char* want; } cases[] = {
       {"TAKEOUT(PAL, ',', 5)", "W/N"},
       {"TAKEOUT('31:28:31:30', ':', 2)", "28"},
-      {"CENTER('abc', 8)", "  abc   "},
-      {"LJUST('  abc', 4)", "abc "},
-      {"RJUST('  abc', 4)", " abc"},
-      {"RJUST('abcdef', 4)", "cdef"},
       {"ADDSPACE('ab', 4)", "ab  "},
       {"VAR2CHAR('.F.')", ".F."},
       {"NBR2STR(12)", "12 CR"},
@@ -116,6 +112,50 @@ TEST(ExpressionHelpers, CalledFromExpressionTexts) {
   EXPECT_TRUE(h.run("ISPART(3, 1, 2, 3)").logic());
   EXPECT_FALSE(h.run("ISPART(3)").logic());
   EXPECT_EQ(h.run("NBR2STR(0)").str().substr(h.run("NBR2STR(0)").str().size() - 3), " CZ");
+}
+
+// The worked examples not shown above, called the way expression texts
+// call them.
+TEST(ExpressionHelpers, WorkedExamplesThroughTheRegistry) {
+  ExprHeadless h;
+  h.vars.declareArray("ATEN", std::vector<int>{10}, true);
+  h.run("ASTORE(ATEN, 1, 1)");
+  h.run("ATEN[7] := 1");
+  struct Case { const char* colour; const char* expr; double want; } nums[] = {
+      {"W/B,GR+/R,,,W/N", "STANDARD()", 23},
+      {"w/b+,W/N+", "STANDARD()", 151},
+      {"W/B,GR+/R,,,W/N", "ENHANCED()", 78},
+      {"W/B,GR+/R,,,W/N", "UNSELECTED()", 7},
+      {"", "ALENG(ATEN)", 3},
+      {"", "AKOUNT(ATEN, 1)", 2},
+      {"", "LEN(TAKEOUT('', ',', 1))", 0},
+  };
+  for (const auto& c : nums) {
+    if (*c.colour) h.screen.setColor(c.colour);
+    Value v = h.run(c.expr);
+    ASSERT_TRUE(v.isNum()) << c.expr;
+    EXPECT_EQ(v.num(), c.want) << c.colour << " " << c.expr;
+  }
+  struct Text { const char* expr; const char* want; } texts[] = {
+      {"CENTER('abc', 8)", "  abc   "},
+      {"LJUST('  abc', 4)", "abc "},
+      {"RJUST('  abc', 4)", " abc"},
+      {"RJUST('abcdef', 4)", "cdef"},
+      {"TAKEOUT('a,b', '', 1)", "a,b"},
+      {"TAKEOUT('a,b', ',', 3)", ""},
+      {"TAKEOUT('a,,b', ',', 2)", ""},
+  };
+  for (const auto& c : texts) EXPECT_EQ(h.run(c.expr).str(), c.want) << c.expr;
+  EXPECT_FALSE(h.run("ISPRN(3)").logic());
+
+  h.run("ATT(0, 0, 24, 79, 7, CHR(177))");
+  EXPECT_EQ(h.at(24, 79, 1), "▒");
+  EXPECT_EQ(h.attr(12, 40), 7);
+  h.run("ATT(5, 10, 5, 9, 112)");
+  EXPECT_EQ(h.attr(5, 10), 7);
+  h.run("PRNT(1, 78, 'ABCD', 7)");
+  EXPECT_EQ(h.at(1, 78, 2), "AB");
+  EXPECT_EQ(h.at(2, 0, 2), "CD");
 }
 
 TEST(ExpressionHelpers, NamesTypesAndPictures) {

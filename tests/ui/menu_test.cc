@@ -72,6 +72,7 @@ TEST(MenuPd, KeysOnTheBarAndInThePullDowns) {
       {1, 0, "q{Enter}", {28, 6, 1}},
       {1, 0, "Z{F2}u{Enter}", {21, 5, 1}},  // letters that are no trigger are ignored
       {2, 0, "{Esc}", {0, 0, 0}},
+      {2, -1, "{Esc}", {0, 0, 0}},  // any item below 1 means the bar; Esc gives 0 for both
       // Pull-downs: separators skipped one at a time, wrap at both ends.
       {1, 4, "{Down}{Enter}", {6, 1, 6}},
       {1, 8, "{Up}{Enter}", {6, 1, 6}},

@@ -51,6 +51,12 @@ int daysIn(int y, int m) {
 
 DayNumber dateArg(Args a, size_t i, const char* fn) { return date(a, i, fn); }
 
+// A day number moved outside the calendar (years 1 to 9999) is the empty date.
+DayNumber inCalendar(long long day) {
+  constexpr long long kFirst = 1721426, kLast = 5373484;  // 01/01/0001, 12/31/9999
+  return day >= kFirst && day <= kLast ? static_cast<DayNumber>(day) : 0;
+}
+
 std::string trimSpaces(std::string_view s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return "";
@@ -212,8 +218,8 @@ void registerExpressionLibrary(Registry& r) {
     int y, m, dd;
     ymdFromDay(d, y, m, dd);
     switch (k) {
-      case 1: return Value::date(static_cast<DayNumber>(std::max<long long>(0, d + n)));
-      case 2: return Value::date(static_cast<DayNumber>(std::max<long long>(0, d + 7 * n)));
+      case 1: return Value::date(inCalendar(d + n));
+      case 2: return Value::date(inCalendar(d + 7 * n));
       case 3: {
         long long idx = static_cast<long long>(y) * 12 + m + n - 1;
         long long ny = idx / 12;

@@ -4,6 +4,7 @@
 // (a stored query, a label line, an index key from a file) can only compute,
 // so the functions that create, write, rename or erase files, and the
 // handle functions, are left to the program's own code.
+#include "xbase/env.h"
 #include "xbase/expr/registry.h"
 #include "xbase/files.h"
 #include "xbase/lib/args.h"
@@ -45,6 +46,12 @@ void registerFileFunctions(Registry& r) {
   r.addBuiltin("MEMOREAD", 1, 1, [](Runtime& rt, Args a) {
     const std::string& name = text(a, 0, "MEMOREAD");
     if (!rt.files) return Value::chr("");
+    // A file bigger than any text may be is refused before it is read, so
+    // a text naming a huge file cannot exhaust the memory.
+    if (rt.env) {
+      auto st = rt.env->stat(rt.env->resolve(name));
+      if (st.isOk()) checkLength(rt, static_cast<long double>(st.value().size), "MEMOREAD");
+    }
     std::string s = rt.files->memoread(name);
     checkLength(rt, static_cast<long double>(s.size()), "MEMOREAD");
     return Value::chr(std::move(s));

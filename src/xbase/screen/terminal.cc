@@ -17,6 +17,7 @@
 #include "xbase/error.h"
 #include "xbase/screen/cp437.h"
 #include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
 
 namespace xbase {
 namespace {
@@ -309,7 +310,15 @@ void TerminalBackend::handleEvents() {
   }
 }
 
+void TerminalBackend::endProgram() {
+  if (g_endSignal && !endThrown_) {
+    endThrown_ = true;
+    throw ProgramEnd{std::string(), 128 + static_cast<int>(g_endSignal)};
+  }
+}
+
 void TerminalBackend::present(const Screen& screen) {
+  endProgram();  // long work shows its progress here, and so ends too
   last_ = &screen;
   handleEvents();
   if (tooSmall_) return;
@@ -397,7 +406,10 @@ void TerminalBackend::pump(double seconds) {
 std::optional<int> TerminalBackend::readKey(double seconds) {
   const double deadline = seconds < 0 ? 0 : now() + seconds;
   for (;;) {
-    if (g_endSignal) throw ProgramEnd{std::string(), 128 + static_cast<int>(g_endSignal)};
+    if (g_endSignal) {
+      endProgram();
+      return key::Esc;  // a wait while the program winds down: let it go on
+    }
     handleEvents();
     if (tooSmall_) keys_.clear();  // keys typed at the notice do not reach the program
     if (!keys_.empty()) {

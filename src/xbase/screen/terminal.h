@@ -45,6 +45,9 @@ class TerminalBackend : public Backend {
   void checkSize();
   void pump(double seconds);  // reads input bytes into the decoder
   void writeAll(const std::string& s);
+  // After SIGTERM, SIGHUP or SIGINT: throws ProgramEnd, once, so the program
+  // unwinds (tables written and closed, scratch files removed).
+  void endProgram();
 
   KeyDecoder decoder_;
   std::deque<int> keys_;
@@ -59,6 +62,7 @@ class TerminalBackend : public Backend {
   int shape_ = -1;  // cursor shape last sent
   int cursorRow_ = -1, cursorCol_ = -1;  // where the cursor was left
   bool cursorShown_ = false;
+  bool endThrown_ = false;  // the ProgramEnd of an ending signal is on its way
 };
 
 // Everything a program needs to run in the terminal.

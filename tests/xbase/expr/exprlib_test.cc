@@ -65,6 +65,8 @@ TEST_F(ExpressionLibrary, DateHelpers) {
       {"DATECALC(CTOD(\"01/01/92\"), 10, 1)", "D:01/11/92"},
       {"DATECALC(CTOD(\"01/01/92\"), 2, 2)", "D:01/15/92"},
       {"DTOC(DATECALC(CTOD(\"\"), 2, 2))", "C:  /  /  "},
+      {"EMPTY(DATECALC(CTOD(\"01/01/92\"), -1000000, 1))", "L:.T."},  // before year 1
+      {"EMPTY(DATECALC(CTOD(\"01/01/92\"), 3000000, 2))", "L:.T."},   // after 9999
       {"BEGEND(CTOD(\"09/15/94\"), 1, 1, 1)", "D:09/11/94"},  // back to Sunday
       {"BEGEND(CTOD(\"09/15/94\"), 2, 1, 7)", "D:09/17/94"},  // on to Saturday
       {"BEGEND(CTOD(\"09/15/94\"), 1, 1, 5)", "D:09/15/94"},  // already Thursday

@@ -473,6 +473,11 @@ TEST_F(FileFunctions, LookButDoNotWrite) {
   for (const char* f : {"ERASE", "FERASE", "RENAME", "FCREATE", "FWRITE", "MEMOWRIT", "FOPEN"})
     EXPECT_EQ(reg.find(f), nullptr) << f;
   EXPECT_EQ(errorOf("FERASE(" + q("A.TXT") + ")"), "missing EXTERNAL");
+  // A file longer than a text may be is refused before it is read.
+  rt.env = env.get();
+  ev.limits().maxTextLength = 3;
+  EXPECT_EQ(errorOf("MEMOREAD(" + q("A.TXT") + ")"), "string overflow");
+  EXPECT_EQ(eval("MEMOREAD(" + q("B.TXT") + ")").str(), "xy");
   EXPECT_TRUE(std::filesystem::exists(dir / "A.TXT"));
 }
 

@@ -159,6 +159,9 @@ TEST(MemFile, DamagedFilesGiveACleanError) {
   EXPECT_EQ(decodeMemFile(good + "garbage").size(), 2u);
   EXPECT_EQ(decodeMemFile(good.substr(0, good.size() - 1)).size(), 2u);  // no final 26
   EXPECT_EQ(decodeMemFile("").size(), 0u);
+  // The end mark ends the records even when 32 or more bytes follow it.
+  EXPECT_EQ(decodeMemFile(good + std::string(64, '\x1a')).size(), 2u);
+  EXPECT_EQ(decodeMemFile(good + std::string(40, 'Z')).size(), 2u);
   struct Row { const char* what; std::string bytes; } rows[] = {
       {"unknown type", [&] { std::string s = good; s[11] = static_cast<char>(0xC1); return s; }()},
       {"text past the end", [&] { std::string s = good; s[17] = 10; return s; }()},

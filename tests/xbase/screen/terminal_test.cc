@@ -174,6 +174,31 @@ TEST(Terminal, EndingSignalUnwindsTheProgramAndRestoresTheTerminal) {
   std::filesystem::remove(marker);
 }
 
+// Long work that shows its progress (a flush of the screen) ends there,
+// unwinding like a wait does.
+TEST(Terminal, EndingSignalEndsLongWorkAtItsNextProgressShown) {
+  const std::string marker =
+      (std::filesystem::temp_directory_path() / ("tl-term-busy-" + std::to_string(getpid()))).string();
+  std::filesystem::remove(marker);
+  PtyRun r = runOnPty(
+      [&](xbase::TerminalRun& run) {
+        struct PutAway {
+          std::string path;
+          ~PutAway() { std::ofstream(path) << "closed"; }
+        } work{marker};
+        kill(getpid(), SIGHUP);
+        for (int step = 0;; ++step) {
+          run.screen.say(24, 0, "step " + std::to_string(step));
+          run.screen.flush();
+        }
+      },
+      "");
+  EXPECT_EQ(r.status, 128 + SIGHUP);
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
+  std::filesystem::remove(marker);
+}
+
 // Work that never reaches a key wait is ended after a short grace time,
 // with the terminal given back all the same.
 TEST(Terminal, EndingSignalDuringLongWorkEndsItAfterTheGraceTime) {
@@ -183,7 +208,7 @@ TEST(Terminal, EndingSignalDuringLongWorkEndsItAfterTheGraceTime) {
         run.screen.say(0, 0, "busy");
         run.screen.flush();
         kill(getpid(), SIGTERM);
-        for (;;) run.clock.sleepFor(0.05);  // busy, never waits for a key
+        for (;;) run.clock.sleepFor(0.05);  // busy: never waits, never shows progress
       },
       "");
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
