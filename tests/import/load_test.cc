@@ -539,3 +539,67 @@ TEST(SharedListings, LoadThroughBothPasses) {
 
 }  // namespace
 }  // namespace tl
+
+namespace tl {
+namespace {
+
+// One line of each real listing, as the two passes make it into a record
+// (at 2400 bit/s). Listings of other layouts are cut by the same column
+// rules, so the date-before-size layout loses its date and its size reads
+// the day of the month, as the rules say.
+TEST(SharedListings, SampleRecordOfEveryListing) {
+  struct Case {
+    const char* file;
+    const char* exts;
+    Rec rec;
+  };
+  const std::string cat = "Real listing   ";
+  const Case cases[] = {
+      {"walnut-cpm_00-INDEX.TXT", " BEE .BEE ",
+       {"64X32I.BEE", "    128", "1987-10-31", "RunM's at 900H - sets 64 by 32 CRT and small",
+        "00:00", "XX", cat}},
+      // Line feeds only; a download counter in front of the description.
+      {"textfiles_bbs_FILELISTS_fuzzylogic.txt", " ZIP .ZIP ",
+       {"CRASH45.ZIP", " 104220", "1994-12-31", "[00] Crash a BBS door game", "07:14", "XX", cat}},
+      // One blank before every name; slash dates.
+      {"textfiles_bbs_FILELISTS_filelst_CircuitCellar_EXCERPT.txt", " EXE .EXE ",
+       {"ARC.EXE", "  65339", "1989-02-23", "Used to break apart ARC files", "04:32", "XX", cat}},
+      {"textfiles_bbs_FILELISTS_liberty.txt", " ARC .ARC ",
+       {"BRAINWSH.ARC", "      9", "", "23552 Article on brainwashing by Dick Sutphen", "00:00",
+        "XX", cat}},
+      {"textfiles_bbs_FILELISTS_mbfile_EXCERPT.txt", " ZIP .ZIP ",
+       {"1291ECHO.ZIP", "     21", "", "r, 1991 Austin, Texas bbs list.", "00:00", "XX", cat}},
+      // A tab after a name of twelve characters; Ctrl-Z padding at the end.
+      {"walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST", " LBR .LBR ",
+       {"ARRAY10B.LBR", "       ", "", "te a two dimensional array", "00:00", "XX", cat}},
+      {"SuperHackerDocs_FILES.BBS", " DOC .DOC ",
+       {"DBF.DOC", "       ", "", "base format documentation", "00:00", "XX", cat}},
+  };
+  int seen = 0;
+  for (const Case& c : cases) {
+    const std::string path = kShared + c.file;
+    if (!std::ifstream(path).good()) continue;
+    ++seen;
+    SCOPED_TRACE(c.file);
+    CommandFixture fx;
+    xbase::WorkAreas& a = fx.areas();
+    a.select(kStagingArea);
+    ASSERT_TRUE(bldDbf(a, "TEMP", std::string_view(kStagingFieldList)));
+    ASSERT_TRUE(stageListing(fx.rt(), a.current(), path, c.exts).status.isOk());
+    a.select(kListArea);
+    ASSERT_TRUE(bldDbf(a, "LIST", std::string_view(kLoadFieldList)));
+    convertStaged(a.area(kStagingArea), a.current(), LoadCodes{"XX", cat, 240});
+    bool found = false;
+    for (const Rec& r : records(fx))
+      if (r.fname == c.rec.fname) {
+        EXPECT_EQ(r, c.rec);
+        found = true;
+        break;
+      }
+    EXPECT_TRUE(found) << c.rec.fname;
+  }
+  if (seen == 0) GTEST_SKIP() << "no shared listings in " << kShared;
+}
+
+}  // namespace
+}  // namespace tl
