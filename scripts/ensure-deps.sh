@@ -16,7 +16,7 @@ have_cmd sqlite3 || need+=(sqlite3)
 have_pkg libgtest-dev      || need+=(libgtest-dev)
 have_pkg libgmock-dev      || need+=(libgmock-dev)
 have_pkg libbenchmark-dev  || need+=(libbenchmark-dev)
-have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+have_pkg libclang-rt-dev   || need+=(libclang-rt-dev)
 have_pkg python3-dbfread   || need+=(python3-dbfread)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && have_cmd apt-get; then

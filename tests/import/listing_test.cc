@@ -252,8 +252,9 @@ TEST(SharedListings, EveryLineCutsIntoFieldsOfTheRecordWidths) {
       ASSERT_EQ(f.fname.size(), kFnameWidth);
       ASSERT_EQ(f.size.size(), kSizeWidth);
       const size_t firstDigit = f.size.find_first_not_of(' ');
-      if (firstDigit != std::string::npos)
+      if (firstDigit != std::string::npos) {
         ASSERT_EQ(f.size.find_first_not_of("0123456789", firstDigit), std::string::npos) << f.size;
+      }
       ASSERT_LE(f.comments.size(), kLoadCommentsWidth);
       ASSERT_LE(f.dateText.size(), 8u);
       stodDate(f.dateText);

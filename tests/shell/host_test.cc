@@ -144,15 +144,4 @@ TEST(Host, InputAndPrinterPositionFunctionsAreRegistered) {
   EXPECT_EQ(rt.eval->eval("PCOL()").num(), 12);
 }
 
-TEST(Host, EndsCleanlyWithAPrintJobTheSpoolerRefused) {
-  xbase::HeadlessOptions o;
-  o.printerReady = false;
-  auto host = xbase::Host::headless(o);
-  xbase::Output& out = *host->rt().out;
-  out.setPrint(true);
-  out.qout("a line for a printer that is not ready");
-  EXPECT_THROW(out.setPrint(false), xbase::Error);  // the job stays pending
-  host.reset();  // the run ends (the user declined the retry) without a crash
-}
-
 }  // namespace

@@ -186,9 +186,15 @@ TEST(Settings, FileLayoutOfEverySetting) {
     const Value* back = f.var(name.c_str());
     ASSERT_NE(back, nullptr) << name;
     EXPECT_EQ(back->type(), v.type()) << name;
-    if (v.isChar()) EXPECT_EQ(back->str(), v.str()) << name;
-    if (v.isNum()) EXPECT_EQ(back->num(), v.num()) << name;
-    if (v.isLogic()) EXPECT_EQ(back->logic(), v.logic()) << name;
+    if (v.isChar()) {
+      EXPECT_EQ(back->str(), v.str()) << name;
+    }
+    if (v.isNum()) {
+      EXPECT_EQ(back->num(), v.num()) << name;
+    }
+    if (v.isLogic()) {
+      EXPECT_EQ(back->logic(), v.logic()) << name;
+    }
   }
 }
 

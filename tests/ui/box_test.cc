@@ -20,8 +20,6 @@ void pattern(Headless& h) {
                                          static_cast<uint8_t>((r * 16 + c) % 256)});
 }
 
-std::string u(std::string_view cp) { return xbase::fromCp437(cp); }
-
 TEST(Bxx, DefaultFrameFilledWithBlanks) {
   for (std::string_view frame : {std::string_view(), std::string_view("")}) {
     Headless h;

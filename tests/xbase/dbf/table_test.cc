@@ -88,7 +88,9 @@ TEST(NumberFormat, NumbersAreFittedToTheFieldAndRoundedAsShown) {
     std::string s;
     bool ok = dbf::formatNumber(c.v, c.w, c.d, &s);
     EXPECT_EQ(ok, c.out != nullptr) << c.v;
-    if (c.out) EXPECT_EQ(s, c.out) << c.v;
+    if (c.out) {
+      EXPECT_EQ(s, c.out) << c.v;
+    }
   }
 }
 
