@@ -90,20 +90,29 @@ TEST_F(CorruptionTest, TruncatedFilesGiveCleanErrors) {
     env.putFile("/LIST.DBF", dbf.substr(0, len));
     int cls = readAll();
     EXPECT_TRUE(cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db)) << len;
+    EXPECT_EQ(env.fileBytes("/LIST.DBF"), dbf.substr(0, len)) << "written into at " << len;
   }
   env.putFile("/LIST.DBF", dbf);
   // A truncated memo file: the memo text that runs off the end is an error.
   env.putFile("/LIST.DBT", dbt.substr(0, dbt.size() - 600));
   EXPECT_EQ(readAll(), int(ErrorClass::Db));
   EXPECT_EQ(lastError.description, "memo file corrupted");
+  EXPECT_EQ(env.fileBytes("/LIST.DBT"), dbt.substr(0, dbt.size() - 600));
   env.putFile("/LIST.DBT", dbt.substr(0, 3));
   EXPECT_EQ(readAll(), int(ErrorClass::Open));
+  // A missing memo file is an open error naming it, with DOS code 2.
+  ASSERT_TRUE(env.remove("/LIST.DBT").isOk());
+  EXPECT_EQ(readAll(), int(ErrorClass::Open));
+  EXPECT_EQ(lastError.dosCode, 2);
+  EXPECT_EQ(lastError.operands.at(0).str(), "LIST.DBT");
+  EXPECT_FALSE(env.hasFile("/LIST.DBT"));
   env.putFile("/LIST.DBT", dbt);
   // A truncated index is refused or reported, never followed out of the file.
   for (size_t len : {size_t(0), size_t(100), size_t(1024), ntx.size() - 1024, ntx.size() - 1}) {
     env.putFile("/LIST.NTX", ntx.substr(0, len));
     EXPECT_EQ(readAll(), int(ErrorClass::Db)) << len;
     EXPECT_EQ(lastError.description, "index file corrupted") << len;
+    EXPECT_EQ(env.fileBytes("/LIST.NTX"), ntx.substr(0, len)) << "written into at " << len;
   }
 }
 
@@ -138,6 +147,10 @@ TEST_F(CorruptionTest, FlippedBytesNeverCrashOrHang) {
     EXPECT_TRUE(cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db) ||
                 (cls == int(ErrorClass::Undef) && lastError.description == "variable does not exist"))
         << round << " " << lastError.description;
+    // Reading never writes: not the table, the memo file or the index.
+    EXPECT_EQ(env.fileBytes("/LIST.DBF"), d) << round;
+    EXPECT_EQ(env.fileBytes("/LIST.DBT"), m) << round;
+    EXPECT_EQ(env.fileBytes("/LIST.NTX"), x) << round;
   }
 }
 
