@@ -147,6 +147,20 @@ std::string Env::tempNameFor(const std::string& path) {
   }
 }
 
+Result<std::unique_ptr<File>> Env::createScratch(const std::string& target, std::string* tmp) {
+  *tmp = tempNameFor(target);
+  auto f = create(*tmp);
+  if (!f.isOk()) return f.status().renamed(*tmp, target);
+  return f;
+}
+
+Status Env::replaceWith(const std::string& tmp, const std::string& target) {
+  Status s = rename(tmp, target);
+  if (s.isOk()) return s;
+  (void)remove(tmp);
+  return s.renamed(tmp, target);
+}
+
 // ---------------------------------------------------------------- POSIX
 
 namespace {
@@ -440,6 +454,7 @@ Status MemEnv::rename(const std::string& from, const std::string& to) {
   auto it = files_.find(a);
   if (it == files_.end()) return Status::notFound(from);
   if (!dirs_.count(parentOf(b))) return Status::pathNotFound(to);
+  if (dirs_.count(b)) return Status::accessDenied(from);
   auto node = it->second;
   files_.erase(it);
   auto old = files_.find(b);

@@ -81,6 +81,12 @@ class Env {
   Result<std::vector<DirEntry>> glob(const std::string& pattern);
   // A name for a scratch file beside `path` that does not exist yet.
   std::string tempNameFor(const std::string& path);
+  // Creates a scratch file beside `target` (its name goes to *tmp). A failure
+  // names `target`: that is the file the user asked for.
+  Result<std::unique_ptr<File>> createScratch(const std::string& target, std::string* tmp);
+  // Moves a finished scratch file over `target` in one step. On failure the
+  // scratch file is removed and the failure names `target`.
+  Status replaceWith(const std::string& tmp, const std::string& target);
 };
 
 // DOS wildcard match ('*' any run, '?' one character), without regard to case.

@@ -50,4 +50,11 @@ std::string Status::toString() const {
   return s;
 }
 
+Status Status::renamed(const std::string& from, const std::string& to) const {
+  if (!rep_ || rep_->file != from) return *this;
+  Status s = *this;
+  s.rep_ = std::make_shared<const Rep>(Rep{rep_->msg, to, rep_->offset});
+  return s;
+}
+
 }  // namespace xbase

@@ -63,6 +63,10 @@ class Status {
   int dosCode() const;
   // "Corruption: TEST.NTX at 1024: page item count out of range"
   std::string toString() const;
+  // The same failure told under the name `to` when it names `from`. A whole-file
+  // rewrite works on a scratch file, but the user asked for (and is told
+  // about) the file that the scratch file replaces.
+  Status renamed(const std::string& from, const std::string& to) const;
 
  private:
   // An OK status carries nothing, so passing one around costs next to nothing.

@@ -187,9 +187,9 @@ TEST(ErrorHandlers, OpenErrorAtStartAsksRetryAndNEndsWithTheMessage) {
   std::filesystem::create_directory(dir.file("FILETYPE.NDF"));
   ProgramRun run(std::string(kSplash) + "xYN", inDir(dir.path()));
   ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
-  EXPECT_EQ(run.endMessage().rfind("Proc TL5 line 5, open error ", 0), 0u) << run.endMessage();
-  // The file is named as the storage layer reports it, then the DOS code.
-  EXPECT_EQ(run.endMessage().substr(run.endMessage().size() - 4), " (5)") << run.endMessage();
+  // The index the program asked for is named (under the path it was tried
+  // with), not the scratch file it is built in, then the DOS code.
+  EXPECT_EQ(run.endMessage(), "Proc TL5 line 5, open error FILETYPE.NDF (5)");
   EXPECT_EQ(run.line(0).rfind(run.endMessage().substr(0, 40), 0), 0u) << run.text();
   EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
   EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);  // x ignored, Y retried, N ended

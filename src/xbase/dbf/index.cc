@@ -466,8 +466,8 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
   keys.recnos.clear();
   keys.recnos.shrink_to_fit();
 
-  std::string tmp = env->tempNameFor(path);
-  auto out = env->create(tmp);
+  std::string tmp;
+  auto out = env->createScratch(path, &tmp);
   if (!out.isOk()) return out.status();
   std::unique_ptr<File> f = out.take();
   Status st;
@@ -536,11 +536,11 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
   if (st.isOk()) st = f->write(0, h.data(), h.size());
   if (st.isOk()) st = f->sync();
   f.reset();
-  if (st.isOk()) st = env->rename(tmp, path);
   if (!st.isOk()) {
     (void)env->remove(tmp);
-    return st;
+    return st.renamed(tmp, path);
   }
+  XB_RETURN_IF_ERROR(env->replaceWith(tmp, path));
   return open(env, path);
 }
 

@@ -39,6 +39,7 @@ bool hasMemoField(const std::vector<FieldDesc>& f) {
 Table::~Table() { (void)close(); }
 
 std::string Table::memoPath() const { return memoPathFor(path_); }
+std::string Table::memoPathOf(const std::string& tablePath) { return memoPathFor(tablePath); }
 
 int Table::fieldIndex(std::string_view name) const {
   std::string n(name);
@@ -166,14 +167,12 @@ Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
   t->file_ = f.take();
   std::string bytes = dbf::encodeHeader(h);
   bytes.push_back(dbf::kEndOfFile);
-  XB_RETURN_IF_ERROR(t->file_->write(0, bytes.data(), bytes.size()));
-  if (hasMemoField(fields)) {
-    Status s = t->openMemo(true);
-    if (!s.isOk()) {
-      t->file_.reset();
-      (void)env->remove(path);
-      return s;
-    }
+  Status s = t->file_->write(0, bytes.data(), bytes.size());
+  if (s.isOk() && hasMemoField(fields)) s = t->openMemo(true);
+  if (!s.isOk()) {
+    t->file_.reset();
+    (void)env->remove(path);
+    return s;
   }
   t->buf_.assign(h.recordLength, ' ');
   t->recno_ = 1;
@@ -450,14 +449,14 @@ Status Table::writeFixedHeader(File* f, uint32_t count) {
 Status Table::pack() {
   if (readOnly_) return Status::accessDenied(path_);
   XB_RETURN_IF_ERROR(flush());
-  std::string tmp = env_->tempNameFor(path_);
-  auto out = env_->create(tmp);
+  std::string tmp;
+  auto out = env_->createScratch(path_, &tmp);
   if (!out.isOk()) return out.status();
   std::unique_ptr<File> f = out.take();
   auto fail = [&](Status s) {
     f.reset();
     (void)env_->remove(tmp);
-    return s;
+    return s.renamed(tmp, path_);
   };
   const size_t rl = hdr_.recordLength;
   std::string head(hdr_.headerLength, '\0');
@@ -502,11 +501,7 @@ Status Table::pack() {
   if (s.isOk()) s = f->sync();
   if (!s.isOk()) return fail(s);
   f.reset();
-  s = env_->rename(tmp, path_);
-  if (!s.isOk()) {
-    (void)env_->remove(tmp);
-    return s;
-  }
+  XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   file_ = re.take();
@@ -521,9 +516,9 @@ Status Table::pack() {
 Status Table::zap() {
   if (readOnly_) return Status::accessDenied(path_);
   XB_RETURN_IF_ERROR(flush());
-  std::string tmp = env_->tempNameFor(path_);
+  std::string tmp;
   {
-    auto out = env_->create(tmp);
+    auto out = env_->createScratch(path_, &tmp);
     if (!out.isOk()) return out.status();
     std::unique_ptr<File> f = out.take();
     char eof = dbf::kEndOfFile;
@@ -533,10 +528,10 @@ Status Table::zap() {
     if (!s.isOk()) {
       f.reset();
       (void)env_->remove(tmp);
-      return s;
+      return s.renamed(tmp, path_);
     }
   }
-  XB_RETURN_IF_ERROR(env_->rename(tmp, path_));
+  XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   file_ = re.take();
@@ -552,9 +547,9 @@ Status Table::zap() {
     std::string mtmp = env_->tempNameFor(mp);
     memo_.reset();
     auto m = Memo::create(env_, mtmp);
-    if (!m.isOk()) return m.status();
+    if (!m.isOk()) return m.status().renamed(mtmp, mp);
     m.value().reset();
-    XB_RETURN_IF_ERROR(env_->rename(mtmp, mp));
+    XB_RETURN_IF_ERROR(env_->replaceWith(mtmp, mp));
     auto mo = Memo::open(env_, mp, false);
     if (!mo.isOk()) return mo.status();
     memo_ = mo.take();

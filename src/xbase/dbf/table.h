@@ -41,6 +41,8 @@ class Table {
 
   const std::string& path() const { return path_; }
   std::string memoPath() const;
+  // The memo file that goes with a table of this name.
+  static std::string memoPathOf(const std::string& tablePath);
   const std::vector<FieldDesc>& fields() const { return hdr_.fields; }
   int fieldCount() const { return static_cast<int>(hdr_.fields.size()); }
   int fieldIndex(std::string_view name) const;  // -1 when none

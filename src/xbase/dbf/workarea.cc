@@ -424,7 +424,7 @@ void WorkArea::flush() {
   for (auto& oi : indexes_) raise(oi.index->flush(), "WRITE");
 }
 
-void WorkArea::rebuildIndexes() {
+void WorkArea::rebuildIndexes(bool recordsMoved) {
   for (size_t k = 0; k < indexes_.size(); ++k) {
     OpenIndex& oi = indexes_[k];
     ntx::IndexHeader h = oi.index->header();
@@ -438,8 +438,15 @@ void WorkArea::rebuildIndexes() {
       keys.add(keyFor(k), r);
     }
     raise(oi.index->flush(), "INDEX");
-    oi.index.reset();
+    // The new file is built beside the old one and replaces it at the end.
+    std::unique_ptr<Index> old = std::move(oi.index);
+    if (recordsMoved) old.reset();
     auto built = Index::build(owner_->env(), path, h, std::move(keys));
+    if (!built.isOk() && !recordsMoved) {
+      // REINDEX: the old file is untouched and still describes the records.
+      oi.index = std::move(old);
+      raise(built.status(), "INDEX");
+    }
     if (!built.isOk()) {
       // The old file describes records that moved: remove it rather than
       // leave an index that points at the wrong records, and close it.
@@ -456,7 +463,7 @@ void WorkArea::pack() {
   requireTable("PACK");
   commit();
   raise(table_->pack(), "PACK");
-  rebuildIndexes();
+  rebuildIndexes(true);
   goTop();
 }
 
@@ -596,7 +603,7 @@ std::string WorkArea::indexFile(int n) const {
 void WorkArea::reindex() {
   requireTable("REINDEX");
   commit();
-  rebuildIndexes();
+  rebuildIndexes(false);
   goTop();
 }
 
@@ -769,29 +776,33 @@ struct ScratchTable {
       if (!memo.empty()) (void)env->remove(memo);
     }
   }
+  std::string finalMemo() const {
+    size_t dot = finalPath.rfind('.');
+    size_t slash = finalPath.rfind('/');
+    std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? finalPath.substr(0, dot) : finalPath;
+    std::string ext = finalPath.substr(base.size());
+    bool lower = ext.size() > 1 && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return env->resolve(base + (lower ? ".dbt" : ".DBT"));
+  }
+  // A failure on the scratch files is told under the names they stand for.
+  Status named(const Status& s) const {
+    return s.renamed(tmpPath, finalPath).renamed(Table::memoPathOf(tmpPath), finalMemo());
+  }
   Status finish() {
     bool memo = t->hasMemo();
     std::string tmpMemo = t->memoPath();
-    XB_RETURN_IF_ERROR(t->close());
+    Status c = t->close();
+    if (!c.isOk()) return named(c);
     t.reset();
     if (memo) {
-      std::string dir, fm;
-      size_t dot = finalPath.rfind('.');
-      size_t slash = finalPath.rfind('/');
-      std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? finalPath.substr(0, dot) : finalPath;
-      std::string ext = finalPath.substr(base.size());
-      bool lower = ext.size() > 1 && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-      std::string finalMemo = env->resolve(base + (lower ? ".dbt" : ".DBT"));
-      Status s = env->rename(tmpMemo, finalMemo);
+      std::string to = finalMemo();
+      Status s = env->replaceWith(tmpMemo, to);
       if (!s.isOk()) {
-        (void)env->remove(tmpMemo);
         (void)env->remove(tmpPath);
         return s;
       }
     }
-    Status s = env->rename(tmpPath, finalPath);
-    if (!s.isOk()) (void)env->remove(tmpPath);
-    return s;
+    return env->replaceWith(tmpPath, finalPath);
   }
 };
 
@@ -817,7 +828,7 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
   Env* env = owner_->env();
   ScratchTable out{env, path, env->tempNameFor(path), nullptr};
   auto t = Table::create(env, out.tmpPath, desc, owner_->today());
-  if (!t.isOk()) raise(t.status(), "COPY");
+  if (!t.isOk()) raise(out.named(t.status()), "COPY");
   out.t = t.take();
   out.t->setBatch(true);
   long n = 0;
@@ -828,15 +839,15 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
       if (cond && !cond()) continue;
     }
     raise(table_->load(), "COPY");
-    raise(out.t->appendBlank(), "COPY");
+    raise(out.named(out.t->appendBlank()), "COPY");
     rec.assign(1, table_->deleted() ? dbf::kMarked : dbf::kLive);
     for (int i : src) rec.append(table_->raw(i));
-    raise(out.t->setRecordBytes(rec), "COPY");
+    raise(out.named(out.t->setRecordBytes(rec)), "COPY");
     for (size_t k = 0; k < src.size(); ++k) {
       if (desc[k].type != 'M') continue;
       auto text = table_->memoText(src[k]);
       if (!text.isOk()) raise(text.status(), "COPY");
-      raise(out.t->put(int(k), Value::memo(text.take())), "COPY");
+      raise(out.named(out.t->put(int(k), Value::memo(text.take()))), "COPY");
     }
     ++n;
   }
@@ -851,8 +862,8 @@ long WorkArea::copyToSdf(const std::string& file, const CondFn& cond) {
   if (!hasExtension(name)) name += ".TXT";
   std::string path = owner_->env()->resolve(name);
   Env* env = owner_->env();
-  std::string tmp = env->tempNameFor(path);
-  auto f = env->create(tmp);
+  std::string tmp;
+  auto f = env->createScratch(path, &tmp);
   if (!f.isOk()) raise(f.status(), "COPY");
   std::unique_ptr<File> out = f.take();
   std::string buf;
@@ -861,7 +872,7 @@ long WorkArea::copyToSdf(const std::string& file, const CondFn& cond) {
   auto fail = [&](const Status& s) {
     out.reset();
     (void)env->remove(tmp);
-    raise(s, "COPY");
+    raise(s.renamed(tmp, path), "COPY");
   };
   for (goTop(); !eof_; skip(1)) {
     {
@@ -884,8 +895,7 @@ long WorkArea::copyToSdf(const std::string& file, const CondFn& cond) {
   Status s = out->write(at, buf.data(), buf.size());
   if (!s.isOk()) fail(s);
   out.reset();
-  s = env->rename(tmp, path);
-  if (!s.isOk()) fail(s);
+  raise(env->replaceWith(tmp, path), "COPY");
   return n;
 }
 
@@ -913,20 +923,20 @@ void WorkArea::copyStructureExtended(const std::string& file) {
   std::vector<FieldDesc> ext = {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
                                 {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 3, 0}};
   auto t = Table::create(env, out.tmpPath, ext, owner_->today());
-  if (!t.isOk()) raise(t.status(), "COPY");
+  if (!t.isOk()) raise(out.named(t.status()), "COPY");
   out.t = t.take();
   for (const FieldDesc& f : desc) {
-    raise(out.t->appendBlank(), "COPY");
+    raise(out.named(out.t->appendBlank()), "COPY");
     int len = f.width, dec = f.decimals;
     if (f.type == 'C' && f.width > 255) {
       // Wide character fields keep the high byte of the width in FIELD_DEC.
       len = f.width % 256;
       dec = f.width / 256;
     }
-    raise(out.t->put(0, Value::chr(f.name)), "COPY");
-    raise(out.t->put(1, Value::chr(std::string(1, f.type))), "COPY");
-    raise(out.t->put(2, Value::num(len, 3, 0)), "COPY");
-    raise(out.t->put(3, Value::num(dec, 3, 0)), "COPY");
+    raise(out.named(out.t->put(0, Value::chr(f.name))), "COPY");
+    raise(out.named(out.t->put(1, Value::chr(std::string(1, f.type)))), "COPY");
+    raise(out.named(out.t->put(2, Value::num(len, 3, 0))), "COPY");
+    raise(out.named(out.t->put(3, Value::num(dec, 3, 0))), "COPY");
   }
   raise(out.finish(), "COPY");
 }
@@ -1310,7 +1320,7 @@ void WorkAreas::create(const std::string& file, const std::vector<FieldDesc>& fi
   auto t = Table::create(env_, out.tmpPath, fields, today());
   if (!t.isOk()) {
     reportFileError(t.status().dosCode());
-    throw toError(t.status(), "CREATE", path);
+    throw toError(out.named(t.status()), "CREATE", path);
   }
   out.t = t.take();
   Status s = out.finish();

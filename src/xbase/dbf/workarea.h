@@ -166,7 +166,9 @@ class WorkArea {
   Index* controlling() const;
   void positionIndexOn(uint32_t recno);
   std::string keyFor(size_t i);   // key of index i for the current record
-  void rebuildIndexes();
+  // After PACK (recordsMoved) an index that cannot be rebuilt is removed; after
+  // REINDEX the old file stays open.
+  void rebuildIndexes(bool recordsMoved);
   void closeTable();
   void open(std::unique_ptr<Table> t, const std::string& alias);
   std::string resolveNew(const std::string& file, const char* ext) const;

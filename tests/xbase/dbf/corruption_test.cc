@@ -1,4 +1,5 @@
 // Damaged files give clean errors of the right class and are never written.
+#include <functional>
 #include <random>
 
 #include "dbf_test_util.h"
@@ -89,20 +90,29 @@ TEST_F(CorruptionTest, TruncatedFilesGiveCleanErrors) {
     env.putFile("/LIST.DBF", dbf.substr(0, len));
     int cls = readAll();
     EXPECT_TRUE(cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db)) << len;
+    EXPECT_EQ(env.fileBytes("/LIST.DBF"), dbf.substr(0, len)) << "written into at " << len;
   }
   env.putFile("/LIST.DBF", dbf);
   // A truncated memo file: the memo text that runs off the end is an error.
   env.putFile("/LIST.DBT", dbt.substr(0, dbt.size() - 600));
   EXPECT_EQ(readAll(), int(ErrorClass::Db));
   EXPECT_EQ(lastError.description, "memo file corrupted");
+  EXPECT_EQ(env.fileBytes("/LIST.DBT"), dbt.substr(0, dbt.size() - 600));
   env.putFile("/LIST.DBT", dbt.substr(0, 3));
   EXPECT_EQ(readAll(), int(ErrorClass::Open));
+  // A missing memo file is an open error naming it, with DOS code 2.
+  ASSERT_TRUE(env.remove("/LIST.DBT").isOk());
+  EXPECT_EQ(readAll(), int(ErrorClass::Open));
+  EXPECT_EQ(lastError.dosCode, 2);
+  EXPECT_EQ(lastError.operands.at(0).str(), "LIST.DBT");
+  EXPECT_FALSE(env.hasFile("/LIST.DBT"));
   env.putFile("/LIST.DBT", dbt);
   // A truncated index is refused or reported, never followed out of the file.
   for (size_t len : {size_t(0), size_t(100), size_t(1024), ntx.size() - 1024, ntx.size() - 1}) {
     env.putFile("/LIST.NTX", ntx.substr(0, len));
     EXPECT_EQ(readAll(), int(ErrorClass::Db)) << len;
     EXPECT_EQ(lastError.description, "index file corrupted") << len;
+    EXPECT_EQ(env.fileBytes("/LIST.NTX"), ntx.substr(0, len)) << "written into at " << len;
   }
 }
 
@@ -137,6 +147,10 @@ TEST_F(CorruptionTest, FlippedBytesNeverCrashOrHang) {
     EXPECT_TRUE(cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db) ||
                 (cls == int(ErrorClass::Undef) && lastError.description == "variable does not exist"))
         << round << " " << lastError.description;
+    // Reading never writes: not the table, the memo file or the index.
+    EXPECT_EQ(env.fileBytes("/LIST.DBF"), d) << round;
+    EXPECT_EQ(env.fileBytes("/LIST.DBT"), m) << round;
+    EXPECT_EQ(env.fileBytes("/LIST.NTX"), x) << round;
   }
 }
 
@@ -207,6 +221,89 @@ TEST_F(FaultTest, FailedRenameKeepsTheOldFiles) {
   fault.clear();
   EXPECT_EQ(mem.fileBytes("/T.DBF"), before);
   EXPECT_EQ(areas.current().lastrec(), 50u);
+}
+
+// Every whole-file write goes through a scratch file; when it fails, the
+// error names the file the user asked for, never the scratch file.
+TEST_F(FaultTest, ScratchFileFailuresNameTheFileAskedFor) {
+  fill(30);
+  areas.current().indexOn("NAME", compileKey(&areas, "NAME"), "T");
+  areas.current().flush();
+  struct Op {
+    const char* what;
+    std::function<void()> run;
+    const char* file;
+  };
+  WorkArea& w = areas.current();
+  const Op ops[] = {
+      {"INDEX ON", [&] { w.indexOn("NAME", compileKey(&areas, "NAME"), "BYNAME"); }, "BYNAME.NTX"},
+      {"REINDEX", [&] { w.reindex(); }, "T.NTX"},
+      {"COPY TO", [&] { w.copyTo("OUT"); }, "OUT.DBF"},
+      {"COPY TO SDF", [&] { w.copyToSdf("OUT"); }, "OUT.TXT"},
+      {"COPY STRUCTURE EXTENDED", [&] { w.copyStructureExtended("EXT"); }, "EXT.DBF"},
+      {"CREATE", [&] { areas.create("NEW", {{"A", 'C', 5, 0}}); }, "NEW.DBF"},
+      {"PACK", [&] { w.pack(); }, "T.DBF"},
+      {"ZAP", [&] { w.zap(); }, "T.DBF"},
+  };
+  struct Fault {
+    const char* what;
+    std::function<void()> arm;
+    ErrorClass cls;
+  };
+  const Fault faults[] = {
+      {"create refused", [&] { fault.failCreates(true); }, ErrorClass::Open},
+      {"disk full", [&] { fault.failWritesAfter(0); }, ErrorClass::Db},
+      {"rename failed", [&] { fault.failRenames(true); }, ErrorClass::Db},
+  };
+  for (const Fault& f : faults) {
+    for (const Op& op : ops) {
+      SCOPED_TRACE(std::string(f.what) + " / " + op.what);
+      if (std::string(op.what) == "CREATE" && std::string(f.what) == "disk full") continue;  // nothing written yet
+      // A failed INDEX ON leaves the area without indexes, as a successful one
+      // closes the others.
+      if (w.indexCount() == 0) ASSERT_NO_THROW(w.setIndex({"T"}));
+      f.arm();
+      try {
+        op.run();
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.cls, f.cls) << e.description;
+        ASSERT_FALSE(e.operands.empty());
+        // A table with memos may fail on its memo file first; that name is
+        // as good (both are the user's files).
+        std::string memo = std::string(op.file).substr(0, std::string(op.file).size() - 4) + ".DBT";
+        if (e.operands[0].str() != memo) EXPECT_EQ(e.operands[0].str(), op.file);
+      }
+      fault.clear();
+      // The old index still describes the records: a failed REINDEX keeps it.
+      if (std::string(op.what) == "REINDEX") EXPECT_EQ(w.indexCount(), 1);
+      auto files = mem.list("/");
+      for (const auto& e : *files) EXPECT_EQ(e.name.find("~TL"), std::string::npos) << e.name;
+    }
+  }
+  // Nothing was lost on the way.
+  EXPECT_EQ(w.lastrec(), 30u);
+  EXPECT_EQ(w.indexCount(), 1);
+}
+
+// A directory in the way of an index: the open error names the index file
+// with the path under which it was tried.
+TEST_F(DbfTest, IndexThatCannotReplaceADirectoryNamesTheIndex) {
+  env.mkdir("/data/LIBERTY.NTX");
+  areas.create("/data/LIBERTY", {{"FNAME", 'C', 12, 0}});
+  areas.use("/data/LIBERTY");
+  addNames({"B", "A"});
+  try {
+    wa().indexOn("FNAME", key("FNAME"), "/data/LIBERTY");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.cls, ErrorClass::Open);
+    EXPECT_EQ(e.dosCode, 5);
+    EXPECT_EQ(e.operands.at(0).str(), "/data/LIBERTY.NTX");
+  }
+  auto files = env.list("/data");
+  for (const auto& e : *files) EXPECT_EQ(e.name.find("~TL"), std::string::npos) << e.name;
+  EXPECT_EQ(order(), (std::vector<std::string>{"B", "A"}));
 }
 
 TEST_F(FaultTest, AppendOnAFullDiskNeverCountsAPartialRecord) {
