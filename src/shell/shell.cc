@@ -189,6 +189,21 @@ std::string panelPath(xbase::Runtime& rt) {
   return curD(rt) + ":\\" + dir;
 }
 
+// Row 22 of the panel: the path followed by `tail` (the database and its
+// record count, or "<no database open>"). A directory too deep for the 77
+// columns from column 3 keeps its drive and its last part behind "...", so
+// the name and the count stay in view.
+std::string panelLine(xbase::Runtime& rt, const std::string& tail) {
+  constexpr size_t kWidth = 77;
+  std::string path = panelPath(rt);
+  if (path.size() + tail.size() <= kWidth) return path + tail;
+  const std::string head = path.substr(0, 3) + "...";  // "C:\..."
+  size_t room = kWidth > head.size() + tail.size() ? kWidth - head.size() - tail.size() : 0;
+  std::string rest = path.substr(3);
+  if (rest.size() > room) rest = rest.substr(rest.size() - room);
+  return (head + rest + tail).substr(0, kWidth);
+}
+
 void stats(xbase::Runtime& rt) {
   packit(rt);
   AppState& app = appState(rt);
@@ -200,7 +215,7 @@ void stats(xbase::Runtime& rt) {
     xbase::WorkArea& list = rt.areas->area(1);
     uint32_t n = list.used() ? list.lastrec() : 0;
     std::string records = n > 0 ? std::to_string(n) + " RECORDS" : " NO RECORDS";
-    scr(rt).say(22, 3, panelPath(rt) + "\\" + app.dbfName + " (" + records + ")");
+    scr(rt).say(22, 3, panelLine(rt, "\\" + app.dbfName + " (" + records + ")"));
     if (!app.ndxString.empty()) {
       scr(rt).say(23, 3, std::string(30, ' '));
       scr(rt).say(23, 3, "Indices: " + app.ndxString);
@@ -208,7 +223,7 @@ void stats(xbase::Runtime& rt) {
       scr(rt).say(24, 3, "Controlling index -  " + app.tlAcNdx[order - 1]);
     }
   } else {
-    scr(rt).say(22, 3, panelPath(rt) + kNoDatabase);
+    scr(rt).say(22, 3, panelLine(rt, kNoDatabase));
     scr(rt).clearEos(23, 3);
   }
   scr(rt).setColor(old);

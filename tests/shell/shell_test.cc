@@ -195,6 +195,35 @@ TEST(Stats, PathInTheRootAndInADirectoryWithAccents) {
   }
 }
 
+TEST(Stats, DeepDirectoryKeepsTheNameAndCountInView) {
+  // A path longer than the row gives up the middle of the directory, never
+  // the database name or its record count.
+  std::string base = std::filesystem::temp_directory_path().string() + "/tollery-deep-" +
+                     std::string(40, 'a') + "/" + std::string(40, 'b');
+  std::filesystem::create_directories(base);
+  {
+    xbase::HeadlessOptions o;
+    o.workDir = base;
+    auto host = xbase::Host::headless(o);
+    tl::AppState app;
+    host->rt().app = &app;
+    tl::installShell(host->rt());
+    tl::stats(host->rt());
+    std::string row = host->rt().screen->rowText(22);
+    EXPECT_EQ(row.substr(0, 9), "   C:\\...") << row;
+    EXPECT_NE(row.find(std::string(40, 'b') + "\\<no database open>"), std::string::npos) << row;
+    app.isFOpen = true;
+    app.dbfName = "LIBERTY";
+    tl::stats(host->rt());
+    row = host->rt().screen->rowText(22);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    EXPECT_EQ(row.size(), 80u);
+    EXPECT_EQ(row.substr(row.size() - 24), "bb\\LIBERTY ( NO RECORDS)") << row;
+  }
+  std::filesystem::remove_all(std::filesystem::temp_directory_path().string() + "/tollery-deep-" +
+                              std::string(40, 'a'));
+}
+
 }  // namespace
 
 namespace {
