@@ -98,21 +98,21 @@ void buildDefaultIndex(Runtime& rt, const std::string& base) {
 bool getFile(Runtime& rt, const std::string& title) {
   AppState& app = appState(rt);
   CursorOff cursor(rt);
+  // Until a table is open there is no current database, so every way out
+  // without one (none found, Esc, an unusable name, a failed open, an error
+  // unwinding through here) leaves neither its name and indexes in the
+  // status panel nor the table commands enabled: the caller may already have
+  // closed the previous table.
+  app.clearDatabase();
   const std::vector<std::string> names = tableFiles(rt);
   if (names.empty()) {
     app.infos(kNoDatabaseFound);
     return false;
   }
   const int k = boxChoice(rt, title, names);
-  if (k <= 0 || k > static_cast<int>(names.size())) {
-    app.isFOpen = false;
-    return false;
-  }
+  if (k <= 0 || k > static_cast<int>(names.size())) return false;
   const std::string base = tableBaseName(names[k - 1]);
-  if (base.empty()) {
-    app.isFOpen = false;
-    return false;
-  }
+  if (base.empty()) return false;
   app.dbfName = base;
   xbase::WorkAreas& areas = *rt.areas;
   // An error message names the step of the command as its line.
@@ -125,7 +125,6 @@ bool getFile(Runtime& rt, const std::string& title) {
   rt.errors.guard([&] { areas.use(names[k - 1]); });
   if (!areas.current().used()) {
     app.infos(std::vector<std::string>{kCannotOpen1, kCannotOpen2});
-    app.clearDatabase();
     return false;
   }
   xbase::WorkArea& wa = areas.current();

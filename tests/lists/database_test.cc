@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
 #include "lists/layouts.h"
@@ -172,6 +175,43 @@ TEST(GetFile, ADamagedTableIsReported) {
   EXPECT_EQ(fx.lastMessage(), std::string(kCannotOpen1) + "|" + kCannotOpen2);
   EXPECT_FALSE(fx.app.isFOpen);
   EXPECT_FALSE(fx.areas().current().used());
+}
+
+// Each way out of GET_FILE without an opened table forgets the database a
+// previous Open left current: not open, no index names, order back to 1.
+TEST(GetFile, EveryExitWithoutATableLeavesNoDatabaseCurrent) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::function<void(CommandFixture&)> setup;
+  };
+  const std::vector<Case> cases = {
+      {"no table in the directory", "", [](CommandFixture&) {}},
+      {"Esc in the pick box", "{Esc}", [](CommandFixture& fx) { makeList(fx, "LIST", {"A"}); }},
+      {"a name without a base", "{Enter}",
+       [](CommandFixture& fx) { fx.write(".DBF", ""); }},
+      {"a table without its memo file", "{Enter}",
+       [](CommandFixture& fx) {
+         makeList(fx, "LIST", {"A"});
+         std::remove(fx.path("LIST.DBT").c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandFixture fx(c.keys);
+    fx.rt().errors.setHandler([](xbase::Error&) { return xbase::ErrorAction::Default; });
+    c.setup(fx);
+    fx.app.isFOpen = true;
+    fx.app.tlAcNdx = {"OLD.NTX", "B.NTX", "", "", "", ""};
+    fx.app.ndxString = "OLD.NTX B.NTX ";
+    fx.app.ndxOrder = 2;
+    EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
+    EXPECT_FALSE(fx.app.isFOpen);
+    EXPECT_EQ(fx.app.indexCount(), 0);
+    EXPECT_EQ(fx.app.ndxString, "");
+    EXPECT_EQ(fx.app.ndxOrder, 1);
+    EXPECT_FALSE(fx.areas().area(kListArea).used());
+  }
 }
 
 // The index list: newest first, six at most, the first three open.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "shell/app_state.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
@@ -195,6 +197,38 @@ TEST(Dispatch, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
   EXPECT_EQ(queryDuring, "");
   EXPECT_EQ(f.query(), "");
   EXPECT_EQ(f.rt().areas->current().recno(), 1u);
+}
+
+// The open database vanishes from the directory; Open Database then finds no
+// table. Its tables were closed first, so the panel and the guard of the table
+// commands must no longer see the old database.
+TEST(Dispatch, OpenFindingNoTableLeavesNoDatabaseCurrent) {
+  Fixture f;
+  f.rt().areas->create("LIBERTY.DBF", {{"FNAME", 'C', 12, 0}});
+  f.rt().areas->closeAll();
+  f.run(1, "{Enter}");
+  ASSERT_TRUE(f.app.isFOpen);
+  ASSERT_EQ(f.app.tlAcNdx[0], "LIBERTY.NTX");
+  tl::stats(f.rt());
+  EXPECT_NE(f.screen().find("LIBERTY ( NO RECORDS)"), std::string::npos) << f.screen();
+
+  ASSERT_EQ(std::remove((f.host->workDir() + "/LIBERTY.DBF").c_str()), 0);
+  f.run(1, "{Enter}");  // OK on "No Database Found ..."
+  EXPECT_FALSE(f.app.isFOpen);
+  EXPECT_EQ(f.app.indexCount(), 0);
+  EXPECT_EQ(f.app.ndxString, "");
+  tl::stats(f.rt());
+  const std::string panel = f.rt().screen->rowText(22);
+  EXPECT_NE(panel.find("<no database open>"), std::string::npos) << panel;
+  EXPECT_EQ(f.rt().screen->rowText(23).find("Indices"), std::string::npos);
+
+  // (Reindex) is refused again.
+  bool reindexed = false;
+  tl::commands().reindex = [&](xbase::Runtime&) { reindexed = true; };
+  // The refusal's text is seen while its box waits for the key.
+  EXPECT_THROW(tl::dispatch(f.rt(), 10), xbase::ScriptExhausted);
+  EXPECT_FALSE(reindexed);
+  EXPECT_NE(f.screen().find(tl::kNeedDbf), std::string::npos) << f.screen();
 }
 
 TEST(Dispatch, OpenAndZapUseThePicker) {
