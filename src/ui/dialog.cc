@@ -33,9 +33,17 @@ MessageBoxGeometry messageBoxGeometry(const MessageText& msg, const MessageBoxOp
   }
   const bool hasTitle = !opt.title.empty();
   const int lines = static_cast<int>(msg.lines.size());
-  const int t = longest(msg.lines);
+  int t = longest(msg.lines);
   int m = std::max(t, static_cast<int>(g.buttonRow.size()) - 2);
   if (titleWidens) m = std::max(m, static_cast<int>(opt.title.size()));
+  // The box is m + 6 columns wide from column col - 3. A text too long for
+  // the screen (a long file name in a message) would push the frame and the
+  // start of the text off it: the box keeps to the screen instead, and the
+  // lines are cut at their end, so that their leading words stay in view.
+  const int maxM = opt.col ? std::max(kCols - 3 - *opt.col, 1) : kCols - 6;
+  m = std::min(m, maxM);
+  t = std::min(t, m);
+  g.textWidth = t;
   const int row = opt.row ? *opt.row : floorDiv((hasTitle ? 24 : 22) - lines, 2);
   int col, textCol;
   if (opt.col) {
@@ -71,7 +79,8 @@ int runMessageBox(Runtime& rt, const MessageText& msg, const MessageBoxOptions& 
   if (!opt.title.empty()) say(rt, g.top + 2, g.left, separator(inner));
   say(rt, g.bottom - 2, g.left, separator(inner));
   for (size_t k = 0; k < msg.lines.size(); ++k)
-    say(rt, g.textRow + static_cast<int>(k), g.textCol, msg.lines[k]);
+    say(rt, g.textRow + static_cast<int>(k), g.textCol,
+        msg.lines[k].substr(0, static_cast<size_t>(g.textWidth)));
   if (!opt.title.empty()) {
     // A title that the box was not widened for (MSGBOX) is cut to the
     // inside of the frame, so that nothing is written outside the saved

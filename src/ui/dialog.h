@@ -43,6 +43,7 @@ int msgBox(Runtime& rt, const MessageText& msg, const MessageBoxOptions& opt = {
 struct MessageBoxGeometry {
   int top, left, bottom, right;
   int textRow, textCol;
+  int textWidth;          // the longest line as shown; longer lines are cut
   int buttonCol;          // start of the button row
   std::string buttonRow;  // the slots " < ... > "
   std::vector<int> buttonCols;

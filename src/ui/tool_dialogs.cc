@@ -29,7 +29,12 @@ int boxChoice(Runtime& rt, const std::string& title, const std::vector<std::stri
   if (list.empty()) return 0;
   const ScreenState state = saveState(rt);
   const int entries = static_cast<int>(list.size());
-  const int w = std::max({static_cast<int>(title.size()), longest(list), 28});
+  // The box is w + 6 columns wide from column lc. A title or an entry too
+  // long for the screen (a long file name) would push the frame and the
+  // help line off it: the box keeps to the screen instead, the pick list
+  // cuts the entries at its edge and the title is cut to the box (CENTER).
+  int w = std::max({static_cast<int>(title.size()), longest(list), 28});
+  w = std::min(w, left ? std::max(kCols - 6 - *left, 1) : kCols - 6);
   const int tr = top ? *top : std::max(floorDiv(19 - entries, 2), 1);
   const int lc = left ? *left : floorDiv(80 - w, 2) - 3;
   const int bottom = std::min(tr + 5 + entries, 22);

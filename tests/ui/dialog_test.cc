@@ -99,6 +99,42 @@ TEST(BoxMsg, PlacedBoxAndTimeLimit) {
   EXPECT_EQ(msgBox(h.rt, text, opt), 0);
 }
 
+// A text wider than the screen: the box keeps to the screen with both side
+// frames, and each line is cut at its end, so its leading words stay.
+TEST(BoxMsg, TextWiderThanTheScreenIsCutInsideAFramedBox) {
+  const std::string name = std::string(100, 'L') + ".TXT";
+  const MessageText text("ERROR OPENNING " + name);
+  const MessageBoxGeometry g = messageBoxGeometry(text, {}, true);
+  EXPECT_EQ((std::vector<int>{g.left, g.right, g.textCol, g.textWidth}),
+            (std::vector<int>{0, 79, 3, 74}));
+
+  UiHeadless h("{F10}{Enter}");
+  h.screen.fill(0, 0, 24, 79, xbase::Cell{178, 0x1F});
+  const auto before = h.screen.cells();
+  EXPECT_EQ(boxMsg(h.rt, text, {}), 1);
+  ASSERT_EQ(h.shots.size(), 1u);
+  const auto& s = h.shots[0];
+  EXPECT_EQ(s.at(g.top, 0, 1), "┌");
+  EXPECT_EQ(s.at(g.top, 79, 1), "┐");
+  EXPECT_EQ(s.at(g.textRow + 1, 0, 80),
+            "│  " + ("ERROR OPENNING " + name).substr(0, 74) + "  │");
+  EXPECT_EQ(s.at(g.bottom - 1, g.buttonCol, 8), " < OK > ");
+  EXPECT_EQ(s.at(g.bottom, 79, 1), "┘");
+  EXPECT_EQ(h.screen.cells(), before);
+
+  // A placed box ends at the right edge of the screen; its lines are cut there.
+  MessageBoxOptions placed;
+  placed.row = 5;
+  placed.col = 40;
+  const MessageBoxGeometry p = messageBoxGeometry(text, placed, true);
+  EXPECT_EQ((std::vector<int>{p.left, p.right, p.textCol, p.textWidth}),
+            (std::vector<int>{37, 79, 40, 37}));
+  UiHeadless q("{F10}{Enter}");
+  EXPECT_EQ(boxMsg(q.rt, text, placed), 1);
+  ASSERT_EQ(q.shots.size(), 1u);
+  EXPECT_EQ(q.shots[0].at(6, 37, 43), "│  " + ("ERROR OPENNING " + name).substr(0, 37) + "  │");
+}
+
 std::vector<std::string> entries(int n) {
   std::vector<std::string> v;
   for (int i = 1; i <= n; ++i) v.push_back("Entry " + std::to_string(i));
@@ -127,6 +163,38 @@ TEST(BoxChoice, GeometryAndScrollMark) {
     if (c.mark) {
       EXPECT_EQ(s.at(c.top + 4, right, 1), "░");
     }
+  }
+}
+
+// An entry or a title wider than the screen: the box spans the screen with
+// both side frames and its help line, the entries are cut at the list's
+// edge, and the number chosen still points at the entry as given.
+TEST(BoxChoice, EntriesWiderThanTheScreenAreCutInsideAFramedBox) {
+  const std::string longName = std::string(100, 'L') + ".TXT";
+  const std::vector<std::string> list = {"SHORT.TXT", longName};
+  struct Case {
+    const char* what;
+    std::string title;
+    std::vector<std::string> list;
+  } cases[] = {
+      {"long entry", "Select A Text File", list},
+      {"long title", std::string(90, 'T'), {"SHORT.TXT", "LONG.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiHeadless h("{F10}{Down}{Enter}");
+    EXPECT_EQ(boxChoice(h.rt, c.title, c.list), 2);
+    ASSERT_EQ(h.shots.size(), 1u);
+    const auto& s = h.shots[0];
+    const int top = (19 - 2) / 2, bottom = top + 5 + 2;
+    EXPECT_EQ(s.at(top, 0, 1), "┌");
+    EXPECT_EQ(s.at(top, 79, 1), "┐");
+    EXPECT_EQ(s.at(bottom, 0, 1), "└");
+    EXPECT_EQ(s.at(bottom, 79, 1), "┘");
+    EXPECT_EQ(s.at(top + 1, 1, 78), center(Value::chr(c.title), 78));
+    EXPECT_EQ(s.at(bottom - 1, 0, 32), "│  ↑↓  Enter=Select  Esc=Cancel ");
+    EXPECT_EQ(s.at(top + 3, 0, 13), "│  SHORT.TXT ");
+    EXPECT_EQ(s.at(top + 4, 0, 80), "│  " + (c.list[1] + std::string(74, ' ')).substr(0, 74) + "  │");
   }
 }
 
