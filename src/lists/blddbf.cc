@@ -12,13 +12,13 @@ bool existsUnder(xbase::Env& env, const std::string& name) {
 }
 
 bool create(xbase::WorkAreas& areas, const std::string& name,
-            const std::vector<FieldDescriptor>& specs) {
+            const std::vector<FieldDescriptor>& descriptors) {
   if (areas.current().used()) return false;
   if (existsUnder(*areas.env(), name)) return false;
-  if (specs.empty()) return false;
+  if (descriptors.empty()) return false;
   std::vector<xbase::FieldDesc> fields;
-  fields.reserve(specs.size());
-  for (const FieldDescriptor& s : specs) fields.push_back({s.name, s.type, s.width, s.decimals});
+  fields.reserve(descriptors.size());
+  for (const FieldDescriptor& s : descriptors) fields.push_back({s.name, s.type, s.width, s.decimals});
   areas.create(name, fields);
   areas.use(name);
   return existsUnder(*areas.env(), name);

@@ -28,7 +28,7 @@ void addBbs(CommandFixture& fx, std::vector<std::pair<std::string, std::string>>
 
 TEST(GetBbs, PicksInCodeOrderAndPutsTheAreaBack) {
   CommandFixture fx;
-  addBbs(fx, {{"Zeta Board", "Z1"}, {"Quiet Harbour", "Q7"}, {"Alpha", "A2"}});
+  addBbs(fx, {{"Zeta Board", "Z1"}, {"Quiet Haven", "Q7"}, {"Alpha", "A2"}});
   fx.areas().select(3);
   // In code order: A2, Q7, Z1.
   fx.feed("{Down}{Enter}");

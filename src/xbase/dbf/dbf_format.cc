@@ -84,7 +84,7 @@ Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& fi
   if (b.size() < kHeaderFixed) return Status::corruption(file, 0, "file too short for a table header");
   DbfHeader h;
   h.version = uint8_t(b[0]);
-  // Other versions (dBase IV memo files, FoxPro) keep memos in layouts this
+  // Other version bytes belong to later table formats whose memos use layouts this
   // reader does not know: refused rather than misread.
   if (h.version != kVersionPlain && h.version != kVersionMemo)
     return Status::corruption(file, 0, "not a dBase III table");

@@ -232,6 +232,20 @@ Status Index::next() {
   return s;
 }
 
+Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
+  out->clear();
+  if (stack_.empty()) return Status::ok();
+  std::vector<std::pair<uint32_t, int>> saved = stack_;
+  Status s;
+  while (out->size() < n) {
+    s = next();
+    if (!s.isOk() || stack_.empty()) break;
+    out->push_back(recno());
+  }
+  stack_ = std::move(saved);
+  return s;
+}
+
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
   trimCache();

@@ -64,6 +64,9 @@ class Index {
   Status last();
   Status next();
   Status prev();
+  // The record numbers of up to n entries after the cursor, which stays
+  // where it is (a scan reads its next records ahead with these).
+  Status peekAhead(size_t n, std::vector<uint32_t>* out);
   // Positions on the first entry >= (key, recno); invalid when none.
   Status seek(const std::string& key, uint32_t recno = 0);
   // Positions exactly on (key, recno); NotFound when not there.

@@ -187,6 +187,13 @@ Status Table::loadRecord(uint32_t n) {
     std::memcpy(buf_.data(), pending_.data() + size_t(n - written_ - 1) * rl, rl);
   } else if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
     std::memcpy(buf_.data(), window_.data() + size_t(n - windowFirst_) * rl, rl);
+  } else if (const char* p = prefetchedBytes(n)) {
+    std::memcpy(buf_.data(), p, rl);
+  } else if (!pfRecnos_.empty()) {
+    // The scan left the batch: drop it rather than keep copies that another
+    // work area on the same file could make stale.
+    dropPrefetch();
+    return loadRecord(n);
   } else if (n == lastLoaded_ + 1) {
     // Sequential reading: fill the read-ahead window.
     uint32_t per = uint32_t(std::max<size_t>(1, kWindowBytes / rl));
@@ -377,6 +384,73 @@ Status Table::writeRecord() {
   dirty_ = false;
   if (recno_ >= windowFirst_ && recno_ < windowFirst_ + windowCount_)
     std::memcpy(window_.data() + size_t(recno_ - windowFirst_) * rl, buf_.data(), rl);
+  if (const char* p = prefetchedBytes(recno_)) std::memcpy(const_cast<char*>(p), buf_.data(), rl);
+  return Status::ok();
+}
+
+// ---------------------------------------------------------------- read-ahead in index order
+
+namespace {
+// A batch of 16 MB makes the records of a batch dense enough in a table of
+// a million list records that most of them come in long runs; a smaller
+// batch leaves them so far apart that each needs a read of its own again.
+constexpr size_t kPrefetchBytes = 16 * 1024 * 1024;  // records held for a scan
+constexpr size_t kRunBytes = 256 * 1024;             // longest single read
+constexpr size_t kGapBytes = 4 * 1024;               // skipped bytes cheaper than a read
+}  // namespace
+
+void Table::dropReadAhead() {
+  dropPrefetch();
+  windowCount_ = 0;
+}
+
+size_t Table::prefetchLimit() const { return std::max<size_t>(1, kPrefetchBytes / hdr_.recordLength); }
+
+void Table::dropPrefetch() {
+  if (pfRecnos_.empty() && pfData_.capacity() == 0) return;
+  std::vector<uint32_t>().swap(pfRecnos_);
+  std::string().swap(pfData_);
+  std::string().swap(pfRun_);
+}
+
+const char* Table::prefetchedBytes(uint32_t n) const {
+  auto it = std::lower_bound(pfRecnos_.begin(), pfRecnos_.end(), n);
+  if (it == pfRecnos_.end() || *it != n) return nullptr;
+  return pfData_.data() + size_t(it - pfRecnos_.begin()) * hdr_.recordLength;
+}
+
+bool Table::prefetched(uint32_t n) const { return prefetchedBytes(n) != nullptr; }
+
+Status Table::prefetch(std::vector<uint32_t> recnos) {
+  // The buffers of the last batch are reused: a scan holds one batch at a time.
+  pfRecnos_.clear();
+  // Only records in the file: appended ones are in memory already.
+  recnos.erase(std::remove_if(recnos.begin(), recnos.end(), [&](uint32_t r) { return r < 1 || r > written_; }),
+               recnos.end());
+  std::sort(recnos.begin(), recnos.end());
+  recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+  if (recnos.size() > prefetchLimit()) recnos.resize(prefetchLimit());
+  const size_t rl = hdr_.recordLength;
+  const uint32_t gap = uint32_t(std::max<size_t>(1, kGapBytes / rl));
+  const uint32_t most = uint32_t(std::max<size_t>(1, kRunBytes / rl));
+  std::string& data = pfData_;
+  data.resize(recnos.size() * rl);
+  for (size_t i = 0; i < recnos.size();) {
+    // One run: records close enough together to read in one go.
+    size_t j = i + 1;
+    while (j < recnos.size() && recnos[j] - recnos[j - 1] <= gap && recnos[j] - recnos[i] < most) ++j;
+    uint32_t first = recnos[i], last = recnos[j - 1];
+    pfRun_.resize(size_t(last - first + 1) * rl);
+    uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(first - 1) * rl;
+    Status st = file_->readExact(off, pfRun_.data(), pfRun_.size());
+    if (!st.isOk()) {
+      dropPrefetch();
+      return st;
+    }
+    for (size_t k = i; k < j; ++k) std::memcpy(data.data() + k * rl, pfRun_.data() + size_t(recnos[k] - first) * rl, rl);
+    i = j;
+  }
+  pfRecnos_ = std::move(recnos);
   return Status::ok();
 }
 
@@ -508,6 +582,7 @@ Status Table::pack() {
   hdr_.recordCount = count_ = written_ = kept;
   windowCount_ = 0;
   lastLoaded_ = 0;
+  dropPrefetch();
   dirty_ = false;
   headerStale_ = false;
   return go(1);
@@ -538,6 +613,7 @@ Status Table::zap() {
   hdr_.recordCount = count_ = written_ = 0;
   windowCount_ = 0;
   lastLoaded_ = 0;
+  dropPrefetch();
   dirty_ = false;
   headerStale_ = false;
   if (memo_) {

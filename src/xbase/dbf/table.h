@@ -104,6 +104,19 @@ class Table {
   Status zap();
   Status close();
 
+  // Reads the given records (those an index-order scan visits next) in runs
+  // sorted by record number, so a scan in key order costs a few large reads
+  // instead of one small read per record. Neighbouring records are read
+  // together only while the bytes between them cost less than another read.
+  // Holds at most prefetchLimit() records, in place of an earlier batch; the
+  // batch is dropped as soon as a record outside it is read.
+  Status prefetch(std::vector<uint32_t> recnos);
+  bool prefetched(uint32_t n) const;
+  size_t prefetchLimit() const;
+  // Forgets every record read ahead (the index-order batch and the
+  // sequential window), so the next read goes to the file.
+  void dropReadAhead();
+
   // Sets the date written into the header on the next header write.
   void setToday(DayNumber d) { today_ = d; }
   Env* env() const { return env_; }
@@ -139,6 +152,12 @@ class Table {
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;
   uint32_t lastLoaded_ = 0;
+  // Records read ahead for a scan in index order, by record number.
+  std::vector<uint32_t> pfRecnos_;
+  std::string pfData_;
+  std::string pfRun_;
+  const char* prefetchedBytes(uint32_t n) const;
+  void dropPrefetch();
 };
 
 }  // namespace xbase

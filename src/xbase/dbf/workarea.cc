@@ -202,7 +202,11 @@ void WorkArea::commit() {
 }
 
 // Every way of moving commits the current record first; load only moves.
-void WorkArea::load(uint32_t n) {
+void WorkArea::load(uint32_t n, bool scanning) {
+  // Records read ahead serve only the scan they were read for: any other
+  // movement reads the file afresh, so a change written through another
+  // area open on the same file is seen.
+  if (!scanning) table_->dropReadAhead();
   if (table_->dirty()) commit();
   Status s = table_->go(n);
   keysLoaded_ = false;
@@ -210,8 +214,8 @@ void WorkArea::load(uint32_t n) {
   raise(s, "GOTO");
 }
 
-void WorkArea::setPosition(uint32_t n) {
-  load(n);
+void WorkArea::setPosition(uint32_t n, bool scanning) {
+  load(n, scanning);
   eof_ = table_->atPhantom();
 }
 
@@ -253,8 +257,30 @@ bool WorkArea::stepIndex(int dir) {
     raise(dir > 0 ? ix->next() : ix->prev(), "SKIP");
   }
   if (!ix->valid()) return false;
-  load(ix->recno());
+  if (dir > 0) readAhead(ix, r);
+  load(ix->recno(), dir > 0);
   return true;
+}
+
+// A scan in index order reads its records in batches sorted by record
+// number (see Table::prefetch). The batch grows while the scan goes on from
+// the end of one batch into the next and falls back to a single record after
+// any other movement, so a SEEK followed by a few SKIPs reads no more than
+// it needs.
+void WorkArea::readAhead(Index* ix, uint32_t from) {
+  uint32_t to = ix->recno();
+  if (table_->prefetched(to)) return;
+  size_t batch = (pfLast_ != 0 && from == pfLast_) ? std::min(pfBatch_ * 8, table_->prefetchLimit()) : 1;
+  pfBatch_ = batch;
+  pfLast_ = to;
+  if (batch <= 1) return;
+  std::vector<uint32_t> ahead;
+  raise(ix->peekAhead(batch - 1, &ahead), "SKIP");
+  if (!ahead.empty()) pfLast_ = ahead.back();
+  ahead.push_back(to);
+  // A record that cannot be read ahead is read (and its error reported)
+  // when the scan reaches it, if it does.
+  (void)table_->prefetch(std::move(ahead));
 }
 
 void WorkArea::goTop() {
@@ -300,7 +326,7 @@ void WorkArea::skipHidden(int dir) {
     } else {
       uint32_t r = table_->recno();
       moved = dir > 0 ? true : r > 1;
-      if (moved) load(dir > 0 ? r + 1 : r - 1);
+      if (moved) load(dir > 0 ? r + 1 : r - 1, true);
     }
     if (!moved || table_->atPhantom()) {
       if (dir > 0 || !moved) {
@@ -330,7 +356,7 @@ void WorkArea::goTopVisibleFromStart() {
     if (controlling()) {
       if (!stepIndex(1)) setPosition(lastrec() + 1);
     } else {
-      load(table_->recno() + 1);
+      load(table_->recno() + 1, true);
     }
     eof_ = table_->atPhantom();
   }
@@ -352,7 +378,7 @@ void WorkArea::skip(long n) {
       setPosition(1);
       bof_ = true;
     } else {
-      setPosition(target > int64_t(lastrec()) ? lastrec() + 1 : uint32_t(target));
+      setPosition(target > int64_t(lastrec()) ? lastrec() + 1 : uint32_t(target), true);
     }
     return;
   }
@@ -378,7 +404,7 @@ void WorkArea::skip(long n) {
       } else {
         uint32_t r = table_->recno();
         moved = dir > 0 || r > 1;
-        if (moved) load(dir > 0 ? r + 1 : r - 1);
+        if (moved) load(dir > 0 ? r + 1 : r - 1, true);
       }
       eof_ = table_->atPhantom();
     } while (moved && !eof_ && !visible());

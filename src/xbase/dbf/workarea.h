@@ -158,8 +158,8 @@ class WorkArea {
   void requireTable(const char* op) const;
   void raise(const Status& s, const char* op) const;
   void commit();        // writes the current record, keeps the indexes current
-  void load(uint32_t n);
-  void setPosition(uint32_t n);  // loads n, sets eof for the phantom
+  void load(uint32_t n, bool scanning = false);
+  void setPosition(uint32_t n, bool scanning = false);  // loads n, sets eof for the phantom
   bool visible() const;           // not hidden by SET DELETED
   void skipHidden(int dir);
   void goTopVisibleFromStart();
@@ -174,6 +174,7 @@ class WorkArea {
   std::string resolveNew(const std::string& file, const char* ext) const;
   std::string resolveExisting(const std::string& file, const char* ext, const char* op) const;
   bool stepIndex(int dir);
+  void readAhead(Index* ix, uint32_t from);
 
   WorkAreas* owner_;
   int number_;
@@ -192,6 +193,8 @@ class WorkArea {
   bool isNew_ = false;        // the current record was appended, not yet in the indexes
   CondFn locateCond_;
   uint64_t generation_ = 0;
+  size_t pfBatch_ = 1;   // records in the last read-ahead batch
+  uint32_t pfLast_ = 0;  // the batch's last record in index order
 };
 
 class WorkAreas {

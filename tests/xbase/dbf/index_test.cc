@@ -309,3 +309,58 @@ TEST_F(IndexAreaTest, FileErrorsReachTheHook) {
 
 }  // namespace
 }  // namespace xbase::testing
+
+namespace xbase::testing {
+namespace {
+
+// A scan in index order reads records ahead in batches; what it shows must
+// still be what the file holds after changes made during and after it, also
+// through a second area that has the same table open for reading.
+TEST_F(DbfTest, ReadAheadInIndexOrderNeverShowsStaleRecords) {
+  areas.create("BIG", {{"FNAME", 'C', 12, 0}, {"N", 'N', 6, 0}});
+  areas.use("BIG");
+  const int n = 5000;
+  for (int i = 0; i < n; ++i) {
+    wa().appendBlank();
+    wa().put("FNAME", Value::chr("K" + std::to_string((i * 7919) % n + 100000)));
+    wa().put("N", Value::num(i));
+  }
+  wa().indexOn("FNAME", key("FNAME"), "BIG");
+  auto sumN = [&](WorkArea& w) {
+    long s = 0;
+    for (w.goTop(); !w.eof(); w.skip(1)) s += long(w.get("N").num());
+    return s;
+  };
+  const long base = long(n) * (n - 1) / 2;
+  EXPECT_EQ(sumN(wa()), base);
+  // Changes made in index order while scanning, then another full scan.
+  long added = 0;
+  int k = 0;
+  for (wa().goTop(); !wa().eof(); wa().skip(1), ++k) {
+    if (k % 3 == 0) {
+      wa().put("N", Value::num(wa().get("N").num() + 1));
+      ++added;
+    }
+  }
+  EXPECT_EQ(sumN(wa()), base + added);
+
+  // A second area reads the same file; it scans part of the way, then the
+  // first area changes records the second read ahead.
+  areas.select(2);
+  areas.use("BIG", "OTHER");
+  wa().setIndex({"BIG"});
+  wa().goTop();
+  for (int i = 0; i < 1000; ++i) wa().skip(1);
+  const uint32_t seen = wa().recno();
+  areas.select(1);
+  wa().go(seen);
+  wa().put("N", Value::num(999999));
+  wa().flush();
+  areas.select(2);
+  wa().go(seen);
+  EXPECT_EQ(wa().get("N").num(), 999999);
+  areas.select(1);
+}
+
+}  // namespace
+}  // namespace xbase::testing
