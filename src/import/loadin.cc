@@ -14,6 +14,7 @@
 #include "lists/layouts.h"
 #include "shell/app_state.h"
 #include "ui/dialog.h"
+#include "ui/text.h"
 #include "ui/term.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
@@ -185,7 +186,8 @@ bool getTxtf(Runtime& rt) {
     app.infos(kNoTextFiles);
     return false;
   }
-  const int k = boxChoice(rt, "Select A Text File", names);
+  // Shown converted for the screen; opened under the directory's own name.
+  const int k = boxChoice(rt, "Select A Text File", shownFileNames(names));
   if (k <= 0 || k > static_cast<int>(names.size())) {
     app.isFOpen = false;
     return false;

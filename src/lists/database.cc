@@ -8,6 +8,7 @@
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/term.h"
+#include "ui/text.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/input/achoice.h"
@@ -109,7 +110,8 @@ bool getFile(Runtime& rt, const std::string& title) {
     app.infos(kNoDatabaseFound);
     return false;
   }
-  const int k = boxChoice(rt, title, names);
+  // Shown converted for the screen; opened under the directory's own name.
+  const int k = boxChoice(rt, title, shownFileNames(names));
   if (k <= 0 || k > static_cast<int>(names.size())) return false;
   const std::string base = tableBaseName(names[k - 1]);
   if (base.empty()) return false;
@@ -232,12 +234,15 @@ bool dbfDel(Runtime& rt) {
   AppState& app = appState(rt);
   rt.areas->closeAll();
   app.clearDatabase();
-  std::vector<std::string> entries = tableFiles(rt);
-  if (entries.empty()) {
+  std::vector<std::string> files = tableFiles(rt);
+  if (files.empty()) {
     app.infos(kNoDatabaseFound);
     return false;
   }
-  std::sort(entries.begin(), entries.end());
+  std::sort(files.begin(), files.end());
+  // The entries are the names as the screen shows them (with the marks);
+  // the files erased are those of the directory's own names beside them.
+  std::vector<std::string> entries = shownFileNames(files);
 
   xbase::Screen& scr = *rt.screen;
   const std::string saved = dblBox(rt, 4, 22, 20, 56, 1, "N/W", "N/W");
@@ -290,9 +295,9 @@ bool dbfDel(Runtime& rt) {
   ask.buttons = {"Continue", "Abort!"};
   if (boxMsg(rt, MessageText("Verify Delete"), ask) != 1) return true;
   scr.setCursor(xbase::CursorShape::None);
-  for (const std::string& e : entries) {
-    if (e.rfind("_ ", 0) != 0) continue;
-    const std::string base = tableBaseName(e.substr(2));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].rfind("_ ", 0) != 0) continue;
+    const std::string base = tableBaseName(files[i]);
     if (base.empty()) continue;
     // A table that cannot be erased (read-only, in use) is reported, not
     // announced as deleted; its memo file and index then stay with it.
@@ -304,7 +309,7 @@ bool dbfDel(Runtime& rt) {
     for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
       if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
     scr.clearRegion(17, 24, 19, 54);
-    scr.say(17, 25, base + " Deleted");
+    scr.say(17, 25, shownFileName(base) + " Deleted");
     scr.say(18, 25, "and related files.");
     app.beep(1);
     showAndPause(rt, 0.5);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "xbase/lib/format.h"
+#include "xbase/screen/cp437.h"
 
 namespace tl {
 
@@ -137,6 +138,57 @@ std::string valueText(const Value& v, const xbase::Sets& sets) {
 
 int varLen(const Value& v, const xbase::Sets& sets) {
   return static_cast<int>(valueText(v, sets).size());
+}
+
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Sets `wide` when a character beyond ASCII was seen.
+bool validUtf8(std::string_view s, bool& wide) {
+  wide = false;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    wide = true;
+    int more;
+    char32_t cp, least;
+    if ((c & 0xE0) == 0xC0) {
+      more = 1, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, cp = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + more >= s.size()) return false;  // cut off at the end
+    for (int k = 1; k <= more; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string shownFileName(std::string_view name) {
+  bool wide = false;
+  if (!validUtf8(name, wide) || !wide) return std::string(name);
+  return xbase::toCp437(name);
+}
+
+std::vector<std::string> shownFileNames(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) out.push_back(shownFileName(n));
+  return out;
 }
 
 }  // namespace tl

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xbase/runtime.h"
 #include "xbase/value.h"
@@ -49,5 +50,13 @@ int varLen(const xbase::Value& v, const xbase::Sets& sets = xbase::Sets{});
 // Trimming helpers.
 std::string trimBoth(std::string_view s);
 std::string trimRight(std::string_view s);
+
+// A name from the directory as the screen shows it. Names that are valid
+// UTF-8 with characters beyond ASCII are converted to code page 437 (a
+// character it lacks shows as '?'); ASCII names and names that are not valid
+// UTF-8 are shown byte for byte. Only for showing: files are opened under
+// the name as the directory gave it.
+std::string shownFileName(std::string_view name);
+std::vector<std::string> shownFileNames(const std::vector<std::string>& names);
 
 }  // namespace tl

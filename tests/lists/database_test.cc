@@ -8,6 +8,8 @@
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
 #include "lists/layouts.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
 
 namespace tl {
 namespace {
@@ -286,6 +288,30 @@ TEST(DbfDel, MarksUnmarksAndErasesOnlyTheMarked) {
   EXPECT_TRUE(fx.has("AAAB.DBF"));  // a longer name is not taken for a shorter one
   EXPECT_TRUE(fx.has("AAAB.DBT"));
   EXPECT_TRUE(fx.has("BBB.DBF"));
+}
+
+// A UTF-8 name shows converted in the list; marking it erases the files of
+// the directory's own name.
+TEST(DbfDel, AUtf8NameShowsConvertedAndErasesItsOwnFiles) {
+  const std::string cafe = "CAF\xC3\xA9";  // "CAFé" as the directory gives it
+  CommandFixture shown("{F2}{Esc}");
+  makeList(shown, cafe, {"A.ZIP"});
+  std::string listRow;  // row 6 as the list shows it while it waits
+  shown.rt().keys->setKey(xbase::key::F2,
+                          [&](int, const xbase::WaitPlace&) { listRow = shown.row(6); });
+  EXPECT_TRUE(dbfDel(shown.rt()));
+  // Row text reads back as UTF-8: é, not the two glyphs of its bytes.
+  EXPECT_NE(listRow.find("CAFé.DBF"), std::string::npos) << listRow;
+  EXPECT_EQ(listRow.find("├⌐"), std::string::npos) << listRow;
+
+  CommandFixture fx("{Enter}{F10}{Enter}");
+  makeList(fx, cafe, {"A.ZIP"});
+  makeList(fx, "ZZZ", {"Z.ZIP"});
+  ASSERT_TRUE(fx.has(cafe + ".DBF"));
+  EXPECT_TRUE(dbfDel(fx.rt()));
+  EXPECT_FALSE(fx.has(cafe + ".DBF"));
+  EXPECT_FALSE(fx.has(cafe + ".DBT"));
+  EXPECT_TRUE(fx.has("ZZZ.DBF"));
 }
 
 TEST(DbfDel, EscStillAsksAndAbortKeepsEverything) {

@@ -75,6 +75,27 @@ TEST(Align, WorkedExamples) {
   EXPECT_EQ(rJust(Value::num(42, 5, 0), 3), " 42");
 }
 
+TEST(ShownFileName, ValidUtf8BecomesCodePage437AndAnythingElseStaysAsItIs) {
+  struct Case {
+    const char* what;
+    std::string name, shown;
+  } cases[] = {
+      {"ASCII", "LIBERTY.DBF", "LIBERTY.DBF"},
+      {"e acute", "UTF8\xC3\xA9.TXT", "UTF8\x82.TXT"},
+      {"box drawing", "\xE2\x94\x8C.TXT", "\xDA.TXT"},
+      {"no CP437 form", "\xE2\x82\xAC.TXT", "?.TXT"},  // the euro sign
+      {"lone CP437 byte", "CAF\x82.TXT", "CAF\x82.TXT"},
+      {"cut off at the end", "A\xC3", "A\xC3"},
+      {"overlong slash", "\xC0\xAF.TXT", "\xC0\xAF.TXT"},
+      {"surrogate", "\xED\xA0\x80.TXT", "\xED\xA0\x80.TXT"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shownFileName(c.name), c.shown) << c.what;
+  EXPECT_EQ(shownFileNames({"A.TXT", "\xC3\xA9.TXT"}),
+            (std::vector<std::string>{"A.TXT", "\x82.TXT"}));
+}
+
 TEST(ValueText, FormsOfEachType) {
   EXPECT_EQ(valueText(Value::logic(false)), ".F.");
   EXPECT_EQ(valueText(Value::logic(true)), ".T.");
