@@ -35,6 +35,23 @@ screen() { tm capture-pane -p -t t; }
 # Sends keys one at a time: the menu drops keys typed ahead of its repaint,
 # and a lone Esc followed at once by a letter would read as an Alt-key.
 press() { local k; for k in "$@"; do tm send-keys -t t "$k"; sleep 0.5; done; }
+# Sends one key and waits for its effect; a key that a busy machine let the
+# menu drop (it discards keys typed ahead of its repaint) is sent once more.
+# Only for keys that do nothing where they are not expected.
+step() {  # key text-that-shows-the-effect
+  tm send-keys -t t "$1"
+  waitfor "$2" 4 && return 0
+  tm send-keys -t t "$1"
+  waitfor "$2" 6
+}
+gone() {  # text [seconds]: waits until the text has left the screen
+  local i
+  for ((i = 0; i < ${2:-5} * 10; i++)); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
 waitfor() {  # text [seconds]
   local i
   for ((i = 0; i < ${2:-10} * 10; i++)); do
@@ -63,12 +80,13 @@ if waitfor "Professional"; then
   tm send-keys -t t C-c
   sleep 0.3
   [ -s "$work/keys.after" ] && fail "keys: Ctrl-C ended the program"
-  tm send-keys -t t Down
-  waitfor "Open an existing Tollery database" 5 || fail "keys: Down did not open the File menu"
-  press Escape q x
-  waitfor "Exit Program to DOS?" 5 || fail "keys: q x did not ask to exit"
-  tm send-keys -t t Y
-  waitfor "TOLLERY PROFESSIONAL LIBRARIAN" 5 || fail "keys: no closing box"
+  step Down "Open an existing Tollery database" || fail "keys: Down did not open the File menu"
+  tm send-keys -t t Escape
+  gone "Open an existing Tollery database" || fail "keys: Esc did not close the File menu"
+  sleep 0.3
+  step q "Exit Tollery and return" || fail "keys: q did not open the Quit menu"
+  step x "Exit Program to DOS?" || fail "keys: q x did not ask to exit"
+  step Y "TOLLERY PROFESSIONAL LIBRARIAN" || fail "keys: no closing box"
   tm send-keys -t t Enter
   rc=$(finished keys) && [ "${rc##*$'\n'}" = 0 ] || fail "keys: exit status ${rc:-none}, wanted 0"
   [ -e "$work/FILETYPE.TLF" ] && [ -e "$work/BCODE.NDF" ] || fail "keys: the auxiliary tables were not made"
@@ -98,10 +116,13 @@ if waitfor "Professional"; then
   kill -STOP "$pid"; sleep 0.2
   tm send-keys -t t C-l  # the shell-less pane: just repaint noise
   kill -CONT "$pid"
-  tm send-keys -t t Down
-  waitfor "Open an existing Tollery database" 5 || { fail "stop: no keys after continuing"; screen; }
-  press Escape q x Y
-  waitfor "TOLLERY PROFESSIONAL LIBRARIAN" 5 || fail "stop: no closing box"
+  step Down "Open an existing Tollery database" || { fail "stop: no keys after continuing"; screen; }
+  tm send-keys -t t Escape
+  gone "Open an existing Tollery database" || fail "stop: Esc did not close the File menu"
+  sleep 0.3
+  step q "Exit Tollery and return" || fail "stop: q did not open the Quit menu"
+  step x "Exit Program to DOS?" || fail "stop: q x did not ask to exit"
+  step Y "TOLLERY PROFESSIONAL LIBRARIAN" || fail "stop: no closing box"
   tm send-keys -t t Enter
   rc=$(finished stop) && [ "${rc##*$'\n'}" = 0 ] || fail "stop: exit status ${rc:-none}, wanted 0"
 else
@@ -114,8 +135,9 @@ if waitfor "Terminal too small"; then
   screen | grep -qF "this one is 60 x 20" || fail "small: the notice does not give the size"
   tm resize-window -t t -x 80 -y 25
   waitfor "BBS/Offline Librarian" 10 || { fail "small: no redraw after the resize"; screen; }
-  press q x Y
-  waitfor "TOLLERY PROFESSIONAL LIBRARIAN" 5 || fail "small: no closing box"
+  step q "Exit Tollery and return" || fail "small: q did not open the Quit menu"
+  step x "Exit Program to DOS?" || fail "small: q x did not ask to exit"
+  step Y "TOLLERY PROFESSIONAL LIBRARIAN" || fail "small: no closing box"
   press Enter
   finished small >/dev/null || true
 else
