@@ -132,6 +132,21 @@ int Index::compare(const char* a, uint32_t ra, const std::string& b, uint32_t rb
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
+// The first slot of a page whose (key, record number) is not below the given
+// one: binary search over the page's sorted items.
+int Index::lowerBound(const char* page, const std::string& key, uint32_t recno) const {
+  int lo = 0, hi = ntx::itemCount(page);
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    const char* s = ntx::slot(page, mid);
+    if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 // ---------------------------------------------------------------- cursor
 
 uint32_t Index::recno() const {
@@ -279,15 +294,7 @@ Status Index::seek(const std::string& key, uint32_t recno) {
       return p.status();
     }
     const char* b = (*p)->bytes;
-    int lo = 0, hi = ntx::itemCount(b);
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      const char* s = ntx::slot(b, mid);
-      if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    int lo = lowerBound(b, key, recno);
     stack_.push_back({off, lo});
     uint32_t child = ntx::slotChild(ntx::slot(b, lo));
     if (child == 0) break;
@@ -367,15 +374,7 @@ Status Index::insert(const std::string& keyIn, uint32_t recno) {
     auto p = page(off);
     if (!p.isOk()) return p.status();
     const char* b = (*p)->bytes;
-    int lo = 0, hi = ntx::itemCount(b);
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      const char* s = ntx::slot(b, mid);
-      if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    int lo = lowerBound(b, key, recno);
     path.push_back({off, lo});
     uint32_t child = ntx::slotChild(ntx::slot(b, lo));
     if (child == 0) break;

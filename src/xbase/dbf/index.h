@@ -91,6 +91,7 @@ class Index {
   void trimCache();
   Status corrupt(uint64_t offset, const char* what) const;
   int compare(const char* a, uint32_t ra, const std::string& b, uint32_t rb) const;
+  int lowerBound(const char* page, const std::string& key, uint32_t recno) const;
 
   Env* env_ = nullptr;
   std::string path_;

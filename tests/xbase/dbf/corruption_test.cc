@@ -261,7 +261,9 @@ TEST_F(FaultTest, ScratchFileFailuresNameTheFileAskedFor) {
       if (std::string(op.what) == "CREATE" && std::string(f.what) == "disk full") continue;  // nothing written yet
       // A failed INDEX ON leaves the area without indexes, as a successful one
       // closes the others.
-      if (w.indexCount() == 0) ASSERT_NO_THROW(w.setIndex({"T"}));
+      if (w.indexCount() == 0) {
+        ASSERT_NO_THROW(w.setIndex({"T"}));
+      }
       f.arm();
       try {
         op.run();
@@ -272,13 +274,19 @@ TEST_F(FaultTest, ScratchFileFailuresNameTheFileAskedFor) {
         // A table with memos may fail on its memo file first; that name is
         // as good (both are the user's files).
         std::string memo = std::string(op.file).substr(0, std::string(op.file).size() - 4) + ".DBT";
-        if (e.operands[0].str() != memo) EXPECT_EQ(e.operands[0].str(), op.file);
+        if (e.operands[0].str() != memo) {
+          EXPECT_EQ(e.operands[0].str(), op.file);
+        }
       }
       fault.clear();
       // The old index still describes the records: a failed REINDEX keeps it.
-      if (std::string(op.what) == "REINDEX") EXPECT_EQ(w.indexCount(), 1);
+      if (std::string(op.what) == "REINDEX") {
+        EXPECT_EQ(w.indexCount(), 1);
+      }
       auto files = mem.list("/");
-      for (const auto& e : *files) EXPECT_EQ(e.name.find("~TL"), std::string::npos) << e.name;
+      for (const auto& e : *files) {
+        EXPECT_EQ(e.name.find("~TL"), std::string::npos) << e.name;
+      }
     }
   }
   // Nothing was lost on the way.
