@@ -1,6 +1,7 @@
 #include "import/loadin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -182,6 +183,13 @@ bool getTxtf(Runtime& rt) {
   if (auto r = rt.env->glob("*.TXT"); r.isOk())
     for (const xbase::DirEntry& e : r.value())
       if (!e.isDir && !e.isSpecial) names.push_back(e.name);
+  // The directory's own order means nothing on this system: offer the
+  // listings by name, without regard to case, so a long list can be read.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+  });
   if (names.empty()) {
     app.infos(kNoTextFiles);
     return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <filesystem>
 
@@ -62,16 +64,25 @@ std::vector<Rec> records(CommandFixture& fx) {
   return out;
 }
 
-// Keys that pick `name` in the choice of the files matching `pattern`.
+// Keys that pick `name` in the choice of the files matching `pattern`,
+// which offers them by name without regard to case.
 std::string pick(CommandFixture& fx, const std::string& pattern, const std::string& name) {
   auto r = fx.rt().env->glob(pattern);
-  std::string keys;
+  std::vector<std::string> names;
   if (r.isOk())
-    for (const auto& e : r.value()) {
-      if (e.isSpecial) continue;  // not offered
-      if (xbase::iequals(e.name, name)) break;
-      keys += "{Down}";
-    }
+    for (const auto& e : r.value())
+      if (!e.isSpecial && !e.isDir) names.push_back(e.name);  // what is offered
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+  std::string keys;
+  for (const std::string& n : names) {
+    if (xbase::iequals(n, name)) break;
+    keys += "{Down}";
+  }
   return keys + "{Enter}";
 }
 
@@ -195,6 +206,17 @@ class NoOpenEnv : public xbase::FaultEnv {
     return FaultEnv::open(path, mode);
   }
 };
+
+TEST(GetTxtf, ListingsAreOfferedByName) {
+  // Sorted without regard to case: Apple, BFDS, CIRCUIT, walnut. The third
+  // entry down is CIRCUIT.TXT whatever order the directory keeps.
+  CommandFixture fx;
+  prepare(fx);
+  for (const char* n : {"walnut.TXT", "BFDS.TXT", "Apple.TXT", "CIRCUIT.TXT"}) fx.write(n, "x\r\n");
+  fx.feed("{Down}{Down}{Enter}");
+  ASSERT_TRUE(getTxtf(fx.rt()));
+  EXPECT_EQ(fx.app.txtName, "CIRCUIT.TXT");
+}
 
 TEST(GetTxtf, AListingThatCannotBeOpenedOrReadIsRefused) {
   CommandFixture fx;
