@@ -75,7 +75,9 @@ uint32_t expectSoundTable(const fs::path& dbf, uint32_t wantCount) {
       size_t at = size_t(block) * 512;
       size_t end = m.find("\x1A\x1A", at);
       EXPECT_NE(end, std::string::npos) << "record " << r + 1 << ": memo ends with two 0x1A";
-      if (end != std::string::npos) EXPECT_LE(end + 2, uint64_t(nextFree) * 512) << "record " << r + 1;
+      if (end != std::string::npos) {
+        EXPECT_LE(end + 2, uint64_t(nextFree) * 512) << "record " << r + 1;
+      }
     }
   }
   return count;
