@@ -17,6 +17,7 @@
 #include "ui/menu.h"
 #include "ui/screen_helpers.h"
 #include "ui/term.h"
+#include "ui/text.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
@@ -215,7 +216,9 @@ void stats(xbase::Runtime& rt) {
     xbase::WorkArea& list = rt.areas->area(1);
     uint32_t n = list.used() ? list.lastrec() : 0;
     std::string records = n > 0 ? std::to_string(n) + " RECORDS" : " NO RECORDS";
-    scr(rt).say(22, 3, panelLine(rt, "\\" + app.dbfName + " (" + records + ")"));
+    // The name comes from the directory (UTF-8 on this system); the
+    // screen shows it in its own letters, as the pick lists do.
+    scr(rt).say(22, 3, panelLine(rt, "\\" + shownFileName(app.dbfName) + " (" + records + ")"));
     if (!app.ndxString.empty()) {
       scr(rt).say(23, 3, std::string(30, ' '));
       scr(rt).say(23, 3, "Indices: " + app.ndxString);

@@ -151,6 +151,15 @@ TEST(Stats, PanelWithDatabase) {
   }
 }
 
+TEST(Stats, DatabaseNameInUtf8ShowsInItsOwnLetters) {
+  // A table whose name on disk is UTF-8 ("CAFé") shows as those letters,
+  // not as the code page 437 glyphs of its bytes.
+  Fixture f;
+  f.openTable("CAF\xC3\xA9", 2, false);
+  tl::stats(f.rt());
+  EXPECT_NE(f.line(22).find("\\CAF\xC3\xA9 (2 RECORDS)"), std::string::npos) << f.line(22);
+}
+
 TEST(Stats, PathOfTheWorkingDirectory) {
   Fixture f;
   std::string dir = f.rt().env->currentDir();  // "/tmp/tollery-abc"
