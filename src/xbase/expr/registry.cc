@@ -12,16 +12,21 @@ std::string Registry::normalize(std::string_view name) {
   return r;
 }
 
-void Registry::add(std::string_view name, int minArgs, int maxArgs, Function fn) {
+void Registry::define(std::string_view name, int minArgs, int maxArgs, Function fn, bool builtin,
+                      bool pure) {
   std::string key = normalize(name);
   FunctionDef& d = fns_[key];
   d.name = key;
   d.minArgs = minArgs;
   d.maxArgs = maxArgs;
   d.fn = std::move(fn);
-  d.builtin = false;
-  d.pure = false;
+  d.builtin = builtin;
+  d.pure = pure;
   d.fast = nullptr;
+}
+
+void Registry::add(std::string_view name, int minArgs, int maxArgs, Function fn) {
+  define(name, minArgs, maxArgs, std::move(fn), false, false);
 }
 
 void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure) {
@@ -34,15 +39,7 @@ void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunc
 }
 
 void Registry::addBuiltin(std::string_view name, int minArgs, int maxArgs, Function fn, bool pure) {
-  std::string key = normalize(name);
-  FunctionDef& d = fns_[key];
-  d.name = key;
-  d.minArgs = minArgs;
-  d.maxArgs = maxArgs;
-  d.fn = std::move(fn);
-  d.builtin = true;
-  d.pure = pure;
-  d.fast = nullptr;
+  define(name, minArgs, maxArgs, std::move(fn), true, pure);
 }
 
 const FunctionDef* Registry::find(std::string_view name) const {

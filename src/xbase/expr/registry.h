@@ -66,6 +66,8 @@ class Registry {
   static std::string normalize(std::string_view name);
 
  private:
+  // Adds or replaces a function under its normalised name.
+  void define(std::string_view name, int minArgs, int maxArgs, Function fn, bool builtin, bool pure);
   std::map<std::string, FunctionDef, std::less<>> fns_;
 };
 
