@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "xbase/clock.h"
@@ -36,6 +37,21 @@ class ExprTest : public ::testing::Test {
     std::string d = displayText(v, rt.sets);
     if (v.isNum()) d.erase(0, d.find_first_not_of(' '));
     return std::string(1, v.typeLetter()) + ":" + d;
+  }
+  // A table of texts and what `show` gives for each; a text that raises
+  // an error is a failure of its own row.
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  void check(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      try {
+        EXPECT_EQ(show(c.text), c.expected) << c.text;
+      } catch (const Error& e) {
+        ADD_FAILURE() << c.text << " raised " << e.description << " (" << e.operation << ")";
+      }
+    }
   }
   // The description of the error an evaluation raises, or "" when none.
   std::string errorOf(const std::string& text) {

@@ -3,23 +3,7 @@
 namespace xbase {
 namespace {
 
-struct Case {
-  const char* text;
-  const char* expected;  // see ExprTest::show
-};
-
-class Expressions : public ExprTest {
- public:
-  void check(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-      try {
-        EXPECT_EQ(show(c.text), c.expected) << c.text;
-      } catch (const Error& e) {
-        ADD_FAILURE() << c.text << " raised " << e.description << " (" << e.operation << ")";
-      }
-    }
-  }
-};
+class Expressions : public ExprTest {};
 
 TEST_F(Expressions, LiteralsAndOperators) {
   check({

@@ -6,15 +6,6 @@ namespace {
 class ExpressionLibrary : public ExprTest {
  protected:
   ExpressionLibrary() { registerExpressionLibrary(reg); }
-  void check(std::initializer_list<std::pair<const char*, const char*>> cases) {
-    for (const auto& [text, expected] : cases) {
-      try {
-        EXPECT_EQ(show(text), expected) << text;
-      } catch (const Error& e) {
-        ADD_FAILURE() << text << " raised " << e.description << " (" << e.operation << ")";
-      }
-    }
-  }
 };
 
 TEST_F(ExpressionLibrary, TextHelpers) {

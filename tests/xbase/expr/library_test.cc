@@ -13,23 +13,7 @@
 namespace xbase {
 namespace {
 
-struct Case {
-  const char* text;
-  const char* expected;  // see ExprTest::show
-};
-
-class Library : public ExprTest {
- public:
-  void check(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-      try {
-        EXPECT_EQ(show(c.text), c.expected) << c.text;
-      } catch (const Error& e) {
-        ADD_FAILURE() << c.text << " raised " << e.description << " (" << e.operation << ")";
-      }
-    }
-  }
-};
+class Library : public ExprTest {};
 
 TEST_F(Library, SubstringsAndSearch) {
   check({
