@@ -10,6 +10,7 @@
 #include "xbase/clock.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/memory_tables.h"
+#include "xbase/expr/quote.h"
 #include "xbase/expr/registry.h"
 #include "xbase/lib/format.h"
 #include "xbase/lib/library.h"

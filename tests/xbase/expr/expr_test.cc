@@ -364,5 +364,16 @@ TEST_F(Expressions, CompiledTextsAreCachedAndReentrant) {
   EXPECT_EQ(errorOf("FOREVER()"), "evaluation nesting too deep");
 }
 
+// A value put into a generated condition reads back as itself, whatever
+// quotes it holds; only a value holding all three delimiters is refused.
+TEST_F(Expressions, QuotedLiteralsReadBackAsTheValue) {
+  for (const char* v : {"PKZIP", "", "12\" RULER", "it's \"x\"", "a'b\"c[d", "[x]"}) {
+    auto lit = quoteLiteral(v);
+    ASSERT_TRUE(lit.has_value()) << v;
+    EXPECT_EQ(show(*lit), std::string("C:") + v) << *lit;
+  }
+  EXPECT_EQ(quoteLiteral("a\"b'c]d"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace xbase
