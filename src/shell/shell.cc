@@ -10,6 +10,7 @@
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
 #include "shell/settings.h"
+#include "tools/exprbuilder.h"
 #include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/colour.h"
@@ -432,6 +433,7 @@ void installShell(xbase::Runtime& rt) {
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
+  registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.

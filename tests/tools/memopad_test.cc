@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/tools_fixture.h"
+#include "tools/record_fixture.h"
 
 namespace tl {
 namespace {
