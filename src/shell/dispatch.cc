@@ -5,6 +5,7 @@
 #include "lists/database.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
+#include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -20,7 +21,7 @@ namespace {
 // Wires the commands of this build: one line per procedure.
 void wireCommands(Commands& c) {
   c.getFile = [](xbase::Runtime& rt, const std::string& title) { return getFile(rt, title); };
-  c.makeTl = [](xbase::Runtime& rt) { makeTl(rt); };
+  c.makeTl = [](xbase::Runtime& rt) { makeTl(rt, modifyStructure); };
   c.getTxtf = getTxtf;
   c.loadIn = loadIn;
   c.dbfDel = [](xbase::Runtime& rt) { dbfDel(rt); };
