@@ -5,6 +5,7 @@
 #include "lists/database.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
+#include "tools/append.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -22,6 +23,7 @@ namespace {
 void wireCommands(Commands& c) {
   c.getFile = [](xbase::Runtime& rt, const std::string& title) { return getFile(rt, title); };
   c.makeTl = [](xbase::Runtime& rt) { makeTl(rt, modifyStructure); };
+  c.appendIt = appendRecords;
   c.getTxtf = getTxtf;
   c.loadIn = loadIn;
   c.dbfDel = [](xbase::Runtime& rt) { dbfDel(rt); };

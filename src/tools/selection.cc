@@ -1,0 +1,51 @@
+#include "tools/selection.h"
+
+#include "ui/dialog.h"
+#include "ui/text.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/value.h"
+
+namespace tl {
+
+using xbase::Value;
+
+bool RecordSelection::matches(xbase::Runtime& rt, const xbase::WorkArea& wa) const {
+  switch (kind) {
+    case Kind::All: return true;
+    case Kind::Query: return rt.eval->test(compiled);
+    case Kind::Tagged: return tagged.count(wa.recno()) > 0;
+  }
+  return true;
+}
+
+RecordSelection queryMatches(xbase::Runtime& rt, const std::string& condition) {
+  RecordSelection s;
+  const std::string c = trimBoth(condition);
+  if (c.empty() || xbase::iequals(c, ".t.")) return s;
+  s.kind = RecordSelection::Kind::Query;
+  s.condition = c;
+  s.compiled = rt.eval->compile(c);
+  return s;
+}
+
+RecordSelection taggedRecords(const Value& tagArray) {
+  RecordSelection s;
+  s.kind = RecordSelection::Kind::Tagged;
+  if (tagArray.isArray())
+    for (const Value& v : *tagArray.arr())
+      if (v.isNum() && v.num() > 0) s.tagged.insert(static_cast<uint32_t>(v.num()));
+  return s;
+}
+
+std::string runQueryBuilder(xbase::Runtime& rt) {
+  msg(rt, {Value::chr("Query Matches: the query builder is not available yet.")});
+  return "";
+}
+
+Value runTagging(xbase::Runtime& rt, int size) {
+  msg(rt, {Value::chr("Tagged Records: record tagging is not available yet.")});
+  return Value::newArray(static_cast<size_t>(size));
+}
+
+}  // namespace tl
