@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/shell.h"
 #include "tools/append.h"
+#include "tools/copy.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -24,6 +25,7 @@ void wireCommands(Commands& c) {
   c.getFile = [](xbase::Runtime& rt, const std::string& title) { return getFile(rt, title); };
   c.makeTl = [](xbase::Runtime& rt) { makeTl(rt, modifyStructure); };
   c.appendIt = appendRecords;
+  c.copyItOut = copyRecords;
   c.getTxtf = getTxtf;
   c.loadIn = loadIn;
   c.dbfDel = [](xbase::Runtime& rt) { dbfDel(rt); };
