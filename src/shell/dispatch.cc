@@ -5,6 +5,7 @@
 #include "lists/database.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
+#include "tools/browse.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
@@ -27,6 +28,7 @@ void wireCommands(Commands& c) {
   c.reindex = reindexDatabase;
   c.tlOrder = tlOrder;
   c.tlOpenEm = tlOpenEm;
+  c.editDb = [](xbase::Runtime& rt, bool editable) { editDb(rt, Value::logic(editable)); };
   c.setBaud = setBaudRate;
   c.extIncluder = extIncluder;
 }
