@@ -6,6 +6,8 @@
 #include "shell/app_state.h"
 #include "shell/shell.h"
 #include "tools/browse.h"
+#include "tools/structure.h"
+#include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
@@ -20,7 +22,7 @@ namespace {
 // Wires the commands of this build: one line per procedure.
 void wireCommands(Commands& c) {
   c.getFile = [](xbase::Runtime& rt, const std::string& title) { return getFile(rt, title); };
-  c.makeTl = [](xbase::Runtime& rt) { makeTl(rt); };
+  c.makeTl = [](xbase::Runtime& rt) { makeTl(rt, modifyStructure); };
   c.getTxtf = getTxtf;
   c.loadIn = loadIn;
   c.dbfDel = [](xbase::Runtime& rt) { dbfDel(rt); };
@@ -31,6 +33,7 @@ void wireCommands(Commands& c) {
   c.editDb = [](xbase::Runtime& rt, bool editable) { editDb(rt, Value::logic(editable)); };
   c.setBaud = setBaudRate;
   c.extIncluder = extIncluder;
+  c.fileRead = [](xbase::Runtime& rt, int t, int l, int b, int r) { fileRead(rt, t, l, b, r); };
 }
 
 // The prompts of the menu items, for the notice of a command not built yet.
