@@ -10,6 +10,7 @@
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
 #include "shell/settings.h"
+#include "tools/exprbuilder.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -431,6 +432,7 @@ void installShell(xbase::Runtime& rt) {
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
+  registerExprBuilder(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
