@@ -5,6 +5,7 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
 #include "xbase/runtime.h"
@@ -92,7 +93,7 @@ MenuCommand gTable[] = {
     {22, " Global Mark-Delete ", "G", 2, "Mark records for later deletion during Browse function",
      kDbf, nullptr, nullptr, nullptr},
     {23, " View Files ", "V", 2, "View contents of a file in the current directory",  //
-     kNone, nullptr, "FILEREAD", nullptr},
+     kNone, nullptr, "FILEREAD", viewFiles},
     {24, " Set Baud Rate ", "S", 2, "Set Baud rate of your modem for Tollery to calc downtimes",
      kNone, nullptr, nullptr, setBaudRate},
     {25, " BBS Names Database ", "B", 2,
