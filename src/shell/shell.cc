@@ -12,6 +12,7 @@
 #include "app/status.h"
 #include "shell/commands.h"
 #include "shell/errorsys.h"
+#include "tools/exprbuilder.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -280,6 +281,7 @@ void installShell(xbase::Runtime& rt) {
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
+  registerExprBuilder(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
