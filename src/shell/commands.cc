@@ -5,6 +5,7 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
@@ -52,7 +53,7 @@ MenuCommand gTable[] = {
     {1, " Open Database ", "O", 2, "Open an existing Tollery database",  //
      kNone, nullptr, "GET_FILE", [](Runtime& rt) { openDatabase(rt); }},
     {2, " Make Database ", "M", 2, "Create USER DEFINE or TOLLERY structed database file",  //
-     kNone, nullptr, "MAKE_TL", [](Runtime& rt) { makeTl(rt); }},
+     kNone, nullptr, "MAKE_TL", [](Runtime& rt) { makeTl(rt, modifyStructure); }},
     {3, " Add Records ", "A", 2, "Add records to existing Tollery database",  //
      kOwn, databaseOpen, "APPENDIT", nullptr},
     {4, " Copy Records ", "C", 2, "Make a copy of an existing Tollery",  //
