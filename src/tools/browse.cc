@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/locate.h"
 #include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/colour.h"
@@ -368,7 +369,10 @@ class Browse {
       return 1;
     }
     if (k == 'G' || k == 'g') return gotoRecord();
-    if (k == 'L' || k == 'l') return 1;  // the locate dialog arrives with the memo pad
+    if (k == 'L' || k == 'l') {
+      searchMe(rt_);
+      return 1;
+    }
     if (addOk_ && (k == 'D' || k == 'd')) {
       delRec(rt_);
       if (rt_.sets.deleted && wa_.deleted()) {

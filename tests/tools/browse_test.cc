@@ -208,6 +208,16 @@ TEST(Browse, VerticalViewMovesToTheChosenColumn) {
   EXPECT_EQ(fx.field(1, "COMMENTS"), "new");
 }
 
+// L runs the locate dialog: "End of file" leaves the grid on the last record.
+TEST(Browse, LocateMovesTheGrid) {
+  BrowseFixture fx;
+  fx.table({"A.ZIP", "B.ZIP", "C.ZIP"});
+  fx.browse("L{Down}{Down}{Enter}{F9}Q{Enter}");
+  ASSERT_EQ(fx.shots.size(), 1u);
+  EXPECT_EQ(fx.shots[0].at(1, 5, 24), "[Record #             3]");
+  EXPECT_EQ(fx.wa().recno(), 3u);
+}
+
 // --- in-place edits ---------------------------------------------------------
 
 TEST(Browse, InPlaceEditSavesOrCancels) {
@@ -430,7 +440,7 @@ TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
   const std::vector<std::string> keys = {
       "E{Esc}{Enter}", "e{Esc}{Enter}", "A{Esc}{Enter}", "a{Esc}{Enter}",
       "D{Right}{Enter}", "d{Esc}", "{Enter}{Esc}", "{Ctrl-End}{Enter}{Esc}{Ctrl-Home}",
-      "G{Esc}", "g{Enter}", "V{Esc}", "v{Enter}", "L", "l", "{F1}x", "q{Right}{Enter}",
+      "G{Esc}", "g{Enter}", "V{Esc}", "v{Enter}", "L{Esc}", "l{Down}{Down}{Enter}", "{F1}x", "q{Right}{Enter}",
       "{Down}", "{Up}", "{PgDn}", "{PgUp}", "{Ctrl-PgDn}", "{Ctrl-PgUp}",
       "{End}", "{Home}", "{Ctrl-Left}", "{Ctrl-Right}", "{F10}", "{F3}", "x", "Z",
   };
