@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "tools/lookup.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/dialog_util.h"
@@ -480,6 +481,11 @@ void registerLocateFunctions(xbase::Registry& r) {
     Value none;
     return Value::chr(searchMe(rt, a.size() > 0 ? a[0] : none, a.size() > 1 ? a[1] : none,
                                a.size() > 2 ? a[2] : none));
+  });
+  r.add("SMALLS", 1, 6, [](xbase::Runtime& rt, Args a) {
+    auto text = [&](size_t i) { return a.size() > i && a[i].isText() ? a[i].str() : std::string(); };
+    auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
+    return Value::chr(smalls(rt, text(0), text(1), arg(2), text(3), arg(4), arg(5)));
   });
   r.add("POPEX", 1, 2, [](xbase::Runtime& rt, Args a) {
     const std::string skel = a[0].isText() ? a[0].str() : "";
