@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tools/lookup.h"
+#include "tools/tagging.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/dialog_util.h"
@@ -486,6 +487,18 @@ void registerLocateFunctions(xbase::Registry& r) {
     auto text = [&](size_t i) { return a.size() > i && a[i].isText() ? a[i].str() : std::string(); };
     auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
     return Value::chr(smalls(rt, text(0), text(1), arg(2), text(3), arg(4), arg(5)));
+  });
+  r.add("IS_IT_TAG", 1, 1, [](xbase::Runtime&, Args a) {
+    return Value::logic(a[0].isNum() && a[0].num() >= 1 && isItTag(static_cast<uint32_t>(a[0].num())));
+  });
+  r.add("TAGIT", 1, 4, [](xbase::Runtime& rt, Args a) {
+    auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
+    const std::string title = a.size() > 3 && a[3].isText() ? a[3].str() : "";
+    return Value::logic(tagIt(rt, a[0], arg(1), arg(2), title));
+  });
+  r.add("PURGEM", 0, 2, [](xbase::Runtime& rt, Args a) {
+    purgem(rt, a.size() > 0 && a[0].logic());
+    return Value::logic(true);
   });
   r.add("POPEX", 1, 2, [](xbase::Runtime& rt, Args a) {
     const std::string skel = a[0].isText() ? a[0].str() : "";
