@@ -10,6 +10,7 @@
 #include "shell/dispatch.h"
 #include "shell/errorsys.h"
 #include "shell/settings.h"
+#include "tools/lister.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -430,6 +431,7 @@ void installShell(xbase::Runtime& rt) {
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
+  registerListerFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
