@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "lists/blddbf.h"
-#include "shell/app_state.h"
+#include "tools/filecheck.h"
 #include "tools/viewer.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
@@ -41,11 +41,6 @@ std::string ltrim(std::string_view s) {
   size_t b = 0;
   while (b < s.size() && s[b] == ' ') ++b;
   return std::string(s.substr(b));
-}
-
-std::string baseName(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -138,24 +133,11 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
 
 std::optional<std::string> refusedReportName(Runtime& rt, const std::string& name) {
   const std::string n = trimBoth(name);
-  if (n.find_first_of("/\\:") != std::string::npos || n.find("..") != std::string::npos)
-    return "Give the name of a file in this folder (no path, drive or \"..\")";
-  std::vector<std::string> own = {"COLORS.MEM", "BCODE.TLF", "BCODE.NDF", "FILETYPE.TLF",
-                                  "FILETYPE.NDF", kListFile, "QUERIES.DBF"};
-  xbase::WorkArea& wa = rt.areas->current();
-  if (wa.used()) {
-    std::string table = baseName(wa.fileName());
-    own.push_back(table);
-    const auto dot = table.rfind('.');
-    own.push_back((dot == std::string::npos ? table : table.substr(0, dot)) + ".DBT");
-    for (int i = 1; i <= wa.indexCount(); ++i) own.push_back(baseName(wa.indexFile(i)));
-  }
-  if (rt.app)
-    for (const std::string& ix : appState(rt).tlAcNdx)
-      if (!ix.empty()) own.push_back(baseName(ix));
-  for (const std::string& o : own)
-    if (xbase::iequals(o, n)) return n + " is a file of the program: choose another name";
-  return std::nullopt;
+  std::string problem = typedFileProblem(rt, n);
+  // The stored list definitions are the program's too.
+  if (problem.empty() && xbase::iequals(n, kListFile)) problem = kFileInUse;
+  if (problem.empty()) return std::nullopt;
+  return problem;
 }
 
 namespace {

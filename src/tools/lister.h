@@ -84,10 +84,10 @@ void printLists(Runtime& rt);
 // Registers LISTER() for expression texts (the view port's Other Menu).
 void registerListerFunctions(xbase::Registry& r);
 
-// A typed name of a file to write in the current folder that must not be
-// used: a path, a drive or "..", or one of the program's own files (the open
-// table, its memo and index files, the settings file, the auxiliary tables,
-// the stored lists). The message to show, or nullopt when the name may be used.
+// A typed name of a report file that must not be used: a path, a drive or
+// "..", or one of the program's own files (the tables in use with their memo
+// and index files, the settings file, the auxiliary tables, the stored
+// lists). The message to show, or nullopt when the name may be used.
 std::optional<std::string> refusedReportName(Runtime& rt, const std::string& name);
 
 }  // namespace tl

@@ -252,7 +252,7 @@ TEST(Lister, RefusedNameLeavesTheFileAlone) {
   makeTable(f, 2);
   const std::string before = f.read("LIST.DBF");
   const std::string shown = screenWhenKeysRunOut(f, pickNameQty() + toTextFile("LIST.DBF"));
-  EXPECT_NE(shown.find("LIST.DBF is a file of the program: choose another name"), std::string::npos)
+  EXPECT_NE(shown.find("That File Is In Use By Tollery...Try Another Name!"), std::string::npos)
       << shown;
   EXPECT_EQ(f.read("LIST.DBF"), before);
 }
