@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "lists/database.h"
+#include "tools/command_steps.h"
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
 #include "tools/selection.h"
@@ -603,7 +604,7 @@ std::string appendIt(Runtime& rt) {
       return "";
     }
   } else if (how == 2) {
-    sel = taggedRecords(runTagging(rt, 500));
+    sel = tagSelection(runTagging(rt, 500));
   }
   areas.select(area);
   areas.current().goTop();
@@ -611,6 +612,8 @@ std::string appendIt(Runtime& rt) {
   return "";
 }
 
-void appendRecords(Runtime& rt) { appendIt(rt); }
+void appendRecords(Runtime& rt) {
+  appendThenReopen(rt, [](Runtime& r) { appendIt(r); });
+}
 
 }  // namespace tl

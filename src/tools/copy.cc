@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "tools/command_steps.h"
 #include "tools/filecheck.h"
 #include "tools/selection.h"
 #include "ui/dialog.h"
@@ -78,7 +79,7 @@ std::string copyItOut(Runtime& rt) {
   if (file.empty()) return "";
   RecordSelection sel;
   if (how == 1) {
-    sel = taggedRecords(runTagging(rt, 100));
+    sel = tagSelection(runTagging(rt, 100));
     if (!messYn(rt, "Go ahead with copy?")) return "";
   } else if (how == 2) {
     const Value q = memVar(rt, "QUERY_EXP");
@@ -111,6 +112,8 @@ std::string copyItOut(Runtime& rt) {
   return "";
 }
 
-void copyRecords(Runtime& rt) { copyItOut(rt); }
+void copyRecords(Runtime& rt) {
+  withDeletedHidden(rt, [](Runtime& r) { copyItOut(r); });
+}
 
 }  // namespace tl

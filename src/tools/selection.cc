@@ -1,5 +1,6 @@
 #include "tools/selection.h"
 
+#include "tools/tagging.h"
 #include "ui/dialog.h"
 #include "ui/text.h"
 #include "xbase/dbf/workarea.h"
@@ -29,12 +30,10 @@ RecordSelection queryMatches(xbase::Runtime& rt, const std::string& condition) {
   return s;
 }
 
-RecordSelection taggedRecords(const Value& tagArray) {
+RecordSelection tagSelection(const Value& tagArray) {
   RecordSelection s;
   s.kind = RecordSelection::Kind::Tagged;
-  if (tagArray.isArray())
-    for (const Value& v : *tagArray.arr())
-      if (v.isNum() && v.num() > 0) s.tagged.insert(static_cast<uint32_t>(v.num()));
+  s.tagged = tagSet(tagArray);
   return s;
 }
 
@@ -44,8 +43,9 @@ std::string runQueryBuilder(xbase::Runtime& rt) {
 }
 
 Value runTagging(xbase::Runtime& rt, int size) {
-  msg(rt, {Value::chr("Tagged Records: record tagging is not available yet.")});
-  return Value::newArray(static_cast<size_t>(size));
+  Value tags = Value::newArray(static_cast<size_t>(size));
+  tagIt(rt, tags);
+  return tags;
 }
 
 }  // namespace tl

@@ -29,7 +29,7 @@ struct RecordSelection {
 // A selection of every record for which `condition` holds ("" or ".t.": all).
 RecordSelection queryMatches(xbase::Runtime& rt, const std::string& condition);
 // A selection of the record numbers held in a tag array.
-RecordSelection taggedRecords(const xbase::Value& tagArray);
+RecordSelection tagSelection(const xbase::Value& tagArray);
 
 // QUERY over the table of the selected area: the condition built, or "".
 std::string runQueryBuilder(xbase::Runtime& rt);

@@ -73,6 +73,26 @@ TEST(CopyItOut, AllRecordsInIndexOrderWithMemosWithoutDeleted) {
   }
 }
 
+TEST(CopyItOut, TaggedRecords) {
+  struct Case {
+    const char* tagging;  // keys in the tagging grid
+    std::vector<std::string> copied;
+  } cases[] = {
+      {"{Esc}", {}},  // nothing tagged: an empty table of the same structure
+      {" {Down} {Esc}", {"ALPHA/20/notes of ALPHA", "DELTA/10/notes of DELTA"}},
+  };
+  for (const Case& c : cases) {
+    CommandFixture fx;
+    makeTable(fx);
+    fx.feed(std::string("{Enter}OUT{Enter}") + c.tagging + "{Enter}");
+    copyItOut(fx.rt());
+    EXPECT_EQ(records(fx, "OUT.DBF"), c.copied) << c.tagging;
+    auto t = xbase::Table::open(fx.rt().env, fx.path("OUT.DBF"), true);
+    ASSERT_TRUE(t.isOk());
+    EXPECT_EQ(t.value()->fieldCount(), 3);
+  }
+}
+
 TEST(CopyItOut, QueryMatches) {
   CommandFixture fx;
   makeTable(fx);
