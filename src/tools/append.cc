@@ -109,7 +109,7 @@ std::string absolutePath(Runtime& rt, const std::string& name) {
 class Appender {
  public:
   Appender(Runtime& rt, int target, int source, std::string targetName, std::string sourceName,
-           RecordSelection selection)
+           RecordChoice selection)
       : rt_(rt), target_(target), source_(source), tName_(std::move(targetName)),
         sName_(std::move(sourceName)), sel_(std::move(selection)) {}
   void impor();  // SFIM_IMPOR
@@ -130,7 +130,7 @@ class Appender {
   Runtime& rt_;
   int target_, source_;
   std::string tName_, sName_;
-  RecordSelection sel_;
+  RecordChoice sel_;
   std::vector<FieldDesc> db_, im_;  // DB_FLDS ..., IM_FLDS ...
   std::vector<std::string> allImf_;
   std::vector<std::string> work_;   // IM_WORK
@@ -590,7 +590,7 @@ std::string appendIt(Runtime& rt) {
     return "";
   }
   back.source = source;
-  RecordSelection sel;
+  RecordChoice sel;
   const int how =
       menuV(rt, "Append =>", {"Records matching a Query", "Tagged Records", "All Records"});
   if (how == 1) {

@@ -24,12 +24,12 @@ namespace {
 const char* const kOwnTables[] = {"TEMP.DBF", "QUERIES.DBF", "PLIST.DBF"};
 
 // Copies the selected records of the current table into `file`.
-void copyTo(Runtime& rt, const std::string& file, const RecordSelection& sel) {
+void copyTo(Runtime& rt, const std::string& file, const RecordChoice& sel) {
   xbase::WorkArea& wa = rt.areas->current();
   plsWait(rt, true, "Copying....");
   std::string failure;
   try {
-    if (sel.kind == RecordSelection::Kind::All)
+    if (sel.kind == RecordChoice::Kind::All)
       wa.copyTo(file);
     else
       wa.copyTo(file, [&] { return sel.matches(rt, rt.areas->current()); });
@@ -77,7 +77,7 @@ std::string copyItOut(Runtime& rt) {
   if (how == 0 || how == 4) return "";
   const std::string file = coGetDbf(rt);
   if (file.empty()) return "";
-  RecordSelection sel;
+  RecordChoice sel;
   if (how == 1) {
     sel = tagSelection(runTagging(rt, 100));
     if (!messYn(rt, "Go ahead with copy?")) return "";

@@ -11,7 +11,7 @@ namespace tl {
 
 using xbase::Value;
 
-bool RecordSelection::matches(xbase::Runtime& rt, const xbase::WorkArea& wa) const {
+bool RecordChoice::matches(xbase::Runtime& rt, const xbase::WorkArea& wa) const {
   switch (kind) {
     case Kind::All: return true;
     case Kind::Query: return rt.eval->test(compiled);
@@ -20,19 +20,19 @@ bool RecordSelection::matches(xbase::Runtime& rt, const xbase::WorkArea& wa) con
   return true;
 }
 
-RecordSelection queryMatches(xbase::Runtime& rt, const std::string& condition) {
-  RecordSelection s;
+RecordChoice queryMatches(xbase::Runtime& rt, const std::string& condition) {
+  RecordChoice s;
   const std::string c = trimBoth(condition);
   if (c.empty() || xbase::iequals(c, ".t.")) return s;
-  s.kind = RecordSelection::Kind::Query;
+  s.kind = RecordChoice::Kind::Query;
   s.condition = c;
   s.compiled = rt.eval->compile(c);
   return s;
 }
 
-RecordSelection tagSelection(const Value& tagArray) {
-  RecordSelection s;
-  s.kind = RecordSelection::Kind::Tagged;
+RecordChoice tagSelection(const Value& tagArray) {
+  RecordChoice s;
+  s.kind = RecordChoice::Kind::Tagged;
   s.tagged = tagSet(tagArray);
   return s;
 }

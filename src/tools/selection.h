@@ -15,7 +15,7 @@ class WorkArea;
 
 namespace tl {
 
-struct RecordSelection {
+struct RecordChoice {
   enum class Kind { All, Query, Tagged } kind = Kind::All;
   std::string condition;  // the query text (Query)
   xbase::Expr compiled;   // the query compiled (Query)
@@ -27,9 +27,9 @@ struct RecordSelection {
 };
 
 // A selection of every record for which `condition` holds ("" or ".t.": all).
-RecordSelection queryMatches(xbase::Runtime& rt, const std::string& condition);
+RecordChoice queryMatches(xbase::Runtime& rt, const std::string& condition);
 // A selection of the record numbers held in a tag array.
-RecordSelection tagSelection(const xbase::Value& tagArray);
+RecordChoice tagSelection(const xbase::Value& tagArray);
 
 // QUERY over the table of the selected area: the condition built, or "".
 std::string runQueryBuilder(xbase::Runtime& rt);
