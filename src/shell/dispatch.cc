@@ -5,6 +5,7 @@
 #include "lists/database.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
+#include "tools/query.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -30,6 +31,7 @@ void wireCommands(Commands& c) {
   c.tlOpenEm = tlOpenEm;
   c.setBaud = setBaudRate;
   c.extIncluder = extIncluder;
+  c.query = [](xbase::Runtime& rt) { return query(rt); };
   c.fileRead = [](xbase::Runtime& rt, int t, int l, int b, int r) { fileRead(rt, t, l, b, r); };
 }
 

@@ -11,6 +11,7 @@
 #include "shell/errorsys.h"
 #include "shell/settings.h"
 #include "tools/exprbuilder.h"
+#include "tools/query.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -433,6 +434,7 @@ void installShell(xbase::Runtime& rt) {
   registerUiFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
+  registerQueryFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
