@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "shell/shell.h"
 #include "tools/viewer.h"
 #include "xbase/runtime/host.h"
@@ -41,7 +41,6 @@ struct Setup {
     xbase::Runtime& rt = host->rt();
     rt.app = &app;
     tl::installShell(rt);
-    app.shell.beep = [](int) {};
     const std::string path = host->workDir() + "/BIG.TXT";
     int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) return;

@@ -43,6 +43,7 @@ constexpr const char* kQueriesFields = "DBF,C,12:DES,C,30:FQUERY,C,220";
 // How many records a scan visits between two looks at the keyboard and the
 // progress display.
 constexpr long kScanStep = 4096;
+constexpr const char* kAborted = "User aborted process";
 
 std::string popCol(Runtime& rt) { return dialog::schemeColour(rt, "C_POPCOL", "N/BG,N/W,,,BG+/N"); }
 std::string popMenu(Runtime& rt) { return dialog::schemeColour(rt, "C_POPMENU", "N/BG,N/W,,,BG+/N"); }
@@ -543,7 +544,7 @@ void QueryBuilder::count() {
     throw;
   }
   if (!done) {
-    say(rt_, 22, 17, kUserAborted);
+    say(rt_, 22, 17, kAborted);
     waitKey(rt_, 2);
   } else {
     show(static_cast<long>(wa_.lastrec()), matched);
@@ -804,7 +805,7 @@ void QueryBuilder::view() {
   const bool found = locateNext(aborted);
   plsWait(rt_, false);
   if (!found) {
-    msg(rt_, {Value::chr(aborted ? kUserAborted : "No matches")});
+    msg(rt_, {Value::chr(aborted ? kAborted : "No matches")});
     wa_.setOrder(order);
     wa_.goTop();
     return;
@@ -831,7 +832,7 @@ void QueryBuilder::view() {
         wa_.skip();
         bool ab = false;
         if (!locateNext(ab)) {
-          msg(rt_, {Value::chr(ab ? kUserAborted : "No more matches")});
+          msg(rt_, {Value::chr(ab ? kAborted : "No more matches")});
           going = false;
         }
         say(rt_, 3, 50, std::string(16, '\xC4'));

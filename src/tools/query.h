@@ -60,6 +60,5 @@ void registerQueryFunctions(xbase::Registry& r);
 
 // The messages of the builder.
 inline constexpr const char* kQueryMismatch = "That query doesn't seem to match this database";
-inline constexpr const char* kUserAborted = "User aborted process";
 
 }  // namespace tl
