@@ -77,6 +77,14 @@ std::string numberLiteral(Runtime& rt, const Value& v) { return trimBoth(xbase::
 // The query text as one row of the editor and the stored field: blanks cut.
 std::string trimQuery(std::string_view s) { return trimBoth(s); }
 
+// Esc typed while a long scan runs: it is taken from the keyboard; any other
+// key typed ahead stays there for what comes after the scan.
+bool escPressed(Runtime& rt) {
+  if (!rt.keys || rt.keys->nextKey() != key::Esc) return false;
+  rt.keys->inkey();
+  return true;
+}
+
 struct Field {
   std::string name, desc;
   char type;
@@ -770,7 +778,7 @@ bool QueryBuilder::locateNext(bool& aborted) {
   const xbase::Expr e = rt_.eval->compile(expr_);
   long n = 0;
   for (; !wa_.eof(); wa_.skip()) {
-    if (++n % kScanStep == 0 && rt_.keys->inkey() == key::Esc) {
+    if (++n % kScanStep == 0 && escPressed(rt_)) {
       aborted = true;
       return false;
     }
@@ -935,7 +943,6 @@ bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,
                  const std::function<void(long, long)>& progress) {
   const xbase::Expr e = rt.eval->compile(condition);
   long visited = 0, matched = 0;
-  discardTypeahead(rt);
   for (wa.goTop(); !wa.eof(); wa.skip()) {
     ++visited;
     if (rt.eval->test(e)) {
@@ -944,7 +951,7 @@ bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,
     }
     if (visited % kScanStep == 0) {
       if (progress) progress(visited, matched);
-      if (rt.keys && rt.keys->inkey() == key::Esc) return false;
+      if (escPressed(rt)) return false;
     }
   }
   if (progress) progress(visited, matched);
@@ -963,7 +970,9 @@ void queryBuilder(Runtime& rt) { query(rt); }
 void registerQueryFunctions(xbase::Registry& r) {
   using Args = std::span<Value>;
   auto text = [](Args a, size_t i) { return i < a.size() && a[i].isText() ? a[i].str() : std::string(); };
-  r.add("SFQ_CNTAIN", 2, 2, [text](Runtime&, Args a) { return Value::logic(sfqCntain(text(a, 0), text(a, 1))); });
+  // Called once per record by queries: the texts are read in place.
+  auto view = [](Args a, size_t i) { return a[i].isText() ? std::string_view(a[i].str()) : std::string_view(); };
+  r.add("SFQ_CNTAIN", 2, 2, [view](Runtime&, Args a) { return Value::logic(sfqCntain(view(a, 0), view(a, 1))); });
   r.add("SFQ_LIKE", 2, 2, [text](Runtime& rt, Args a) {
     const xbase::FunctionDef* sx = rt.functions->find("SOUNDEX");
     if (!sx) return Value::logic(false);

@@ -49,7 +49,7 @@ std::string sfqMakeCh(Runtime& rt, std::string_view name);
 // Visits every record of the table in natural order from the first and
 // calls onMatch for each one on which the condition is true. Every so many
 // records it calls progress(visited, matched); an Esc typed meanwhile stops
-// the scan (false returned). Errors of the condition are raised.
+// the scan (false returned); other keys typed ahead stay in the queue. Errors of the condition are raised.
 bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,
                  const std::function<void()>& onMatch,
                  const std::function<void(long visited, long matched)>& progress = {});

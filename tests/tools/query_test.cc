@@ -156,6 +156,24 @@ TEST(Query, CountShowsTheMatches) {
   EXPECT_NE(s.shots[0][22].find("Press a key"), std::string::npos);
 }
 
+TEST(Query, EscStopsALongCountAndKeysTypedAheadWait) {
+  // Esc typed ahead stops the count at the first look at the keyboard; any
+  // other key typed ahead is left for what follows the count.
+  std::vector<tltest::Row> many(9000, tltest::Row{"X", 2});
+  for (auto [keys, shown] : {std::pair{"C{Esc}{F10}{Enter}Q", "User aborted process"},
+                             std::pair{"C{F10}{Enter}Q", "9000 matches found"}}) {
+    CommandFixture fx(keys);
+    Shots s(fx);
+    tltest::makeTable(fx, "T", many);
+    fx.setVar("QUERY_EXP", Value::chr("(QTY>1)"));
+    EXPECT_EQ(query(fx.rt()), "(QTY>1)");
+    ASSERT_EQ(s.shots.size(), 1u) << keys;
+    bool seen = false;
+    for (const std::string& r : s.shots[0]) seen |= r.find(shown) != std::string::npos;
+    EXPECT_TRUE(seen) << keys;
+  }
+}
+
 TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
   // Valid on the first record, a type mismatch on the second.
   CommandFixture fx("C{F10}{Enter}Q");
