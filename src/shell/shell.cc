@@ -13,6 +13,7 @@
 #include "shell/commands.h"
 #include "shell/errorsys.h"
 #include "tools/exprbuilder.h"
+#include "tools/lister.h"
 #include "tools/locate.h"
 #include "tools/query.h"
 #include "ui/box.h"
@@ -282,6 +283,7 @@ void installShell(xbase::Runtime& rt) {
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
+  registerListerFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
