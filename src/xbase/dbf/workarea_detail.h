@@ -42,6 +42,8 @@ Error toError(const Status& s, const char* op, const std::string& file);
 // A new table written under a scratch name and renamed into place at the end,
 // so a failure leaves whatever file was there before.
 struct ScratchTable {
+  ScratchTable(Env* e, std::string final, std::string tmp, std::unique_ptr<Table> table)
+      : env(e), finalPath(std::move(final)), tmpPath(std::move(tmp)), t(std::move(table)) {}
   Env* env;
   std::string finalPath, tmpPath;
   std::unique_ptr<Table> t;
@@ -53,16 +55,23 @@ struct ScratchTable {
       if (!memo.empty()) (void)env->remove(memo);
     }
   }
-  std::string finalMemo() const {
-    size_t dot = finalPath.rfind('.');
-    size_t slash = finalPath.rfind('/');
-    std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? finalPath.substr(0, dot) : finalPath;
-    std::string ext = finalPath.substr(base.size());
-    bool lower = ext.size() > 1 && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    return env->resolve(base + (lower ? ".dbt" : ".DBT"));
+  // The memo file's final name, looked up in the folder once: a copy calls
+  // named() for every record, and that path must touch no file.
+  const std::string& finalMemo() const {
+    if (!memoResolved_) {
+      size_t dot = finalPath.rfind('.');
+      size_t slash = finalPath.rfind('/');
+      std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? finalPath.substr(0, dot) : finalPath;
+      std::string ext = finalPath.substr(base.size());
+      bool lower = ext.size() > 1 && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      finalMemo_ = env->resolve(base + (lower ? ".dbt" : ".DBT"));
+      memoResolved_ = true;
+    }
+    return finalMemo_;
   }
   // A failure on the scratch files is told under the names they stand for.
   Status named(const Status& s) const {
+    if (s.isOk()) return s;
     return s.renamed(tmpPath, finalPath).renamed(Table::memoPathOf(tmpPath), finalMemo());
   }
   Status finish() {
@@ -81,6 +90,10 @@ struct ScratchTable {
     }
     return env->replaceWith(tmpPath, finalPath);
   }
+
+  // Filled by finalMemo().
+  mutable std::string finalMemo_;
+  mutable bool memoResolved_ = false;
 };
 
 }  // namespace wa
