@@ -204,7 +204,6 @@ TEST(PopEx, PicksAMatchingFileSortedAndKeepsTheDirectoryPart) {
 
 TEST(FileInfo, SizeDateAndTimeOfAFile) {
   ToolFixture fx;
-  registerLocateFunctions(*fx.rt().functions);  // as the shell does at start-up
   fx.write("some.txt", "12345");
   EXPECT_EQ(fileInfo(fx.rt(), "SOME.TXT", 1).num(), 5);
   EXPECT_TRUE(fileInfo(fx.rt(), "some.txt", 2).isDate());
