@@ -5,6 +5,7 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "tools/lister.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -83,7 +84,7 @@ MenuCommand gTable[] = {
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
      kDbf, nullptr, "QUERY", nullptr},
     {18, " Print Lists ", "P", 2, "Print reports to screen, file, or printer and several formats",
-     kDbf, nullptr, "LISTER", nullptr},
+     kDbf, nullptr, "LISTER", printLists},
     {19, " Format/Print Labels ", "F", 2, "Create and print or store labels",  //
      kDbf, nullptr, "CLABEL", nullptr},
     {20, " Tally Downtimes ", "T", 2, "Calculate time required to download 1 or more programs",

@@ -14,6 +14,7 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "tools/lister.h"
 #include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/colour.h"
@@ -282,6 +283,7 @@ void installShell(xbase::Runtime& rt) {
   installApp(rt);
   // Everything else an expression text may call: the command folders'
   // functions, one line per folder or tool.
+  registerListerFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
