@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "lists/command_fixture.h"
+#include "tools/exprbuilder.h"
+#include "tools/locate.h"
+#include "tools/query.h"
 #include "xbase/dbf/table.h"
 #include "xbase/screen/headless.h"
 
 namespace tl {
 namespace {
+
+// The tools' functions for expression texts, as the shell registers them.
+void registerTools(tltest::CommandFixture& fx) {
+  registerLocateFunctions(*fx.rt().functions);
+  registerQueryFunctions(*fx.rt().functions);
+  registerExprBuilder(*fx.rt().functions);
+}
 
 using tltest::CommandFixture;
 using xbase::FieldDesc;
@@ -65,6 +75,7 @@ TEST(ConversionFor, ExpressionsByTargetAndSourceType) {
 // The current table T (NAME C 8, QTY N 5, FLAG C 3, WHEN D, NOTES M) open
 // in area 1, one record; a source S of other widths and types, three records.
 void makeTables(CommandFixture& fx) {
+  registerTools(fx);
   fx.areas().select(1);
   fx.areas().create("S.DBF", {{"NAME", 'C', 12, 0},
                               {"QTY", 'N', 7, 0},

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "lists/command_fixture.h"
+#include "tools/exprbuilder.h"
+#include "tools/locate.h"
+#include "tools/query.h"
 #include "xbase/dbf/table.h"
 #include "ui/term.h"
 #include "ui/text.h"
@@ -11,12 +14,20 @@
 namespace tl {
 namespace {
 
+// The tools' functions for expression texts, as the shell registers them.
+void registerTools(tltest::CommandFixture& fx) {
+  registerLocateFunctions(*fx.rt().functions);
+  registerQueryFunctions(*fx.rt().functions);
+  registerExprBuilder(*fx.rt().functions);
+}
+
 using tltest::CommandFixture;
 using xbase::Value;
 
 // T (NAME C 10, QTY N 5, NOTES M) open in area 1 with an index on NAME;
 // the record of "BRAVO" is marked deleted.
 void makeTable(CommandFixture& fx) {
+  registerTools(fx);
   fx.areas().select(1);
   fx.areas().create("T.DBF", {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}, {"NOTES", 'M', 10, 0}});
   fx.areas().use("T.DBF");
