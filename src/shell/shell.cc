@@ -13,6 +13,7 @@
 #include "shell/commands.h"
 #include "shell/errorsys.h"
 #include "tools/exprbuilder.h"
+#include "maint/tally.h"
 #include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/colour.h"
@@ -284,6 +285,7 @@ void installShell(xbase::Runtime& rt) {
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
+  registerTallyFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
