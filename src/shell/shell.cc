@@ -14,6 +14,7 @@
 #include "shell/errorsys.h"
 #include "tools/exprbuilder.h"
 #include "maint/tally.h"
+#include "tools/lister.h"
 #include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/colour.h"
@@ -282,6 +283,7 @@ void installShell(xbase::Runtime& rt) {
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
+  registerListerFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
