@@ -76,6 +76,7 @@ TEST(SumDt, ExitAndRefusalKeepTheCursorOn) {
 TEST(SumDt, EscStopsALongSumAndIsAnExpressionAction) {
   ToolFixture fx("{Down}{Enter}{Esc}{Esc}");
   fx.makeList(std::vector<ListRec>(20000, ListRec{"F.ZIP", "", "01:00"}));
+  registerTallyFunctions(*fx.rt().functions);
   EXPECT_FALSE(fx.rt().eval->eval("SUM_DT()").logic());
   EXPECT_TRUE(fx.messages.empty());
 }
