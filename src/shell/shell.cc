@@ -17,6 +17,7 @@
 #include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
+#include "tools/query.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -289,6 +290,7 @@ void installShell(xbase::Runtime& rt) {
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
   registerTallyFunctions(*rt.functions);
+  registerQueryFunctions(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {
