@@ -14,7 +14,8 @@ Status decodeHeader(std::string_view b, const std::string& file, uint32_t* nextF
   if (b.size() < 4) return Status::corruption(file, 0, "memo file too short");
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b[size_t(i)])) << (8 * i);
-  if (v == 0) return Status::corruption(file, 0, "memo header: next free block is 0");
+  // 0 is out of range (block 0 is the header) but harmless: the opener
+  // corrects it from the file size as it does any count that is too low.
   *nextFree = v;
   return Status::ok();
 }
