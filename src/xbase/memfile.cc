@@ -9,6 +9,7 @@
 
 #include "xbase/env.h"
 #include "xbase/error.h"
+#include "xbase/little_endian.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime.h"
 
@@ -26,18 +27,12 @@ constexpr size_t kLenHighOffset = 17;
 constexpr unsigned char kEndOfFile = 26;
 
 void putDouble(std::string& out, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+  char b[8];
+  le::putDouble(b, d);
+  out.append(b, sizeof b);
 }
 
-double getDouble(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+double getDouble(const unsigned char* p) { return le::getDouble(reinterpret_cast<const char*>(p)); }
 
 // The width a number without one is saved with: ten places for the whole
 // part or as many as it has, a point and the decimals.
@@ -81,8 +76,7 @@ std::string encodeMemFile(const std::vector<MemRecord>& records, int fractionDec
     switch (type) {
       case 'C': {
         size_t len = text.size() + 1;
-        h[kLenLowOffset] = static_cast<char>(len & 0xFF);
-        h[kLenHighOffset] = static_cast<char>((len >> 8) & 0xFF);
+        le::put16(&h[kLenLowOffset], static_cast<uint16_t>(len));
         break;
       }
       case 'N': {
@@ -132,7 +126,7 @@ std::vector<MemRecord> decodeMemFile(std::string_view bytes) {
     r.name = MemVars::normalize(name);
     switch (type) {
       case 'C': {
-        size_t len = h[kLenLowOffset] | (static_cast<size_t>(h[kLenHighOffset]) << 8);
+        size_t len = le::get16(reinterpret_cast<const char*>(h + kLenLowOffset));
         if (len == 0 || len > avail) corrupted(pos);
         // The text ends at its zero byte.
         std::string_view v(reinterpret_cast<const char*>(b + vpos), len);

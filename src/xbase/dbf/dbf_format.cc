@@ -6,25 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xbase/little_endian.h"
+
 namespace xbase {
 namespace dbf {
 
 namespace {
 
-void put16(char* p, uint16_t v) {
-  p[0] = char(v & 0xFF);
-  p[1] = char(v >> 8);
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-uint16_t get16(const char* p) {
-  return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
-}
-uint32_t get32(const char* p) {
-  return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
-         (uint32_t(uint8_t(p[3])) << 24);
-}
+using le::get16;
+using le::get32;
+using le::put16;
+using le::put32;
 
 // n as `width` decimal digits, zero-padded.
 void putDigits(char* out, int n, int width) {

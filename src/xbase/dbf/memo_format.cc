@@ -1,19 +1,20 @@
 #include "xbase/dbf/memo_format.h"
 
+#include "xbase/little_endian.h"
+
 namespace xbase {
 namespace dbt {
 
 std::string encodeHeader(uint32_t nextFree) {
   std::string b(kBlockSize, '\0');
-  for (int i = 0; i < 4; ++i) b[size_t(i)] = char((nextFree >> (8 * i)) & 0xFF);
+  le::put32(b.data(), nextFree);
   b[16] = 0x03;
   return b;
 }
 
 Status decodeHeader(std::string_view b, const std::string& file, uint32_t* nextFree) {
   if (b.size() < 4) return Status::corruption(file, 0, "memo file too short");
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b[size_t(i)])) << (8 * i);
+  uint32_t v = le::get32(b.data());
   // 0 is out of range (block 0 is the header) but harmless: the opener
   // corrects it from the file size as it does any count that is too low.
   *nextFree = v;

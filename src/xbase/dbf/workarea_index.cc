@@ -1,0 +1,203 @@
+#include "xbase/dbf/workarea.h"
+
+#include "xbase/dbf/index.h"
+#include "xbase/dbf/memo.h"
+#include "xbase/dbf/table.h"
+#include "xbase/dbf/workarea_detail.h"
+#include "xbase/env.h"
+
+namespace xbase {
+
+using namespace wa;
+
+// ---------------------------------------------------------------- indexes
+
+std::string WorkArea::keyFor(size_t i) {
+  OpenIndex& oi = indexes_[i];
+  SelectScope scope(owner_, number_);
+  Value v = oi.key();
+  return ntx::encodeKey(v, oi.index->keySize(), oi.index->keyDecimals());
+}
+
+void WorkArea::rebuildIndexes(bool recordsMoved) {
+  for (size_t k = 0; k < indexes_.size(); ++k) {
+    OpenIndex& oi = indexes_[k];
+    ntx::IndexHeader h = oi.index->header();
+    std::string path = oi.index->path();
+    Index::KeyList keys(h.keySize);
+    uint32_t n = lastrec();
+    keys.bytes.reserve(size_t(n) * h.keySize);
+    keys.recnos.reserve(n);
+    for (uint32_t r = 1; r <= n; ++r) {
+      raise(table_->go(r), "INDEX");
+      keys.add(keyFor(k), r);
+    }
+    raise(oi.index->flush(), "INDEX");
+    // The new file is built beside the old one and replaces it at the end.
+    std::unique_ptr<Index> old = std::move(oi.index);
+    if (recordsMoved) old.reset();
+    auto built = Index::build(owner_->env(), path, h, std::move(keys));
+    if (!built.isOk() && !recordsMoved) {
+      // REINDEX: the old file is untouched and still describes the records.
+      oi.index = std::move(old);
+      raise(built.status(), "INDEX");
+    }
+    if (!built.isOk()) {
+      // The old file describes records that moved: remove it rather than
+      // leave an index that points at the wrong records, and close it.
+      (void)owner_->env()->remove(path);
+      indexes_.erase(indexes_.begin() + long(k));
+      if (order_ > int(indexes_.size())) order_ = indexes_.empty() ? 0 : 1;
+      raise(built.status(), "INDEX");
+    }
+    oi.index = built.take();
+  }
+}
+
+
+void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique) {
+  requireTable("INDEX");
+  commit();
+  std::string path = resolveNew(file, kIndexExt);
+  uint32_t n = lastrec();
+  // The key's kind and size come from its value on the first record (the
+  // blank phantom record of an empty table).
+  raise(table_->go(n ? 1 : n + 1), "INDEX");
+  Value first;
+  {
+    SelectScope scope(owner_, number_);
+    first = key();
+  }
+  int size = ntx::keySizeFor(first);
+  if (size == 0) throw Error(ErrorClass::Db, "invalid index key", "INDEX", {Value::chr(keyText)});
+  int dec = ntx::keyDecimalsFor(first);
+  ntx::IndexHeader h = ntx::makeHeader(keyText, size, dec, unique);
+  Index::KeyList keys(size);
+  keys.bytes.reserve(size_t(n) * size_t(size));
+  keys.recnos.reserve(n);
+  for (uint32_t r = 1; r <= n; ++r) {
+    raise(table_->go(r), "INDEX");
+    Value v;
+    {
+      SelectScope scope(owner_, number_);
+      v = key();
+    }
+    keys.add(ntx::encodeKey(v, size, dec), r);
+  }
+  closeIndexes();
+  auto built = Index::build(owner_->env(), path, h, std::move(keys));
+  if (!built.isOk()) raise(built.status(), "INDEX");
+  OpenIndex oi;
+  oi.index = built.take();
+  oi.key = key;
+  oi.type = first.typeLetter();
+  indexes_.push_back(std::move(oi));
+  order_ = 1;
+  goTop();
+}
+
+void WorkArea::closeIndexes() {
+  if (!table_) return;
+  commit();
+  for (auto& oi : indexes_) (void)oi.index->flush();
+  indexes_.clear();
+  order_ = 0;
+}
+
+void WorkArea::setIndex(const std::vector<std::string>& files) {
+  requireTable("SET INDEX");
+  closeIndexes();
+  std::vector<OpenIndex> opened;
+  for (const std::string& f : files) {
+    if (trimBoth(f).empty()) continue;
+    if (opened.size() >= 15) break;
+    std::string path = resolveExisting(f, kIndexExt, "SET INDEX");
+    auto ix = Index::open(owner_->env(), path);
+    if (!ix.isOk()) raise(ix.status(), "SET INDEX");
+    OpenIndex oi;
+    oi.index = ix.take();
+    const KeyCompiler& compile = owner_->keyCompiler();
+    if (!compile) throw Error(ErrorClass::Misc, "no key compiler", "SET INDEX", {Value::chr(path)});
+    oi.key = compile(oi.index->keyText());
+    if (!oi.key) throw Error(ErrorClass::Db, "index file corrupted", "SET INDEX", {Value::chr(path)});
+    Value v;
+    {
+      SelectScope scope(owner_, number_);
+      v = oi.key();
+    }
+    if (ntx::keySizeFor(v) == 0) throw Error(ErrorClass::Db, "index file corrupted", "SET INDEX", {Value::chr(path)});
+    oi.type = v.typeLetter();
+    opened.push_back(std::move(oi));
+  }
+  indexes_ = std::move(opened);
+  order_ = indexes_.empty() ? 0 : 1;
+  goTop();
+}
+
+void WorkArea::setOrder(int n) {
+  if (!table_ || n < 0 || n > int(indexes_.size())) return;
+  commit();
+  order_ = n;
+}
+
+std::string WorkArea::indexKey(int n) const {
+  if (n == 0) n = order_;
+  if (n <= 0 || n > int(indexes_.size())) return {};
+  return indexes_[size_t(n - 1)].index->keyText();
+}
+
+std::string WorkArea::indexFile(int n) const {
+  if (n <= 0 || n > int(indexes_.size())) return {};
+  return indexes_[size_t(n - 1)].index->path();
+}
+
+void WorkArea::reindex() {
+  requireTable("REINDEX");
+  commit();
+  rebuildIndexes(false);
+  goTop();
+}
+
+bool WorkArea::seek(const Value& v) { return seek(v, owner_->sets().softseek); }
+
+bool WorkArea::seek(const Value& v, bool softseek) {
+  requireTable("SEEK");
+  commit();
+  Index* ix = controlling();
+  if (!ix) throw Error(ErrorClass::Db, "index required", "SEEK");
+  bof_ = false;
+  const OpenIndex& oi = indexes_[size_t(order_ - 1)];
+  char want = oi.type == 'M' ? 'C' : oi.type;
+  char have = v.typeLetter() == 'M' ? 'C' : v.typeLetter();
+  std::string key;
+  bool prefix = false;
+  if (have != want) {
+    found_ = false;
+    setPosition(lastrec() + 1);
+    return false;
+  }
+  if (have == 'C') {
+    key = v.str().substr(0, size_t(ix->keySize()));
+    prefix = true;
+  } else {
+    key = ntx::encodeKey(v, ix->keySize(), ix->keyDecimals());
+  }
+  raise(ix->seek(key, 0), "SEEK");
+  // Pass over entries SET DELETED hides.
+  while (ix->valid()) {
+    setPosition(ix->recno());
+    if (visible()) break;
+    raise(ix->next(), "SEEK");
+  }
+  if (!ix->valid()) {
+    found_ = false;
+    setPosition(lastrec() + 1);
+    return false;
+  }
+  std::string k = ix->key();
+  found_ = prefix ? k.compare(0, key.size(), key) == 0 : k == key;
+  if (!found_ && !softseek) setPosition(lastrec() + 1);
+  return found_;
+}
+
+}  // namespace xbase
