@@ -36,6 +36,7 @@ Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
   size_t got = 0;
   XB_RETURN_IF_ERROR(ix->file_->read(0, head, kPageSize, &got));
   XB_RETURN_IF_ERROR(ntx::decodeHeader(std::string_view(head, got), ix->fileSize_, path, &ix->hdr_));
+  ix->leftChanging_ = ix->marked_ = ix->hdr_.changing;
   // The root must be readable now, so a damaged file is refused at open.
   auto root = ix->page(ix->hdr_.root);
   if (!root.isOk()) return root.status();
@@ -59,7 +60,9 @@ Result<Index::Page*> Index::page(uint32_t offset) {
 
 void Index::trimCache() {
   if (cached_ <= kCachePages) return;
-  if (!flush().isOk()) return;  // keep the dirty pages; the error shows on the next write
+  // The pages go out, but the change mark stays: the table may not yet
+  // hold what they say.
+  if (!writePages().isOk()) return;  // keep the dirty pages; the error shows on the next write
   // Keep the pages under the cursor so it stays usable.
   std::vector<bool> keep(cache_.size(), false);
   for (auto& [off, pos] : stack_)
@@ -95,6 +98,7 @@ Result<uint32_t> Index::allocPage() {
 }
 
 Status Index::store(uint32_t offset, const ntx::PageData& d) {
+  XB_RETURN_IF_ERROR(markChanging());
   auto p = page(offset);
   if (!p.isOk()) return p.status();
   ntx::encodePage(d, hdr_, (*p)->bytes);
@@ -112,7 +116,32 @@ Status Index::writeHeader() {
   return Status::ok();
 }
 
+Status Index::markChanging() {
+  if (marked_ || !file_) return Status::ok();
+  XB_RETURN_IF_ERROR(file_->write(ntx::kChangeMarkOffset, ntx::kChangeMark, sizeof ntx::kChangeMark));
+  marked_ = true;
+  return Status::ok();
+}
+
+void Index::discard() {
+  file_.reset();
+  cache_.clear();
+  cached_ = 0;
+  stack_.clear();
+  marked_ = headerDirty_ = false;
+}
+
 Status Index::flush() {
+  XB_RETURN_IF_ERROR(writePages());
+  if (marked_ && file_) {
+    static const char zero[sizeof ntx::kChangeMark] = {};
+    XB_RETURN_IF_ERROR(file_->write(ntx::kChangeMarkOffset, zero, sizeof zero));
+    marked_ = leftChanging_ = false;
+  }
+  return Status::ok();
+}
+
+Status Index::writePages() {
   if (!file_) return Status::ok();
   // Pages in offset order, new ones past the old end included.
   for (size_t i = 0; i < cache_.size(); ++i) {
@@ -163,9 +192,31 @@ std::string Index::key() const {
   return std::string(ntx::slotKey(ntx::slot(p->bytes, stack_.back().second)), hdr_.keySize);
 }
 
+bool Index::onStack(uint32_t offset) const {
+  for (const auto& e : stack_)
+    if (e.first == offset) return true;
+  return false;
+}
+
+// After a step of the cursor: the entry must come strictly after the one
+// before it. A damaged file whose pages form a loop or share a subtree
+// makes a walk come back to an entry it has passed; it stops here.
+Status Index::checkStep(const std::string& prevKey, uint32_t prevRec) {
+  if (stack_.empty()) return Status::ok();
+  Page* p = cachedPage(stack_.back().first);
+  if (!p) return Status::ok();
+  const char* s = ntx::slot(p->bytes, stack_.back().second);
+  if (compare(ntx::slotKey(s), ntx::slotRecno(s), prevKey, prevRec) <= 0) {
+    uint32_t at = stack_.back().first;
+    stack_.clear();
+    return corrupt(at, "index pages lead back to an entry already passed");
+  }
+  return Status::ok();
+}
+
 Status Index::descendFirst(uint32_t off) {
   for (;;) {
-    if (stack_.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    if (stack_.size() > kMaxDepth || onStack(off)) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
     stack_.push_back({off, 0});
@@ -177,7 +228,7 @@ Status Index::descendFirst(uint32_t off) {
 
 Status Index::descendLast(uint32_t off) {
   for (;;) {
-    if (stack_.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    if (stack_.size() > kMaxDepth || onStack(off)) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
     int n = ntx::itemCount((*p)->bytes);
@@ -231,6 +282,8 @@ Status Index::last() {
 Status Index::next() {
   if (stack_.empty()) return Status::ok();
   trimCache();
+  const std::string prevKey = key();
+  const uint32_t prevRec = recno();
   auto& top = stack_.back();
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
@@ -243,6 +296,7 @@ Status Index::next() {
     s = descendFirst(child);
   }
   if (s.isOk()) s = normalizeForward();
+  if (s.isOk()) s = checkStep(prevKey, prevRec);
   if (!s.isOk()) stack_.clear();
   return s;
 }
@@ -264,6 +318,8 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
   trimCache();
+  const std::string prevKey = key();
+  const uint32_t prevRec = recno();
   auto& top = stack_.back();
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
@@ -275,6 +331,15 @@ Status Index::prev() {
     s = descendLast(child);
   }
   if (s.isOk()) s = normalizeBackward();
+  if (s.isOk() && !stack_.empty()) {
+    // Backwards: the entry must come strictly before the one left.
+    Page* pg = cachedPage(stack_.back().first);
+    const char* sl = pg ? ntx::slot(pg->bytes, stack_.back().second) : nullptr;
+    if (sl && compare(ntx::slotKey(sl), ntx::slotRecno(sl), prevKey, prevRec) >= 0) {
+      uint32_t at = stack_.back().first;
+      s = corrupt(at, "index pages lead back to an entry already passed");
+    }
+  }
   if (!s.isOk()) stack_.clear();
   return s;
 }
@@ -284,7 +349,7 @@ Status Index::seek(const std::string& key, uint32_t recno) {
   stack_.clear();
   uint32_t off = hdr_.root;
   for (;;) {
-    if (stack_.size() > kMaxDepth) {
+    if (stack_.size() > kMaxDepth || onStack(off)) {
       stack_.clear();
       return corrupt(off, "index tree too deep");
     }
@@ -370,7 +435,9 @@ Status Index::insert(const std::string& keyIn, uint32_t recno) {
   std::vector<std::pair<uint32_t, int>> path;
   uint32_t off = hdr_.root;
   for (;;) {
-    if (path.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    bool again = false;
+    for (const auto& e : path) again = again || e.first == off;
+    if (path.size() > kMaxDepth || again) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
     const char* b = (*p)->bytes;

@@ -50,10 +50,23 @@ class Index {
   int keyDecimals() const { return hdr_.keyDecimals; }
   bool unique() const { return hdr_.unique; }
 
+  // The file was left with changes under way (see index_format.h): its
+  // pages may not match the table, so it is to be built again.
+  bool leftChanging() const { return leftChanging_; }
+  // Sets the change mark on disk before the first change after a flush().
+  // Insert and remove do it themselves; a writer that changes the table in
+  // a way the index must follow (PACK, ZAP) calls it before the table.
+  Status markChanging();
+
+  // Closes the file without writing anything (its records moved away).
+  void discard();
+
   Status insert(const std::string& key, uint32_t recno);
   Status remove(const std::string& key, uint32_t recno);
   // Empties the index (one empty root page) through a temporary file.
   Status clear();
+  // Writes the changed pages and the header, then clears the change mark:
+  // call it only once the table holds what the index now says.
   Status flush();
 
   // --- the cursor ---
@@ -88,6 +101,9 @@ class Index {
   Status normalizeForward();
   Status normalizeBackward();
   Status writeHeader();
+  Status writePages();
+  Status checkStep(const std::string& prevKey, uint32_t prevRec);
+  bool onStack(uint32_t offset) const;
   void trimCache();
   Status corrupt(uint64_t offset, const char* what) const;
   int compare(const char* a, uint32_t ra, const std::string& b, uint32_t rb) const;
@@ -99,6 +115,8 @@ class Index {
   ntx::IndexHeader hdr_;
   uint64_t fileSize_ = 0;
   bool headerDirty_ = false;
+  bool marked_ = false;        // the change mark is on disk
+  bool leftChanging_ = false;  // it was there when the file was opened
   // Pages read or changed, by page number (offset / page size).
   std::vector<std::unique_ptr<Page>> cache_;
   size_t cached_ = 0;

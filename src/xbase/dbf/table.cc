@@ -571,7 +571,7 @@ Status Table::writeFixedHeader(File* f, uint32_t count) {
   return f->write(0, bytes.data(), bytes.size());
 }
 
-Status Table::pack() {
+Status Table::pack(const std::function<Status()>& beforeReplace) {
   if (readOnly_) return Status::accessDenied(path_);
   XB_RETURN_IF_ERROR(flush());
   std::string tmp;
@@ -615,6 +615,7 @@ Status Table::pack() {
   // that are not in it.
   if (s.isOk()) s = writeFixedHeader(f.get(), kept);
   if (s.isOk()) s = f->sync();
+  if (s.isOk() && beforeReplace) s = beforeReplace();
   if (!s.isOk()) return fail(s);
   f.reset();
   XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
@@ -630,7 +631,7 @@ Status Table::pack() {
   return go(1);
 }
 
-Status Table::zap() {
+Status Table::zap(const std::function<Status()>& beforeReplace) {
   if (readOnly_) return Status::accessDenied(path_);
   XB_RETURN_IF_ERROR(flush());
   std::string tmp;
@@ -642,6 +643,7 @@ Status Table::zap() {
     Status s = writeFixedHeader(f.get(), 0);
     if (s.isOk()) s = f->write(hdr_.headerLength, &eof, 1);
     if (s.isOk()) s = f->sync();
+    if (s.isOk() && beforeReplace) s = beforeReplace();
     if (!s.isOk()) {
       f.reset();
       (void)env_->remove(tmp);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,9 +121,13 @@ class Table {
   // Rewrites the table without the marked records through a temporary file
   // renamed into place. The memo file is kept as it is, so the kept records'
   // memo block numbers stay valid whatever moment a crash comes.
-  Status pack();
-  // Empties the table and its memo file, in place of the files.
-  Status zap();
+  // `beforeReplace` runs once the new file is complete, just before it
+  // replaces the old one (the work area marks its indexes there).
+  Status pack(const std::function<Status()>& beforeReplace = {});
+  // Empties the table and its memo file, in place of the files: the table
+  // first, so a stop between the two leaves an empty table beside a memo
+  // file it does not use.
+  Status zap(const std::function<Status()>& beforeReplace = {});
   Status close();
 
   // Reads the given records (those an index-order scan visits next) in runs
