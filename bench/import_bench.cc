@@ -15,8 +15,8 @@
 
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
-#include "shell/app_state.h"
-#include "shell/dispatch.h"
+#include "app/app_state.h"
+#include "shell/commands.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
@@ -59,8 +59,6 @@ struct Setup {
     xbase::Runtime& rt = host->rt();
     rt.app = &app;
     tl::installShell(rt);
-    app.shell.beep = [](int) {};
-    app.shell.saveSettings = [] {};
     dir = host->workDir();
     listing = dir + "/LISTING.TXT";
     std::ofstream(listing, std::ios::binary) << makeListing();

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/app_state.h"
-#include "shell/settings.h"
+#include "app/app_state.h"
+#include "app/settings.h"
 #include "shell/shell.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/terminal.h"

@@ -7,7 +7,9 @@
 #include "import/extlist.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/settings.h"
 #include "ui/dialog.h"
 #include "ui/term.h"
 #include "xbase/dbf/workarea.h"
@@ -97,7 +99,7 @@ void setBaudRate(Runtime& rt) {
   while (k <= 0 || k > static_cast<int>(speeds.size()))
     k = boxChoice(rt, "Modem Selection", speeds);
   rt.vars->declarePublic("C_RATE") = Value::chr(speeds[k - 1]);
-  appState(rt).saveSettings();
+  saveSettings(rt);
 }
 
 // Extension Includer
@@ -123,7 +125,7 @@ void extIncluder(Runtime& rt) {
     rt.screen->say(21, 3, "Extensions Now Loaded -> " + display);
   }
   rt.screen->clearRegion(21, 0, 21, 79);
-  appState(rt).saveSettings();
+  saveSettings(rt);
 }
 
 void registerImportFunctions(xbase::Registry& r) {
@@ -134,7 +136,7 @@ void registerImportFunctions(xbase::Registry& r) {
   // CALC_DT(size): the download time of a SIZE text at the modem speed.
   r.add("CALC_DT", 1, 1, [](Runtime& rt, std::span<Value> args) {
     if (!rt.areas || !rt.areas->current().used() || rt.areas->current().fieldIndex("DT") < 0) {
-      if (rt.app) appState(rt).infos("Function Only Sums Standard Tollery Files.");
+      if (rt.app) infos(rt, "Function Only Sums Standard Tollery Files.");
       return Value::logic(false);
     }
     const Value rate = memVar(rt, "C_RATE");

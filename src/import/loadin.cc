@@ -13,12 +13,15 @@
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/status.h"
 #include "ui/dialog.h"
 #include "ui/text.h"
 #include "ui/term.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
+#include "xbase/error.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
@@ -191,7 +194,7 @@ bool getTxtf(Runtime& rt) {
     });
   });
   if (names.empty()) {
-    app.infos(kNoTextFiles);
+    infos(rt, kNoTextFiles);
     return false;
   }
   // Shown converted for the screen; opened under the directory's own name.
@@ -204,12 +207,12 @@ bool getTxtf(Runtime& rt) {
   // Looked at again right before the open: the name may have been replaced.
   const auto st = rt.env->stat(rt.env->resolve(name));
   if (st.isOk() && (st.value().isDir || st.value().isSpecial)) {
-    app.infos("ERROR OPENNING " + name);
+    infos(rt, "ERROR OPENNING " + name);
     return false;
   }
   auto file = rt.env->open(name, xbase::OpenMode::Read);
   if (!file.isOk()) {
-    app.infos("ERROR OPENNING " + name);
+    infos(rt, "ERROR OPENNING " + name);
     return false;
   }
   // The first 80 bytes, as text up to the first NUL. A read that fails is
@@ -217,13 +220,13 @@ bool getTxtf(Runtime& rt) {
   char head[80];
   size_t got = 0;
   if (!file.value()->read(0, head, sizeof head, &got).isOk()) {
-    app.infos("ERROR READING " + name);
+    infos(rt, "ERROR READING " + name);
     return false;
   }
   for (size_t i = 0; i < got && head[i] != 0; ++i) {
     const unsigned char c = static_cast<unsigned char>(head[i]);
     if ((c >= 1 && c <= 6) || c == 8) {
-      app.infos(std::vector<std::string>{kNonText, name + " Will Not Be Loaded By Tollery."});
+      infos(rt, std::vector<std::string>{kNonText, name + " Will Not Be Loaded By Tollery."});
       return false;
     }
   }
@@ -323,6 +326,12 @@ uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const Lo
 }
 
 // LOADIN
+void loadTextFile(Runtime& rt) {
+  if (!getTxtf(rt)) return;
+  xbase::ProcScope scope(rt.errors, "LOADIN");
+  loadIn(rt);
+}
+
 void loadIn(Runtime& rt) {
   AppState& app = appState(rt);
   xbase::WorkAreas& areas = *rt.areas;
@@ -336,7 +345,7 @@ void loadIn(Runtime& rt) {
 
   const Value ext = memVar(rt, "C_EXT");
   if (!extListDefined(ext)) {
-    app.infos(kNoExtensions);
+    infos(rt, kNoExtensions);
     return;
   }
   // Download times need a modem speed: ask for one the first time.
@@ -349,7 +358,7 @@ void loadIn(Runtime& rt) {
 
   const std::string stagingName = stagingTableName(rt);
   if (stagingName.empty()) {
-    app.infos("No Name Is Free For The Scratch Table TEMP.DBF.");
+    infos(rt, "No Name Is Free For The Scratch Table TEMP.DBF.");
     return;
   }
   // An error message names the step of the load as its line.
@@ -358,27 +367,27 @@ void loadIn(Runtime& rt) {
   ScratchTable staging(rt, kStagingArea, stagingName);
   if (!bldDbf(areas, stagingName, std::string_view(kStagingFieldList))) {
     staging.keep();  // not made by this load
-    app.infos("ERROR CREATING " + stagingName);
+    infos(rt, "ERROR CREATING " + stagingName);
     areas.select(kListArea);
     return;
   }
   xbase::WorkArea& stage = areas.current();
 
   const std::string listingBase = upToPoint(app.txtName);
-  app.waitOn("Removing Unwanted Lines From: " + listingBase);
+  waitOn(rt, "Removing Unwanted Lines From: " + listingBase);
   rt.errors.setLine(5);
   const StageResult staged = stageListing(rt, stage, app.txtName, extListText(ext),
                                           progressLine(rt, "of " + listingBase + " read"));
-  app.waitOff();
+  waitOff(rt);
   scr.clearEos(21, 0);
   if (!staged.status.isOk()) {
-    app.infos(std::vector<std::string>{"ERROR READING " + app.txtName, staged.status.toString()});
+    infos(rt, std::vector<std::string>{"ERROR READING " + app.txtName, staged.status.toString()});
     areas.select(kListArea);
     return;
   }
   stage.goTop();
   if (stage.lastrec() == 0) {
-    app.infos(kNoProgramLines);
+    infos(rt, kNoProgramLines);
     areas.select(kListArea);
     return;
   }
@@ -397,11 +406,11 @@ void loadIn(Runtime& rt) {
     app.theDbf = Value::chr(name);
     if (name.find('.') == std::string::npos) name += ".dbf";
     if (!validTableName(name)) {
-      app.infos(kBadFileName);
+      infos(rt, kBadFileName);
       continue;
     }
     if (rt.env->exists(name)) {
-      app.infos("Database " + name + " Already Exists! Try Again.");
+      infos(rt, "Database " + name + " Already Exists! Try Again.");
       continue;
     }
     break;
@@ -418,7 +427,7 @@ void loadIn(Runtime& rt) {
   ScratchTable target(rt, kListArea, name);  // erased again if the load does not finish
   if (!bldDbf(areas, name, std::string_view(kLoadFieldList))) {
     target.keep();
-    app.infos("ERROR CREATING " + name);
+    infos(rt, "ERROR CREATING " + name);
     return;
   }
   xbase::WorkArea& list = areas.current();
@@ -427,7 +436,7 @@ void loadIn(Runtime& rt) {
   setColourVar(rt, "C_NORMCOL");
   scr.clearEos(21, 0);
   setColourVar(rt, "C_POPMENU");
-  app.waitOn("Converting " + listingBase + " Program Text Lines To: " + name);
+  waitOn(rt, "Converting " + listingBase + " Program Text Lines To: " + name);
   rt.errors.setLine(12);
   LoadCodes codes;
   codes.bbs = bbsCode.substr(0, bbsCode.find_last_not_of(' ') + 1);
@@ -442,9 +451,9 @@ void loadIn(Runtime& rt) {
   setColourVar(rt, "C_NORMCOL");
   scr.clearEos(21, 0);
   setColourVar(rt, "C_POPMENU");
-  app.waitOff();
+  waitOff(rt);
   app.isFOpen = wasOpen;
-  app.stats();
+  stats(rt);
 }
 
 }  // namespace tl

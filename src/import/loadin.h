@@ -32,6 +32,10 @@ bool getTxtf(xbase::Runtime& rt);
 // LOADIN: loads the listing named by TXTNAME into a new list database.
 void loadIn(xbase::Runtime& rt);
 
+// Menu item 6, Load Text File: GET_TXTF, then LOADIN (under its own name in
+// error messages) when a listing was picked.
+void loadTextFile(xbase::Runtime& rt);
+
 // The name of the staging table for a load: TEMP.DBF, or, when a file of
 // that name or its memo file TEMP.DBT is there already (the user's), the
 // first TEMPn.DBF free with its memo name, so that no existing file is ever

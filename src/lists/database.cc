@@ -4,7 +4,8 @@
 
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/notices.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/term.h"
@@ -51,11 +52,11 @@ std::vector<std::string> tableFiles(Runtime& rt) {
   return names;
 }
 
+}  // namespace
+
 void setQuery(Runtime& rt, const std::string& q) {
   rt.vars->declarePublic("QUERY_EXP") = Value::chr(q);
 }
-
-}  // namespace
 
 std::string tableBaseName(const std::string& fileName) {
   std::string name = trim(fileName);
@@ -107,7 +108,7 @@ bool getFile(Runtime& rt, const std::string& title) {
   app.clearDatabase();
   const std::vector<std::string> names = tableFiles(rt);
   if (names.empty()) {
-    app.infos(kNoDatabaseFound);
+    infos(rt, kNoDatabaseFound);
     return false;
   }
   // Shown converted for the screen; opened under the directory's own name.
@@ -126,7 +127,7 @@ bool getFile(Runtime& rt, const std::string& title) {
   // would otherwise read as a name with an extension of its own.
   rt.errors.guard([&] { areas.use(names[k - 1]); });
   if (!areas.current().used()) {
-    app.infos(std::vector<std::string>{kCannotOpen1, kCannotOpen2});
+    infos(rt, std::vector<std::string>{kCannotOpen1, kCannotOpen2});
     return false;
   }
   xbase::WorkArea& wa = areas.current();
@@ -143,7 +144,7 @@ bool getFile(Runtime& rt, const std::string& title) {
   }
   if (build) {
     rt.errors.setLine(5);
-    app.sayAt(23, 3, "GR/B", std::string(kIndexingNotice) + std::string(32, ' '));
+    sayAt(rt, 23, 3, "GR/B", std::string(kIndexingNotice) + std::string(32, ' '));
     rt.screen->flush();
     buildDefaultIndex(rt, base);
     rt.screen->clearEos(23, 0);
@@ -196,7 +197,7 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
     if (structureEditor)
       structureEditor(rt);
     else
-      app.infos("User Define: the structure editor is not available yet.");
+      infos(rt, "User Define: the structure editor is not available yet.");
     return;
   }
   for (;;) {
@@ -207,23 +208,23 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
     std::string name = trim(*answer);
     app.theDbf = Value::chr(name);
     if (name.empty()) {
-      app.infos("Provide File Name Or Press ESC.");
+      infos(rt, "Provide File Name Or Press ESC.");
       continue;
     }
     if (name.find(".DBF") == std::string::npos) name += ".DBF";
     if (!validTableName(name)) {
-      app.infos(kBadFileName);
+      infos(rt, kBadFileName);
       continue;
     }
     if (rt.env->exists(name)) {
-      app.infos("Database " + name + " Already Exists...Try Again!.");
+      infos(rt, "Database " + name + " Already Exists...Try Again!.");
       continue;
     }
-    app.waitOn("Creating: " + name);
+    waitOn(rt, "Creating: " + name);
     rt.errors.setLine(3);
     bldDbf(*rt.areas, name, std::string_view(kMakeFieldList));
     rt.areas->closeCurrent();
-    app.waitOff();
+    waitOff(rt);
     rt.screen->clearEos(23, 0);
     return;
   }
@@ -236,7 +237,7 @@ bool dbfDel(Runtime& rt) {
   app.clearDatabase();
   std::vector<std::string> files = tableFiles(rt);
   if (files.empty()) {
-    app.infos(kNoDatabaseFound);
+    infos(rt, kNoDatabaseFound);
     return false;
   }
   std::sort(files.begin(), files.end());
@@ -290,7 +291,7 @@ bool dbfDel(Runtime& rt) {
   if (marked <= 0) return true;
 
   scr.clearRegion(17, 24, 19, 54);
-  app.beep(1);
+  beep(rt, 1);
   MessageBoxOptions ask;
   ask.buttons = {"Continue", "Abort!"};
   if (boxMsg(rt, MessageText("Verify Delete"), ask) != 1) return true;
@@ -303,7 +304,7 @@ bool dbfDel(Runtime& rt) {
     // announced as deleted; its memo file and index then stay with it.
     const std::string table = base + xbase::kTableExt;
     if (const xbase::Status st = rt.env->remove(rt.env->resolve(table)); !st.isOk()) {
-      app.infos(std::vector<std::string>{"ERROR DELETING " + table, st.toString()});
+      infos(rt, std::vector<std::string>{"ERROR DELETING " + table, st.toString()});
       continue;
     }
     for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
@@ -311,7 +312,7 @@ bool dbfDel(Runtime& rt) {
     scr.clearRegion(17, 24, 19, 54);
     scr.say(17, 25, shownFileName(base) + " Deleted");
     scr.say(18, 25, "and related files.");
-    app.beep(1);
+    beep(rt, 1);
     showAndPause(rt, 0.5);
     scr.clearRegion(17, 24, 19, 54);
   }
@@ -323,12 +324,21 @@ void zapDatabase(Runtime& rt) {
   if (wa.used()) wa.zap();
 }
 
+void openDatabase(Runtime& rt, DatabasePicker pick) {
+  rt.areas->closeAll();
+  pick(rt, "Select a Database");
+}
+
+void zapCommand(Runtime& rt, DatabasePicker pick) {
+  if (pick(rt, "Select A Database To Zap")) zapDatabase(rt);
+}
+
 void reindexDatabase(Runtime& rt) {
   xbase::WorkArea& wa = rt.areas->current();
   if (!wa.used() || wa.indexCount() == 0) return;
-  appState(rt).waitOn("Reindexing: " + appState(rt).dbfName);
+  waitOn(rt, "Reindexing: " + appState(rt).dbfName);
   wa.reindex();
-  appState(rt).waitOff();
+  waitOff(rt);
 }
 
 }  // namespace tl

@@ -40,6 +40,10 @@ bool validTableName(const std::string& name);
 // The names of the index list in use: the filled entries, at most three.
 std::vector<std::string> openIndexNames(const AppState& app);
 
+// Puts `q` in force as the query of the current database (QUERY_EXP; empty:
+// no query).
+void setQuery(xbase::Runtime& rt, const std::string& q);
+
 // GET_FILE: offers the *.DBF files of the current directory, opens the chosen
 // one in the current work area (building its default index when it has
 // none) and makes it the current database. True when one was opened.
@@ -62,6 +66,13 @@ bool dbfDel(xbase::Runtime& rt);
 
 // Zap Database, after GET_FILE: removes every record of the current table.
 void zapDatabase(xbase::Runtime& rt);
+
+// The picker of items 1 and 9 (GET_FILE; a test may give a stand-in).
+using DatabasePicker = bool (*)(xbase::Runtime&, const std::string& title);
+// Menu item 1, Open Database: closes every table, then GET_FILE.
+void openDatabase(xbase::Runtime& rt, DatabasePicker pick = getFile);
+// Menu item 9, Zap Database: GET_FILE, then empties the table picked.
+void zapCommand(xbase::Runtime& rt, DatabasePicker pick = getFile);
 
 // (Reindex): rebuilds every open index of the current table.
 void reindexDatabase(xbase::Runtime& rt);

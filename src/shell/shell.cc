@@ -6,10 +6,14 @@
 
 #include "import/codes.h"
 #include "lists/blddbf.h"
-#include "shell/app_state.h"
-#include "shell/dispatch.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/settings.h"
+#include "app/status.h"
+#include "shell/commands.h"
 #include "shell/errorsys.h"
-#include "shell/settings.h"
+#include "tools/exprbuilder.h"
+#include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -97,140 +101,6 @@ struct MainState {
 };
 
 }  // namespace
-
-int packit(xbase::Runtime& rt) {
-  AppState& app = appState(rt);
-  ++app.packitCalls;
-  if (app.packitCalls >= 12) return 0;
-  // Memory needs no consolidation here; report the blocks the reservation
-  // would have held (it never fails, so it stops at 20 blocks).
-  return 20;
-}
-
-void sayAt(xbase::Runtime& rt, int row, int col, const std::string& color,
-           const std::string& text) {
-  std::string old = scr(rt).setColor(color);
-  scr(rt).say(row, col, text);
-  scr(rt).setColor(old);
-}
-
-bool waitOn(xbase::Runtime& rt, const std::string& comment) {
-  packit(rt);
-  cursor(rt, false);
-  std::string old = scr(rt).color();
-  size_t colon = comment.find(':');
-  std::string label = colon == std::string::npos ? std::string() : comment.substr(0, colon + 1);
-  std::string rest = colon == std::string::npos ? comment : comment.substr(colon + 1);
-  scr(rt).setColor("gr+/b");
-  scr(rt).say(23, 3, label);
-  scr(rt).setColor("GR*+/B");
-  scr(rt).say(23, 3 + static_cast<int>(label.size()), rest + std::string(50, ' '));
-  scr(rt).setColor(old);
-  return true;
-}
-
-void beep(xbase::Runtime& rt, int times) {
-  for (int i = 0; i < times; ++i) rt.keys->tone(288, 1);
-}
-
-bool waitOff(xbase::Runtime& rt) {
-  beep(rt, 1);
-  cursor(rt, true);
-  return true;
-}
-
-bool bye(xbase::Runtime& rt) {
-  return rt.keys->lastKey() == 27;
-}
-
-// A list shows one line per element, even a list of one; a single text shows
-// between two empty lines.
-bool infos(xbase::Runtime& rt, const std::vector<std::string>& lines) {
-  boxMsg(rt, MessageText(lines));
-  return true;
-}
-
-bool infos(xbase::Runtime& rt, const std::string& line) {
-  boxMsg(rt, MessageText(line));
-  return true;
-}
-
-int cntr(xbase::Runtime& rt, const Value& p1, const Value& p2, const Value& p3, int argc) {
-  packit(rt);
-  cursor(rt, false);
-  std::string old = scr(rt).color();
-  std::string textColour = old;
-  if (argc == 3 && p3.isChar()) {
-    size_t slash = p3.str().find('/');
-    if (slash != std::string::npos && slash + 1 >= 2 && slash + 1 <= 4) textColour = p3.str();
-  }
-  int result = 0;
-  if (p1.isChar()) {
-    result = std::max((80 - static_cast<int>(p1.str().size())) / 2, 0);
-  } else if (p1.isNum() && p2.isChar()) {
-    int len = static_cast<int>(p2.str().size());
-    // A text wider than the screen starts at column 0 and is cut at its edge.
-    int col = std::max((80 - len) / 2, 0);
-    scr(rt).setColor(textColour);
-    scr(rt).say(static_cast<int>(p1.num()), col, p2.str());
-    scr(rt).setColor(old);
-    result = col;
-  }
-  cursor(rt, true);
-  return result;
-}
-
-std::string panelPath(xbase::Runtime& rt) {
-  // The working directory in the form of a DOS path on the current drive:
-  // "/home/x" shows as "C:\home\x", the root as "C:\". The directory's
-  // name is UTF-8; the screen shows code page 437.
-  std::string dir = xbase::toCp437(rt.env->currentDir());
-  while (!dir.empty() && dir.front() == '/') dir.erase(dir.begin());
-  std::replace(dir.begin(), dir.end(), '/', '\\');
-  return curD(rt) + ":\\" + dir;
-}
-
-// Row 22 of the panel: the path followed by `tail` (the database and its
-// record count, or "<no database open>"). A directory too deep for the 77
-// columns from column 3 keeps its drive and its last part behind "...", so
-// the name and the count stay in view.
-std::string panelLine(xbase::Runtime& rt, const std::string& tail) {
-  constexpr size_t kWidth = 77;
-  std::string path = panelPath(rt);
-  if (path.size() + tail.size() <= kWidth) return path + tail;
-  const std::string head = path.substr(0, 3) + "...";  // "C:\..."
-  size_t room = kWidth > head.size() + tail.size() ? kWidth - head.size() - tail.size() : 0;
-  std::string rest = path.substr(3);
-  if (rest.size() > room) rest = rest.substr(rest.size() - room);
-  return (head + rest + tail).substr(0, kWidth);
-}
-
-void stats(xbase::Runtime& rt) {
-  packit(rt);
-  AppState& app = appState(rt);
-  std::string old = scr(rt).setColor("GR+/b+");
-  scr(rt).scroll(21, 0, 24, 79, 0);
-  if (app.isFOpen && !app.dbfName.empty()) {
-    // The current list database lives in work area 1, whichever area a
-    // command left selected.
-    xbase::WorkArea& list = rt.areas->area(1);
-    uint32_t n = list.used() ? list.lastrec() : 0;
-    std::string records = n > 0 ? std::to_string(n) + " RECORDS" : " NO RECORDS";
-    // The name comes from the directory (UTF-8 on this system); the
-    // screen shows it in its own letters, as the pick lists do.
-    scr(rt).say(22, 3, panelLine(rt, "\\" + shownFileName(app.dbfName) + " (" + records + ")"));
-    if (!app.ndxString.empty()) {
-      scr(rt).say(23, 3, std::string(30, ' '));
-      scr(rt).say(23, 3, "Indices: " + app.ndxString);
-      int order = std::clamp(app.ndxOrder, 1, 6);
-      scr(rt).say(24, 3, "Controlling index -  " + app.tlAcNdx[order - 1]);
-    }
-  } else {
-    scr(rt).say(22, 3, panelLine(rt, kNoDatabase));
-    scr(rt).clearEos(23, 3);
-  }
-  scr(rt).setColor(old);
-}
 
 void paintTl(xbase::Runtime& rt) {
   packit(rt);
@@ -335,7 +205,7 @@ void startUp(xbase::Runtime& rt, MainState& ms) {
   app.clearDatabase();
 
   step(9);
-  pdmSetup(rt, ms.menu);
+  menuSetup(rt, ms.menu);
 
   step(10);
   const PdmConfig cfg = ms.menu.config.value_or(PdmConfig{});
@@ -408,29 +278,12 @@ void shutDown(xbase::Runtime& rt) {
 }  // namespace
 
 void installShell(xbase::Runtime& rt) {
-  AppState& app = appState(rt);
-  AppState::Services& sv = app.shell;
-  xbase::Runtime* r = &rt;
-  // The command folders hand a single text to this hook as a list of one
-  // (AppState::infos), so a list of one shows as that text.
-  sv.infos = [r](const std::vector<std::string>& lines) {
-    if (lines.size() == 1) infos(*r, lines[0]);
-    else infos(*r, lines);
-  };
-  sv.waitOn = [r](const std::string& c) { waitOn(*r, c); };
-  sv.waitOff = [r] { waitOff(*r); };
-  sv.sayAt = [r](int row, int col, const std::string& colour, const std::string& text) {
-    sayAt(*r, row, col, colour, text);
-  };
-  sv.beep = [r](int n) { beep(*r, n); };
-  sv.stats = [r] { stats(*r); };
-  sv.bye = [r] { return bye(*r); };
-  sv.saveSettings = [r] { saveSettings(*r); };
-  sv.initSup = [r] { initSup(*r); };
   // Everything an expression text may call: the widgets' helpers and the
   // shell's settings procedures.
   registerUiFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
+  registerExprBuilder(*rt.functions);
+  registerLocateFunctions(*rt.functions);
   registerSettingsFunctions(rt);
   // ISCOLOR() reports what the terminal showed at start-up.
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {

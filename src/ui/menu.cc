@@ -137,57 +137,22 @@ bool pdmInit(PullDownMenu& m) {
   return true;
 }
 
-bool pdmSetup(Runtime&, PullDownMenu& m) {
+bool pdmSetup(Runtime&, PullDownMenu& m, const std::vector<PdmItem>& items) {
   m = PullDownMenu{};
   m.barPrompt = {" File ", " Index ", " Edit ", " Reports ", " Utilities ", " Quit "};
   m.barCol = {1, 7, 14, 20, 29, 73};
   m.barTrigger = {"F", "I", "E", "R", "U", "Q"};
   m.barTriggerPos = {2, 2, 2, 2, 2, 2};
   m.firstItem = {1, 10, 13, 17, 21, 28};
-  struct Item { const char* prompt; const char* trigger; const char* help; };
-  static const Item kItems[] = {
-      {" Open Database ", "O", "Open an existing Tollery database"},
-      {" Make Database ", "M", "Create USER DEFINE or TOLLERY structed database file"},
-      {" Add Records ", "A", "Add records to existing Tollery database"},
-      {" Copy Records ", "C", "Make a copy of an existing Tollery"},
-      {"-", "-", ""},
-      {" Load Text File ", "L", "Convert a program text file listing to Tollery format"},
-      {"-", "-", ""},
-      {" Delete Database(s) ", "D", "Delete One or More Databases"},
-      {" Zap Database ", "Z", "Remove all records from a database...leave database intact"},
-      {" (Reindex) ", "R", "Reindex a Database index"},
-      {" Set Index Order ", "S", "Set the controlling index"},
-      {" New Index ", "N", "Create a new index and make active"},
-      {" Global Update ", "G", "Update a selected field in all records with new data"},
-      {" Browse Edit ", "B", "Browse records in column format"},
-      {" Vertical Edit ", "V", "View database records one at a time in vertical format"},
-      {" Remove Duplicates ", "R", "Remove duplicate records from the active database"},
-      {" Query Builder ", "Q", "Build a query based on inputted criteria"},
-      {" Print Lists ", "P", "Print reports to screen, file, or printer and several formats"},
-      {" Format/Print Labels ", "F", "Create and print or store labels"},
-      {" Tally Downtimes ", "T", "Calculate time required to download 1 or more programs"},
-      {" Want Lists Builder ", "W", "Tag wanted programs for download and store in readable file"},
-      {" Global Mark-Delete ", "G", "Mark records for later deletion during Browse function"},
-      {" View Files ", "V", "View contents of a file in the current directory"},
-      {" Set Baud Rate ", "S", "Set Baud rate of your modem for Tollery to calc downtimes"},
-      {" BBS Names Database ", "B", "Record BBS names for use in locating program file sources"},
-      {" Category Database ", "C", "Record list of file categories for classifying your files"},
-      {" Extension Includer ", "E", "Create and store file type extensions read during loads"},
-      {" Exit Tollery ", "x", "Exit Tollery and return to the DOS prompt"},
-  };
   std::vector<std::string> help;
-  for (const Item& it : kItems) {
+  for (const PdmItem& it : items) {
     m.itemPrompt.push_back(it.prompt);
     m.itemTrigger.push_back(it.trigger);
+    m.itemTriggerPos.push_back(it.triggerPos);
+    m.itemActive.push_back(it.active);
     help.push_back(it.help);
   }
   m.itemHelp = std::move(help);
-  m.itemTriggerPos.assign(m.itemPrompt.size(), 2);
-  m.itemTriggerPos[9] = 3;
-  m.itemTriggerPos[27] = 3;
-  m.itemActive.assign(m.itemPrompt.size(), true);
-  m.itemActive[4] = false;
-  m.itemActive[6] = false;
   m.colours = {"N/W", "BG+/W", "W+/R", "BG+/R", "N/W", "N/W",
                "BG+/W", "W+/R", "BG+/R", "N+/W", "N/W"};
   PdmConfig c;

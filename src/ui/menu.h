@@ -58,8 +58,18 @@ struct PullDownMenu {
   int items() const { return static_cast<int>(itemPrompt.size()); }
 };
 
-// PDMSETUP: fills the tables with this program's menu and prepares them.
-bool pdmSetup(Runtime& rt, PullDownMenu& m);
+// One pull-down item as PDMSETUP takes it.
+struct PdmItem {
+  std::string prompt;  // "-": a separator
+  std::string trigger;
+  int triggerPos = 2;
+  std::string help;
+  bool active = true;
+};
+
+// PDMSETUP: fills the tables with this program's bar and the given items
+// (numbered from 1 in their order) and prepares them.
+bool pdmSetup(Runtime& rt, PullDownMenu& m, const std::vector<PdmItem>& items);
 
 // PDM_INIT: completes the tables: triggers and their positions, each entry's
 // last item, prompts padded to their pull-down's width, the pull-down

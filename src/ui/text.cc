@@ -35,37 +35,30 @@ std::string takeOut(std::string_view text, std::string_view delimiter, int n) {
 }
 
 bool wildcard(std::string_view pat, std::string_view text) {
-  if (pat.empty() && text.empty()) return true;
+  // Greedy matching with backtracking to the last star: when the text after
+  // a star does not fit, the star takes one more character and the rest of
+  // the pattern is tried again. Time is bounded by pattern x text length.
   const size_t npos = std::string_view::npos;
   size_t p = 0, t = 0;
-  size_t restart = npos;  // npos: no star seen yet
-  for (;;) {
-    if (p == pat.size()) return t == text.size();
-    const char c = pat[p];
-    if (c == '*') {
-      while (p < pat.size() && (pat[p] == '*' || pat[p] == '?')) ++p;
+  size_t starP = npos, starT = 0;  // pattern position after the last star, and its text start
+  while (t < text.size()) {
+    if (p < pat.size() && pat[p] == '*') {
+      while (p < pat.size() && pat[p] == '*') ++p;
       if (p == pat.size()) return true;
-      restart = p;
-      size_t k = text.find(pat[p], t);
-      if (k == npos) return false;
-      ++p;
-      t = k + 1;
-    } else if (c == '?') {
-      if (t == text.size()) return false;
+      starP = p;
+      starT = t;
+    } else if (p < pat.size() && (pat[p] == '?' || pat[p] == text[t])) {
       ++p;
       ++t;
-    } else if (t < text.size() && c == text[t]) {
-      ++p;
-      ++t;
+    } else if (starP != npos) {
+      p = starP;
+      t = ++starT;
     } else {
-      if (restart == npos) return false;
-      p = restart;
-      size_t k = text.find(pat[p], t);
-      if (k == npos) return false;
-      ++p;
-      t = k + 1;
+      return false;
     }
   }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
 }
 
 std::string addSpace(std::string_view s, int len) {

@@ -15,8 +15,9 @@ namespace tl {
 // delimiter; empty when there are fewer pieces or n < 1.
 std::string takeOut(std::string_view text, std::string_view delimiter, int n);
 
-// _WILDCARD: text matches pattern with "*" and "?". The search restarts once
-// from the character after the last star, so "*aab" does not match "aaab".
+// _WILDCARD: text matches pattern with "*" (any run of characters, none
+// too) and "?" (exactly one character), in full: characters compare exactly,
+// case and trailing blanks count.
 bool wildcard(std::string_view pattern, std::string_view text);
 
 // ADDSPACE: s padded with blanks on the right, or cut, to exactly len characters.

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "shell/app_state.h"
-#include "shell/settings.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/status.h"
+#include "app/settings.h"
 #include "shell/shell.h"
 #include "support/program.h"
 #include "ui/box.h"

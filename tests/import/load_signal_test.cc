@@ -19,7 +19,7 @@
 #include "import/loadin.h"
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
@@ -57,7 +57,6 @@ int loadAndSignal(const fs::path& dir, const std::string& watched, uintmax_t byt
       tl::AppState app;
       rt.app = &app;
       tl::installShell(rt);
-      app.shell.saveSettings = [] {};
       rt.vars->declarePublic("C_EXT") = xbase::Value::chr(" ZIP .ZIP ");
       rt.vars->declarePublic("C_RATE") = xbase::Value::chr("9600");
       // Empty auxiliary tables: the picks of the load show no box.

@@ -1,5 +1,6 @@
 // A headless run time with the program's state for calling one command:
-// the messages a command shows are recorded instead of waiting for a key.
+// the messages a command shows are recorded instead of waiting for a key,
+// and the settings saves counted instead of written.
 #pragma once
 
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/status.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -24,9 +27,7 @@ class CommandFixture {
     host_ = xbase::Host::headless({});
     rt().app = &app;
     tl::installShell(rt());
-    app.shell.infos = [this](const std::vector<std::string>& lines) { messages.push_back(lines); };
-    app.shell.beep = [](int) {};
-    app.shell.saveSettings = [this] { ++settingsSaved; };
+    app.recorder = &recorder;
     if (!keys.empty()) host_->feed(keys);
   }
 
@@ -73,8 +74,11 @@ class CommandFixture {
   }
 
   tl::AppState app;
-  std::vector<std::vector<std::string>> messages;
-  int settingsSaved = 0;
+  tl::AppState::Recorder recorder;
+  // The messages the command showed, each as its lines, and the number of
+  // settings saves.
+  std::vector<std::vector<std::string>>& messages = recorder.notices;
+  int& settingsSaved = recorder.settingsSaved;
 
  private:
   std::unique_ptr<xbase::Host> host_;

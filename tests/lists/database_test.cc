@@ -243,7 +243,7 @@ TEST(IndexList, OpensTheNewestThreeAndFollowsTheOrder) {
   EXPECT_EQ(fx.app.ndxOrder, 2);
   EXPECT_EQ(wa.indexOrd(), 2);
   // The status panel names the three open ones and the controlling one.
-  fx.app.stats();
+  tl::stats(fx.rt());
   EXPECT_NE(fx.row(22).find("\\LIST (3 RECORDS)"), std::string::npos) << fx.row(22);
   EXPECT_EQ(fx.row(23), "   Indices: IX6.NTX IX5.NTX IX4.NTX");
   EXPECT_EQ(fx.row(24), "   Controlling index -  IX5.NTX");

@@ -1,13 +1,18 @@
 // The command dispatch: the guard of items 10-22, the own checks of items
-// 3, 4 and 20, and the steps the dispatch takes around a command.
-#include "shell/dispatch.h"
+// 3, 4 and 20, and the notice of a command not built yet. The stand-ins put
+// into the table's rows record what they saw in the variables below.
+#include "shell/commands.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/status.h"
 #include "shell/shell.h"
+#include "lists/database.h"
+#include "tools/command_steps.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
@@ -18,15 +23,31 @@ namespace {
 
 using xbase::Value;
 
+bool gRan = false;
+std::vector<std::string> gTitles;
+bool gPick = false;
+
+bool standInPicker(xbase::Runtime& rt, const std::string& title) {
+  gTitles.push_back(title);
+  if (gPick) {
+    rt.areas->create("Z.DBF", {{"FNAME", 'C', 12, 0}});
+    rt.areas->use("Z");
+    rt.areas->current().appendBlank();
+    rt.areas->current().appendBlank();
+  }
+  return gPick;
+}
+
 struct Fixture {
   Fixture() {
-    saved = tl::commands();
+    auto t = tl::commandTable();
+    saved.assign(t.begin(), t.end());
     host = xbase::Host::headless();
     rt().app = &app;
     tl::installShell(rt());
     rt().vars->declarePublic("QUERY_EXP") = Value::chr("");
   }
-  ~Fixture() { tl::commands() = saved; }
+  ~Fixture() { std::copy(saved.begin(), saved.end(), tl::commandTable().begin()); }
   xbase::Runtime& rt() { return host->rt(); }
   std::string screen() { return rt().screen->text(); }
   // Runs an item; the keys answer the boxes it shows.
@@ -47,16 +68,16 @@ struct Fixture {
   }
   std::string query() { return rt().vars->find("QUERY_EXP")->str(); }
 
-  tl::Commands saved;
+  std::vector<tl::MenuCommand> saved;
   std::unique_ptr<xbase::Host> host;
   tl::AppState app;
 };
 
 TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {
   Fixture f;
-  bool ran = false;
-  tl::Commands& c = tl::commands();
-  c.globRep = c.lister = c.cLabel = c.markDelete = [&](xbase::Runtime&) { ran = true; };
+  bool& ran = gRan;
+  ran = false;
+  for (int item : {13, 18, 19, 22}) tl::command(item).run = [](xbase::Runtime&) { gRan = true; };
   for (int item = 10; item <= 22; ++item) {
     // The refusal box waits for a key; the Enter dismisses it.
     f.host->feed("{Enter}");
@@ -73,7 +94,7 @@ TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {
   }
   EXPECT_FALSE(ran);
   // Item 3 makes the same check itself.
-  c.appendIt = [&](xbase::Runtime&) { ran = true; };
+  tl::command(3).run = [](xbase::Runtime&) { gRan = true; };
   f.run(3, "{Enter}");
   EXPECT_FALSE(ran);
 }
@@ -100,49 +121,62 @@ TEST(Dispatch, RefusalTexts) {
 
 TEST(Dispatch, CommandNotBuiltYetSaysSoAndChangesNothing) {
   Fixture f;
-  tl::Commands& c = tl::commands();
-  c = tl::Commands{};
+  tl::command(24).run = nullptr;
   EXPECT_THROW(tl::dispatch(f.rt(), 24), xbase::ScriptExhausted);
   EXPECT_NE(f.screen().find("Set Baud Rate: this command is not available yet."), std::string::npos)
       << f.screen();
   EXPECT_FALSE(f.app.isFOpen);
 }
 
-TEST(Dispatch, CopyRunsWithDeletedRecordsHiddenAndPutsTheSwitchBack) {
+// The steps around the tools still to come (tools/command_steps.h), run
+// through the dispatch from a row of the table as the tools will run them.
+TEST(CommandSteps, CopyRunsWithDeletedRecordsHiddenAndPutsTheSwitchBack) {
   Fixture f;
   f.openTable(true, 2);
-  bool during = false;
-  tl::commands().copyItOut = [&](xbase::Runtime& rt) { during = rt.sets.deleted; };
+  static bool during;
+  during = false;
+  tl::command(4).run = [](xbase::Runtime& rt) {
+    tl::withDeletedHidden(rt, [](xbase::Runtime& r) { during = r.sets.deleted; });
+  };
   f.run(4);
   EXPECT_TRUE(during);
   EXPECT_FALSE(f.rt().sets.deleted);
 
-  tl::commands().copyItOut = [&](xbase::Runtime&) {
-    throw xbase::Error(xbase::ErrorClass::Db, "database required");
+  tl::command(4).run = [](xbase::Runtime& rt) {
+    tl::withDeletedHidden(rt, [](xbase::Runtime&) {
+      throw xbase::Error(xbase::ErrorClass::Db, "database required");
+    });
   };
   EXPECT_THROW(tl::dispatch(f.rt(), 4), xbase::Error);
   EXPECT_FALSE(f.rt().sets.deleted);
 }
 
-TEST(Dispatch, TallyRunsOnAListDatabaseWithTheCursorOff) {
+TEST(CommandSteps, TallyRunsOnAListDatabaseWithTheCursorOff) {
   Fixture f;
   f.openTable(true, 1);
-  bool cursorDuring = true;
-  tl::commands().sumDt = [&](xbase::Runtime& rt) { cursorDuring = rt.screen->cursorOn(); };
+  static bool cursorDuring;
+  cursorDuring = true;
+  tl::command(20).run = [](xbase::Runtime& rt) {
+    tl::withCursorOff(rt, [](xbase::Runtime& r) { cursorDuring = r.screen->cursorOn(); });
+  };
   f.run(20);
   EXPECT_FALSE(cursorDuring);
   EXPECT_TRUE(f.rt().screen->cursorOn());
 }
 
-TEST(Dispatch, NewIndexGoesToTheFrontAndControls) {
+TEST(CommandSteps, NewIndexGoesToTheFrontAndControls) {
   Fixture f;
   f.openTable(true, 1);
   f.app.tlAcNdx = {"LIST.NTX", "A.NTX", "B.NTX", "C.NTX", "D.NTX", "E.NTX"};
   f.app.ndxOrder = 2;
-  int opened = 0;
-  tl::commands().tlOpenEm = [&](xbase::Runtime&) { ++opened; };
-  std::string name = "BYSIZE";
-  tl::commands().bldNdx = [&](xbase::Runtime&) { return name; };
+  static int opened;
+  static std::string name;
+  opened = 0;
+  name = "BYSIZE";
+  tl::command(12).run = [](xbase::Runtime& rt) {
+    tl::newIndexFirst(
+        rt, [](xbase::Runtime&) { return name; }, [](xbase::Runtime&) { ++opened; });
+  };
   f.run(12);
   EXPECT_EQ(f.app.tlAcNdx[0], "BYSIZE.NTX");
   EXPECT_EQ(f.app.tlAcNdx[1], "LIST.NTX");
@@ -156,27 +190,34 @@ TEST(Dispatch, NewIndexGoesToTheFrontAndControls) {
   EXPECT_EQ(opened, 1);
 }
 
-TEST(Dispatch, QueryBuilderResultIsTheQueryInForce) {
+TEST(CommandSteps, QueryBuilderResultIsTheQueryInForce) {
   Fixture f;
   f.openTable(true, 1);
-  tl::commands().query = [](xbase::Runtime&) { return std::string("(SIZE>\"1000\")"); };
+  tl::command(17).run = [](xbase::Runtime& rt) {
+    tl::queryInForce(rt, [](xbase::Runtime&) { return std::string("(SIZE>\"1000\")"); });
+  };
   f.run(17);
   EXPECT_EQ(f.query(), "(SIZE>\"1000\")");
 }
 
-TEST(Dispatch, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
+TEST(CommandSteps, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
   Fixture f;
   f.openTable(true, 3);
   f.rt().areas->current().go(3);
   f.rt().vars->assign("QUERY_EXP", Value::chr("(.t.)"));
-  std::vector<std::string> names;
-  uint32_t recnoDuring = 0;
-  std::string queryDuring = "?";
-  int edits = 0;
-  std::string others;
-  tl::commands().viewPort = [&](xbase::Runtime& rt, bool editable, const Value& flds,
-                                const Value& fdes, const Value& fpic, const Value&, const Value&,
-                                const Value& oth, const Value& fedit) {
+  static std::vector<std::string> names;
+  static uint32_t recnoDuring;
+  static std::string queryDuring;
+  static int edits;
+  static std::string others;
+  names.clear();
+  recnoDuring = 0;
+  queryDuring = "?";
+  edits = 0;
+  others.clear();
+  static constexpr tl::ViewPortProc viewPort =
+      [](xbase::Runtime& rt, bool editable, const Value& flds, const Value& fdes,
+         const Value& fpic, const Value&, const Value&, const Value& oth, const Value& fedit) {
     EXPECT_TRUE(editable);
     for (const Value& v : *flds.arr()) names.push_back(v.str());
     EXPECT_EQ((*fdes.arr())[1].str(), "SIZE");
@@ -188,6 +229,7 @@ TEST(Dispatch, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
     rt.vars->assign("QUERY_EXP", Value::chr("(FNAME=\"A\")"));
     rt.areas->current().go(2);
   };
+  tl::command(15).run = [](xbase::Runtime& rt) { tl::verticalEdit(rt, viewPort); };
   f.run(15);
   EXPECT_EQ(names, (std::vector<std::string>{"FNAME", "SIZE", "DT"}));
   EXPECT_EQ(edits, 3);
@@ -198,6 +240,7 @@ TEST(Dispatch, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
   EXPECT_EQ(f.query(), "");
   EXPECT_EQ(f.rt().areas->current().recno(), 1u);
 }
+
 
 // The open database vanishes from the directory; Open Database then finds no
 // table. Its tables were closed first, so the panel and the guard of the table
@@ -223,8 +266,9 @@ TEST(Dispatch, OpenFindingNoTableLeavesNoDatabaseCurrent) {
   EXPECT_EQ(f.rt().screen->rowText(23).find("Indices"), std::string::npos);
 
   // (Reindex) is refused again.
-  bool reindexed = false;
-  tl::commands().reindex = [&](xbase::Runtime&) { reindexed = true; };
+  bool& reindexed = gRan;
+  reindexed = false;
+  tl::command(10).run = [](xbase::Runtime&) { gRan = true; };
   // The refusal's text is seen while its box waits for the key.
   EXPECT_THROW(tl::dispatch(f.rt(), 10), xbase::ScriptExhausted);
   EXPECT_FALSE(reindexed);
@@ -233,18 +277,13 @@ TEST(Dispatch, OpenFindingNoTableLeavesNoDatabaseCurrent) {
 
 TEST(Dispatch, OpenAndZapUseThePicker) {
   Fixture f;
-  std::vector<std::string> titles;
-  bool pick = false;
-  tl::commands().getFile = [&](xbase::Runtime& rt, const std::string& title) {
-    titles.push_back(title);
-    if (pick) {
-      rt.areas->create("Z.DBF", {{"FNAME", 'C', 12, 0}});
-      rt.areas->use("Z");
-      rt.areas->current().appendBlank();
-      rt.areas->current().appendBlank();
-    }
-    return pick;
-  };
+  std::vector<std::string>& titles = gTitles;
+  bool& pick = gPick;
+  titles.clear();
+  pick = false;
+  // The real commands of items 1 and 9, with a stand-in for the picker.
+  tl::command(1).run = [](xbase::Runtime& rt) { tl::openDatabase(rt, standInPicker); };
+  tl::command(9).run = [](xbase::Runtime& rt) { tl::zapCommand(rt, standInPicker); };
   f.openTable(true, 2);
   f.run(1);
   EXPECT_FALSE(f.rt().areas->area(1).used());  // all tables were closed first

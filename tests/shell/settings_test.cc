@@ -1,6 +1,6 @@
 // The settings: colour scheme defaults, INITSUP, the COLORS.MEM layout,
 // SETSCRSTS, SETCURSOR and SETEXACT.
-#include "shell/settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "shell/shell.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"

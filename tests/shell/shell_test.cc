@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/status.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
@@ -17,6 +19,11 @@
 #include "xbase/screen/screen.h"
 
 namespace {
+
+// The command folders (lists, import ...) call INFOS with one text directly.
+void infosAsACommandFolderCalls(xbase::Runtime& rt, const char* text) {
+  tl::infos(rt, std::string(text));
+}
 
 using xbase::Value;
 
@@ -290,7 +297,7 @@ TEST(Infos, TextAndListForms) {
     const std::string how = c.how;
     if (how == "text") tl::infos(f.rt(), std::string("Only Line"));
     else if (how == "list") tl::infos(f.rt(), std::vector<std::string>{"Only Line"});
-    else tl::appState(f.rt()).infos(std::string("Only Line"));
+    else infosAsACommandFolderCalls(f.rt(), "Only Line");
     ASSERT_EQ(top.size(), 1u) << how;
     EXPECT_NE(top[0].find("┌"), std::string::npos) << how << ": " << top[0];
     EXPECT_NE(bottom[0].find("└"), std::string::npos) << how << ": " << bottom[0];

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "xbase/runtime.h"
 #include "xbase/runtime/host.h"
 

@@ -107,7 +107,7 @@ TEST(ExpressionHelpers, CalledFromExpressionTexts) {
     EXPECT_EQ(trimBoth(v.str()), trimBoth(c.want)) << c.expr;
   }
   EXPECT_TRUE(h.run("_WILDCARD('*.ZIP', 'FILE.ZIP')").logic());
-  EXPECT_FALSE(h.run("_WILDCARD('*aab', 'aaab')").logic());
+  EXPECT_TRUE(h.run("_WILDCARD('*aab', 'aaab')").logic());
   EXPECT_EQ(h.run("CTRPOS('abcde', 10, 29)").num(), 17);
   EXPECT_TRUE(h.run("ISPART(3, 1, 2, 3)").logic());
   EXPECT_FALSE(h.run("ISPART(3)").logic());

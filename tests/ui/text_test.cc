@@ -31,7 +31,7 @@ TEST(TakeOut, PiecesOfDelimitedTexts) {
   EXPECT_EQ(takeOut("a," + longPiece, ",", 2), longPiece);
 }
 
-TEST(Wildcard, SingleRestartSearch) {
+TEST(Wildcard, MatchesInFull) {
   struct Case { const char* pat; const char* text; bool want; } cases[] = {
       {"", "", true},
       {"", "a", false},
@@ -42,9 +42,16 @@ TEST(Wildcard, SingleRestartSearch) {
       {"*.ZIP", "FILE.zip", false},        // case counts
       {"F?LE.*", "FILE.ARC", true},
       {"F?LE", "FLE", false},
-      {"*aab", "aaab", false},             // the single restart misses this one
+      {"*aab", "aaab", true},              // needs the partial match's start again
+      {"*ZIP", "PKZIP.ZIP", true},         // the first fit is not the one that ends
+      {"*1", "V1.1", true},
       {"*ab", "aab", true},
-      {"*?b", "b", true},                  // "?" right after a star matches nothing
+      {"*?b", "b", false},                 // "?" takes one character, also after a star
+      {"*?b", "xb", true},
+      {"*.*", "README", false},
+      {"a**b", "ab", true},
+      {"?", "", false},
+      {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
       {"A*", "ABC     ", true},
       {"*C", "ABC     ", false},           // trailing blanks are text too
       {"a*c*e", "abcde", true},

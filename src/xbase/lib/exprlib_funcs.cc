@@ -222,19 +222,18 @@ void registerExpressionLibrary(Registry& r) {
       case 2: return Value::date(inCalendar(d + 7 * n));
       case 3: {
         long long idx = static_cast<long long>(y) * 12 + m + n - 1;
-        long long ny = idx / 12;
+        if (idx < 12 || idx >= 10000LL * 12) return Value::date(0);
+        int ny = static_cast<int>(idx / 12);
         int nm = static_cast<int>(idx % 12) + 1;
-        // The day is limited by the month lengths with February at 28.
-        static const int kLen[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        int nd = std::min(dd, kLen[nm - 1]);
-        if (ny < 1 || ny > 9999) return Value::date(0);
-        return Value::date(dayFromYmd(static_cast<int>(ny), nm, nd));
+        // The day is limited by the new month's real length (29 in a leap February).
+        return Value::date(dayFromYmd(ny, nm, std::min(dd, daysIn(ny, nm))));
       }
       case 4: {
-        if (m == 2 && dd == 29) dd = 28;
         long long ny = y + n;
         if (ny < 1 || ny > 9999) return Value::date(0);
-        return Value::date(dayFromYmd(static_cast<int>(ny), m, dd));
+        // February 29 stays the 29th in a leap year and becomes the 28th otherwise.
+        int nd = std::min(dd, daysIn(static_cast<int>(ny), m));
+        return Value::date(dayFromYmd(static_cast<int>(ny), m, nd));
       }
       default: return a[0];
     }

@@ -49,7 +49,13 @@ TEST_F(ExpressionLibrary, DateHelpers) {
       {"DTDIFF(CTOD(\"01/15/94\"), CTOD(\"03/15/94\"), 3)", "N:2"},
       {"DTDIFF(CTOD(\"01/15/94\"), CTOD(\"03/14/94\"), 3)", "N:1"},
       {"DTDIFF(CTOD(\"\"), CTOD(\"03/14/94\"), 1)", "N:0"},
-      {"DATECALC(CTOD(\"01/31/92\"), 1, 3)", "D:02/28/92"},
+      {"DATECALC(CTOD(\"01/31/92\"), 1, 3)", "D:02/29/92"},  // a leap February has 29 days
+      {"DATECALC(CTOD(\"01/29/92\"), 1, 3)", "D:02/29/92"},
+      {"DATECALC(CTOD(\"01/31/93\"), 1, 3)", "D:02/28/93"},
+      {"DATECALC(CTOD(\"03/31/92\"), 1, 3)", "D:04/30/92"},
+      {"DATECALC(CTOD(\"02/29/92\"), 4, 4)", "D:02/29/96"},
+      {"DATECALC(CTOD(\"02/29/92\"), 12, 3)", "D:02/28/93"},
+      {"EMPTY(DATECALC(CTOD(\"01/01/92\"), -3000000, 3))", "L:.T."},  // months before year 1
       {"DATECALC(CTOD(\"11/15/92\"), 3, 3)", "D:02/15/93"},
       {"DATECALC(CTOD(\"03/15/92\"), -3, 3)", "D:12/15/91"},
       {"DATECALC(CTOD(\"02/29/92\"), 1, 4)", "D:02/28/93"},

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui_fixture.h"
+#include "shell/commands.h"
+#include "ui/ui_fixture.h"
 
 namespace tl {
 namespace {
@@ -14,7 +15,7 @@ struct MenuRun {
 MenuRun run(int hopt, int vopt, std::string_view script) {
   UiHeadless h(script);
   PullDownMenu m;
-  pdmSetup(h.rt, m);
+  menuSetup(h.rt, m);
   int r = menuPd(h.rt, m, hopt, vopt);
   EXPECT_EQ(h.remaining(), 0u) << script;
   return MenuRun{r, hopt, vopt};
@@ -23,7 +24,7 @@ MenuRun run(int hopt, int vopt, std::string_view script) {
 TEST(PdmInit, GeometryOfTheProgramsMenu) {
   tltest::Headless h;
   PullDownMenu m;
-  pdmSetup(h.rt, m);
+  menuSetup(h.rt, m);
   struct Row { int width, first, last, boxLeft; } want[] = {
       {20, 1, 9, 1}, {17, 10, 12, 7}, {19, 13, 16, 14},
       {21, 17, 20, 20}, {20, 21, 27, 29}, {14, 28, 28, 63},
@@ -112,7 +113,7 @@ TEST(MenuPd, PullDownBoxesAndShadows) {
     UiHeadless h("{F10}{Esc}");
     h.screen.fill(0, 0, 24, 79, xbase::Cell{178, 0x1F});
     PullDownMenu m;
-    pdmSetup(h.rt, m);
+    menuSetup(h.rt, m);
     int hopt = b.hopt, vopt = 1;
     menuPd(h.rt, m, hopt, vopt);
     ASSERT_EQ(h.shots.size(), 1u);
@@ -131,7 +132,7 @@ TEST(MenuPd, PullDownBoxesAndShadows) {
 TEST(MenuPd, SeparatorsHelpLinesAndColours) {
   UiHeadless h("{F10}{Down}{F10}{Esc}");
   PullDownMenu m;
-  pdmSetup(h.rt, m);
+  menuSetup(h.rt, m);
   int hopt = 1, vopt = 4;
   menuPd(h.rt, m, hopt, vopt);
   ASSERT_EQ(h.shots.size(), 2u);
@@ -167,7 +168,7 @@ TEST(MenuPd, SeparatorsHelpLinesAndColours) {
 TEST(MenuPd, HelpKeyShowsTheNoticeAndKeepsTheItem) {
   UiHeadless h("{Down}{Down}{F1}{F10}{Enter}{F10}{Enter}");
   PullDownMenu m;
-  pdmSetup(h.rt, m);
+  menuSetup(h.rt, m);
   int hopt = 4, vopt = 1;
   EXPECT_EQ(menuPd(h.rt, m, hopt, vopt), 19);
   ASSERT_EQ(h.shots.size(), 2u);
@@ -179,7 +180,7 @@ TEST(MenuPd, HelpKeyShowsTheNoticeAndKeepsTheItem) {
 TEST(MenuPd, OnlyPaintsTheBarWithoutAnEntry) {
   tltest::Headless h;
   PullDownMenu m;
-  pdmSetup(h.rt, m);
+  menuSetup(h.rt, m);
   int hopt = 0, vopt = 0;
   EXPECT_EQ(menuPd(h.rt, m, hopt, vopt), 0);
   EXPECT_EQ(h.line(0), "  File  Index  Edit  Reports  Utilities" + std::string(35, ' ') + "Quit");
@@ -258,7 +259,7 @@ TEST(MenuPd, KeysTypedAheadAreDropped) {
   UiHeadless h("{Enter}");
   h.keys.push({xbase::key::Down, xbase::key::Down});
   PullDownMenu m;
-  pdmSetup(h.rt, m);
+  menuSetup(h.rt, m);
   int hopt = 1, vopt = 1;
   EXPECT_EQ(menuPd(h.rt, m, hopt, vopt), 2);
   EXPECT_EQ(h.keys.lastKey(), 0);  // the choosing key is not seen again

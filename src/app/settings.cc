@@ -1,9 +1,9 @@
-#include "shell/settings.h"
+#include "app/settings.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "shell/app_state.h"
+#include "app/app_state.h"
 #include "xbase/env.h"
 #include "xbase/expr/registry.h"
 #include "xbase/memfile.h"
@@ -70,6 +70,10 @@ bool loadSettings(xbase::Runtime& rt) {
 }
 
 void saveSettings(xbase::Runtime& rt) {
+  if (rt.app && appState(rt).recorder) {
+    ++appState(rt).recorder->settingsSaved;
+    return;
+  }
   // A file that cannot be written goes to the open-error handler, which
   // offers a retry.
   rt.errors.guard([&] { xbase::saveMemFile(rt, kSettingsFile, "C_*", /*except=*/false); });

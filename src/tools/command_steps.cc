@@ -1,0 +1,102 @@
+#include "tools/command_steps.h"
+
+#include <vector>
+
+#include "app/app_state.h"
+#include "lists/database.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/error.h"
+#include "xbase/screen/screen.h"
+
+namespace tl {
+
+using xbase::Runtime;
+using xbase::Value;
+
+namespace {
+
+// Runs `f` under a procedure name, so that an error inside it is reported as
+// arising there.
+template <class F>
+decltype(auto) inProc(Runtime& rt, const char* name, F&& f) {
+  xbase::ProcScope scope(rt.errors, name);
+  return f();
+}
+
+Value textArray(const std::vector<std::string>& items) {
+  Value a = Value::newArray(items.size());
+  for (size_t i = 0; i < items.size(); ++i) (*a.arr())[i] = Value::chr(items[i]);
+  return a;
+}
+
+// Puts SET DELETED back as it was on every way out of a command.
+struct DeletedOn {
+  explicit DeletedOn(Runtime& rt) : rt(rt) { rt.sets.deleted = true; }
+  ~DeletedOn() { rt.sets.deleted = false; }
+  Runtime& rt;
+};
+
+struct CursorOff {
+  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
+  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
+  Runtime& rt;
+};
+
+}  // namespace
+
+void withDeletedHidden(Runtime& rt, ToolProc copyItOut) {
+  DeletedOn deleted(rt);
+  copyItOut(rt);
+}
+
+void appendThenReopen(Runtime& rt, ToolProc appendIt) {
+  appendIt(rt);
+  AppState& app = appState(rt);
+  if (app.dbfName.empty() || !rt.areas->current().used()) return;
+  rt.errors.guard([&] { rt.areas->use(tableFileOf(rt, app.dbfName)); });
+  if (!rt.areas->current().used()) return;
+  inProc(rt, "TL_OPENEM", [&] { tlOpenEm(rt); });
+}
+
+void newIndexFirst(Runtime& rt, std::string (*bldNdx)(Runtime&), ToolProc openIndexes) {
+  const std::string name = bldNdx(rt);
+  if (name.empty()) return;
+  AppState& app = appState(rt);
+  app.pushIndex(name + xbase::kIndexExt);
+  app.ndxOrder = 1;
+  inProc(rt, "TL_OPENEM", [&] { openIndexes(rt); });
+}
+
+void thenReopenIndexes(Runtime& rt, ToolProc dupCk, ToolProc openIndexes) {
+  dupCk(rt);
+  inProc(rt, "TL_OPENEM", [&] { openIndexes(rt); });
+}
+
+void queryInForce(Runtime& rt, std::string (*query)(Runtime&)) {
+  setQuery(rt, query(rt));
+}
+
+void withCursorOff(Runtime& rt, ToolProc sumDt) {
+  CursorOff off(rt);
+  sumDt(rt);
+}
+
+void verticalEdit(Runtime& rt, ViewPortProc viewPort) {
+  xbase::WorkArea& wa = rt.areas->current();
+  setQuery(rt, "");
+  wa.goTop();
+  const int n = wa.fieldCount();
+  std::vector<std::string> names, blanks(n);
+  for (int i = 0; i < n; ++i) names.push_back(wa.field(i).name);
+  Value fedit = Value::newArray(n);
+  for (int i = 0; i < n; ++i) (*fedit.arr())[i] = Value::logic(true);
+  Value others = textArray({"1 Reports;LISTER()", "2 Display Download Times;SUM_DT()",
+                            "3 Remove Duplicates;DUMPRECS()"});
+  viewPort(rt, true, textArray(names), textArray(names), textArray(blanks), textArray(blanks),
+           textArray(blanks), others, fedit);
+  setQuery(rt, "");
+  if (rt.areas->current().used()) rt.areas->current().goTop();
+}
+
+}  // namespace tl

@@ -1,0 +1,19 @@
+// The check of a file name the user typed for a file the program writes: a
+// bare name of the current folder that is none of the files the program
+// itself holds open or keeps (tables in use with their memo and index
+// files, the settings file, the BBS names and category tables).
+#pragma once
+
+#include <string>
+
+#include "xbase/runtime.h"
+
+namespace tl {
+
+// "" when the name may be written; otherwise the message to show.
+std::string typedFileProblem(xbase::Runtime& rt, const std::string& name);
+
+inline constexpr const char* kNotAFileName = "Not A Valid File Name...Try Again!";
+inline constexpr const char* kFileInUse = "That File Is In Use By Tollery...Try Another Name!";
+
+}  // namespace tl

@@ -1,0 +1,134 @@
+// A structure change of a large list table, killed (SIGKILL) at several
+// moments in a child process: the table must always be there, whole, with
+// the old structure or the new one and every record.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "support/program.h"
+#include "tools/structure.h"
+#include "xbase/dbf/dbf_format.h"
+#include "xbase/dbf/memo_format.h"
+#include "xbase/dbf/table.h"
+#include "xbase/env.h"
+#include "xbase/runtime/host.h"
+
+namespace tl {
+namespace {
+
+using xbase::FieldDesc;
+
+constexpr uint32_t kRecords = 1000000;
+
+std::vector<FieldDesc> listLayout() {
+  return {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
+          {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},  {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+}
+
+std::string fname(uint32_t r) {
+  char b[16];
+  std::snprintf(b, sizeof b, "F%07u.ZIP", r);
+  return b;
+}
+
+// Writes the table's bytes straight into the file (quicker than appending).
+void writeListTable(const tltest::TempDir& dir) {
+  xbase::DbfHeader h;
+  h.fields = listLayout();
+  h.version = xbase::dbf::kVersionMemo;
+  h.year = 2026, h.month = 1, h.day = 2;
+  h.recordCount = kRecords;
+  h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
+  h.recordLength = 112;
+  std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
+  out << xbase::dbf::encodeHeader(h);
+  std::string chunk;
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    std::string rec(112, ' ');
+    std::string n = fname(r);
+    std::memcpy(&rec[1], n.data(), 12);
+    std::memcpy(&rec[20], "20260102", 8);
+    chunk += rec;
+    if (chunk.size() > (1 << 20)) {
+      out << chunk;
+      chunk.clear();
+    }
+  }
+  out << chunk << char(0x1A);
+  std::ofstream(dir.file("LIST.DBT"), std::ios::binary) << xbase::dbt::encodeHeader(1);
+}
+
+// The number of fields added so far, checked: the table opens, keeps every
+// record, and its records hold what they held.
+int checkTable(const tltest::TempDir& dir, int before) {
+  auto env = xbase::newPosixEnv();
+  auto t = xbase::Table::open(env.get(), dir.file("LIST.DBF"), true);
+  if (!t.isOk()) {
+    ADD_FAILURE() << t.status().toString();
+    return before;
+  }
+  xbase::Table& table = *t.value();
+  EXPECT_EQ(table.recordCount(), kRecords);
+  const int added = table.fieldCount() - 8;
+  EXPECT_TRUE(added == before || added == before + 1) << added;
+  for (uint32_t r : {1u, 123457u, kRecords}) {
+    EXPECT_TRUE(table.go(r).isOk());
+    EXPECT_EQ(std::string(table.raw(0)), fname(r));
+    EXPECT_EQ(std::string(table.raw(2)), "20260102");
+  }
+  auto size = env->stat(dir.file("LIST.DBF"));
+  EXPECT_EQ(size.value().size, uint64_t(table.headerLength()) + uint64_t(table.recordLength()) * kRecords + 1);
+  // The default index goes before the new table takes the old one's place.
+  if (added > before) EXPECT_FALSE(dir.has("LIST.NTX"));
+  return added;
+}
+
+// Runs one structure change (adding field `n`) in a child; kills it after
+// `delay` seconds (never when delay is negative). The run's seconds.
+double changeInChild(const tltest::TempDir& dir, int n, double delay) {
+  std::vector<FieldDesc> fields = listLayout();
+  for (int k = 1; k <= n; ++k) fields.push_back({"ADDED" + std::to_string(k), 'C', 5, 0});
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    xbase::HeadlessOptions o;
+    o.workDir = dir.path();
+    auto host = xbase::Host::headless(o);
+    _exit(writeStructure(host->rt(), "LIST.DBF", fields, true).empty() ? 0 : 1);
+  }
+  if (delay >= 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(ModifyKill, TableSurvivesAKillAtAnyMoment) {
+  tltest::TempDir dir;
+  writeListTable(dir);
+  dir.write("LIST.NTX", "an index of the old structure");
+  // One whole run tells how long a change takes here; the kills then come
+  // at moments spread over such a run.
+  const double whole = changeInChild(dir, 1, -1);
+  int added = checkTable(dir, 0);
+  EXPECT_EQ(added, 1);
+  for (double at : {0.02, 0.2, 0.4, 0.6, 0.8, 0.95, 1.1, 1.4, 2.0}) {
+    dir.write("LIST.NTX", "an index of the old structure");
+    changeInChild(dir, added + 1, whole * at);
+    added = checkTable(dir, added);
+  }
+}
+
+}  // namespace
+}  // namespace tl
