@@ -83,7 +83,8 @@ TEST_F(NothingLost, CopyOverATableWithMemosKeepsEveryStepAPair) {
   EXPECT_EQ(order(), (std::vector<std::string>{"NEW1.ZIP", "NEW2.ZIP"}));
   wa().goBottom();
   EXPECT_EQ(wa().get("NOTES").str(), "new note");
-  for (const auto& e : *env.list("/")) EXPECT_FALSE(isScratchName(e.name)) << e.name;
+  auto files = env.list("/");
+  for (const auto& e : *files) EXPECT_FALSE(isScratchName(e.name)) << e.name;
 }
 
 TEST_F(NothingLost, MemoFileWithNextFreeBlockZeroOpensAndGrowsPastItsBlocks) {
