@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 
+#include "tools/lookup.h"
+#include "tools/tagging.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/dialog_util.h"
@@ -480,6 +482,23 @@ void registerLocateFunctions(xbase::Registry& r) {
     Value none;
     return Value::chr(searchMe(rt, a.size() > 0 ? a[0] : none, a.size() > 1 ? a[1] : none,
                                a.size() > 2 ? a[2] : none));
+  });
+  r.add("SMALLS", 1, 6, [](xbase::Runtime& rt, Args a) {
+    auto text = [&](size_t i) { return a.size() > i && a[i].isText() ? a[i].str() : std::string(); };
+    auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
+    return Value::chr(smalls(rt, text(0), text(1), arg(2), text(3), arg(4), arg(5)));
+  });
+  r.add("IS_IT_TAG", 1, 1, [](xbase::Runtime&, Args a) {
+    return Value::logic(a[0].isNum() && a[0].num() >= 1 && isItTag(static_cast<uint32_t>(a[0].num())));
+  });
+  r.add("TAGIT", 1, 4, [](xbase::Runtime& rt, Args a) {
+    auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
+    const std::string title = a.size() > 3 && a[3].isText() ? a[3].str() : "";
+    return Value::logic(tagIt(rt, a[0], arg(1), arg(2), title));
+  });
+  r.add("PURGEM", 0, 2, [](xbase::Runtime& rt, Args a) {
+    purgem(rt, a.size() > 0 && a[0].logic());
+    return Value::logic(true);
   });
   r.add("POPEX", 1, 2, [](xbase::Runtime& rt, Args a) {
     const std::string skel = a[0].isText() ? a[0].str() : "";

@@ -22,7 +22,7 @@ namespace tltest {
 // One record of a list table; empty texts stay blank.
 struct ListRec {
   std::string fname;
-  std::string comments;
+  std::string comments = {};
   std::string dt = {};
   std::string date = {};  // YYYYMMDD or empty
   bool deleted = false;

@@ -8,14 +8,24 @@ namespace xbase {
 using ntx::kPageSize;
 
 namespace {
-constexpr size_t kCachePages = 32768;  // 32 MB of pages at most
 constexpr size_t kMaxDepth = 40;      // deeper than any real tree: a loop in the file
 }  // namespace
 
 struct Index::Page {
   char bytes[kPageSize];
+  uint32_t offset = 0;  // 0: the frame is free
   bool dirty = false;
+  uint8_t uses = 0;     // passes of the clock hand it survives
 };
+
+namespace {
+// A branch page is kept through more passes than a leaf: every seek goes
+// through the upper levels, while a scan touches each leaf once.
+constexpr uint8_t kLeafUses = 1, kBranchUses = 3;
+uint8_t usesOf(const char* bytes) {
+  return ntx::slotChild(ntx::slot(bytes, 0)) != 0 ? kBranchUses : kLeafUses;
+}
+}  // namespace
 
 Index::~Index() { (void)flush(); }
 
@@ -43,39 +53,75 @@ Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
   return ix;
 }
 
-Result<Index::Page*> Index::page(uint32_t offset) {
-  if (Page* hit = cachedPage(offset)) return hit;
-  if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
-    return corrupt(offset, "page offset out of range");
-  auto p = std::make_unique<Page>();
-  XB_RETURN_IF_ERROR(file_->readExact(offset, p->bytes, kPageSize));
-  XB_RETURN_IF_ERROR(ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset));
-  Page* raw = p.get();
-  size_t i = offset / kPageSize;
-  if (i >= cache_.size()) cache_.resize(i + 1);
-  cache_[i] = std::move(p);
-  ++cached_;
-  return raw;
+void Index::setCachePages(size_t n) {
+  limit_ = std::max<size_t>(n, 8);
+  // Frames beyond the new limit go when they are clean.
+  while (frames_.size() > limit_) {
+    Page* p = frames_.back().get();
+    if (p->dirty && !writePages().isOk()) break;
+    if (p->offset) frameOf_[p->offset / kPageSize] = -1;
+    frames_.pop_back();
+  }
+  if (hand_ >= frames_.size()) hand_ = 0;
 }
 
-void Index::trimCache() {
-  if (cached_ <= kCachePages) return;
-  // The pages go out, but the change mark stays: the table may not yet
-  // hold what they say.
-  if (!writePages().isOk()) return;  // keep the dirty pages; the error shows on the next write
-  // Keep the pages under the cursor so it stays usable.
-  std::vector<bool> keep(cache_.size(), false);
-  for (auto& [off, pos] : stack_)
-    if (off / kPageSize < keep.size()) keep[off / kPageSize] = true;
-  cached_ = 0;
-  for (size_t i = 0; i < cache_.size(); ++i) {
-    if (!cache_[i]) continue;
-    if (keep[i]) {
-      ++cached_;
-    } else {
-      cache_[i].reset();
-    }
+// A frame to read a page into: a new one while the cache is below its
+// limit, else one the clock hand takes from a clean page not used lately.
+// When every page is dirty they are written out first; when that fails the
+// cache grows past its limit rather than lose a change.
+size_t Index::freeFrame() {
+  if (frames_.size() < limit_) {
+    frames_.push_back(std::make_unique<Page>());
+    return frames_.size() - 1;
   }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t step = 0; step < 4 * frames_.size(); ++step) {
+      size_t at = hand_;
+      Page* p = frames_[at].get();
+      hand_ = (hand_ + 1) % frames_.size();
+      if (p->offset == 0) return at;
+      if (p->dirty) continue;
+      if (p->uses > 0) {
+        --p->uses;
+        continue;
+      }
+      frameOf_[p->offset / kPageSize] = -1;
+      p->offset = 0;
+      return at;
+    }
+    // The pages go out, but the change mark stays: the table may not yet
+    // hold what they say.
+    if (round == 0 && !writePages().isOk()) break;
+  }
+  frames_.push_back(std::make_unique<Page>());
+  return frames_.size() - 1;
+}
+
+// Puts page `offset` into frame `at`.
+void Index::placePage(size_t at, uint32_t offset) {
+  Page* p = frames_[at].get();
+  p->offset = offset;
+  size_t i = offset / kPageSize;
+  if (i >= frameOf_.size()) frameOf_.resize(i + 1, -1);
+  frameOf_[i] = int32_t(at);
+}
+
+Result<Index::Page*> Index::page(uint32_t offset) {
+  if (Page* hit = cachedPage(offset)) {
+    hit->uses = usesOf(hit->bytes);
+    return hit;
+  }
+  if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
+    return corrupt(offset, "page offset out of range");
+  size_t at = freeFrame();
+  Page* p = frames_[at].get();
+  Status st = file_->readExact(offset, p->bytes, kPageSize);
+  if (st.isOk()) st = ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset);
+  if (!st.isOk()) return st;  // the frame stays free
+  p->dirty = false;
+  p->uses = usesOf(p->bytes);
+  placePage(at, offset);
+  return p;
 }
 
 Status Index::writePage(Page* p) {
@@ -86,14 +132,13 @@ Status Index::writePage(Page* p) {
 Result<uint32_t> Index::allocPage() {
   if (fileSize_ + kPageSize > 0xFFFFFFFFull) return Status::noSpace(path_);
   uint32_t off = uint32_t(fileSize_);
+  size_t at = freeFrame();
   fileSize_ += kPageSize;
-  auto p = std::make_unique<Page>();
+  Page* p = frames_[at].get();
   std::memset(p->bytes, 0, kPageSize);
   p->dirty = true;
-  size_t i = off / kPageSize;
-  if (i >= cache_.size()) cache_.resize(i + 1);
-  cache_[i] = std::move(p);
-  ++cached_;
+  p->uses = kLeafUses;
+  placePage(at, off);
   return off;
 }
 
@@ -125,8 +170,9 @@ Status Index::markChanging() {
 
 void Index::discard() {
   file_.reset();
-  cache_.clear();
-  cached_ = 0;
+  frames_.clear();
+  frameOf_.clear();
+  hand_ = 0;
   stack_.clear();
   marked_ = headerDirty_ = false;
 }
@@ -144,10 +190,12 @@ Status Index::flush() {
 Status Index::writePages() {
   if (!file_) return Status::ok();
   // Pages in offset order, new ones past the old end included.
-  for (size_t i = 0; i < cache_.size(); ++i) {
-    Page* p = cache_[i].get();
-    if (!p || !p->dirty) continue;
-    XB_RETURN_IF_ERROR(file_->write(uint64_t(i) * kPageSize, p->bytes, kPageSize));
+  std::vector<Page*> dirty;
+  for (auto& f : frames_)
+    if (f->offset && f->dirty) dirty.push_back(f.get());
+  std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->offset < b->offset; });
+  for (Page* p : dirty) {
+    XB_RETURN_IF_ERROR(file_->write(p->offset, p->bytes, kPageSize));
     p->dirty = false;
   }
   if (headerDirty_) XB_RETURN_IF_ERROR(writeHeader());
@@ -178,18 +226,15 @@ int Index::lowerBound(const char* page, const std::string& key, uint32_t recno) 
 
 // ---------------------------------------------------------------- cursor
 
-uint32_t Index::recno() const {
-  if (stack_.empty()) return 0;
-  Page* p = cachedPage(stack_.back().first);
-  if (!p) return 0;
-  return ntx::slotRecno(ntx::slot(p->bytes, stack_.back().second));
-}
-
-std::string Index::key() const {
-  if (stack_.empty()) return {};
-  Page* p = cachedPage(stack_.back().first);
-  if (!p) return {};
-  return std::string(ntx::slotKey(ntx::slot(p->bytes, stack_.back().second)), hdr_.keySize);
+// Copies the entry under the cursor (an empty stack: no entry).
+Status Index::settle() {
+  if (stack_.empty()) return Status::ok();
+  auto p = page(stack_.back().first);
+  if (!p.isOk()) return p.status();
+  const char* s = ntx::slot((*p)->bytes, stack_.back().second);
+  curRecno_ = ntx::slotRecno(s);
+  curKey_.assign(ntx::slotKey(s), hdr_.keySize);
+  return Status::ok();
 }
 
 bool Index::onStack(uint32_t offset) const {
@@ -198,15 +243,14 @@ bool Index::onStack(uint32_t offset) const {
   return false;
 }
 
-// After a step of the cursor: the entry must come strictly after the one
-// before it. A damaged file whose pages form a loop or share a subtree
-// makes a walk come back to an entry it has passed; it stops here.
-Status Index::checkStep(const std::string& prevKey, uint32_t prevRec) {
+// After a step of the cursor: the entry must come strictly after (before,
+// going back) the one it left. A damaged file whose pages form a loop or
+// share a subtree makes a walk come back to an entry it has passed; it
+// stops here, so no walk runs past the entries the file holds.
+Status Index::checkStep(const std::string& prevKey, uint32_t prevRec, bool forward) {
   if (stack_.empty()) return Status::ok();
-  Page* p = cachedPage(stack_.back().first);
-  if (!p) return Status::ok();
-  const char* s = ntx::slot(p->bytes, stack_.back().second);
-  if (compare(ntx::slotKey(s), ntx::slotRecno(s), prevKey, prevRec) <= 0) {
+  int c = compare(curKey_.data(), curRecno_, prevKey, prevRec);
+  if (forward ? c <= 0 : c >= 0) {
     uint32_t at = stack_.back().first;
     stack_.clear();
     return corrupt(at, "index pages lead back to an entry already passed");
@@ -262,28 +306,27 @@ Status Index::normalizeBackward() {
 }
 
 Status Index::first() {
-  trimCache();
   stack_.clear();
   Status s = descendFirst(hdr_.root);
   if (s.isOk()) s = normalizeForward();
+  if (s.isOk()) s = settle();
   if (!s.isOk()) stack_.clear();
   return s;
 }
 
 Status Index::last() {
-  trimCache();
   stack_.clear();
   Status s = descendLast(hdr_.root);
   if (s.isOk()) s = normalizeBackward();
+  if (s.isOk()) s = settle();
   if (!s.isOk()) stack_.clear();
   return s;
 }
 
 Status Index::next() {
   if (stack_.empty()) return Status::ok();
-  trimCache();
-  const std::string prevKey = key();
-  const uint32_t prevRec = recno();
+  const std::string prevKey = curKey_;
+  const uint32_t prevRec = curRecno_;
   auto& top = stack_.back();
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
@@ -296,7 +339,8 @@ Status Index::next() {
     s = descendFirst(child);
   }
   if (s.isOk()) s = normalizeForward();
-  if (s.isOk()) s = checkStep(prevKey, prevRec);
+  if (s.isOk()) s = settle();
+  if (s.isOk()) s = checkStep(prevKey, prevRec, true);
   if (!s.isOk()) stack_.clear();
   return s;
 }
@@ -305,6 +349,8 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
   out->clear();
   if (stack_.empty()) return Status::ok();
   std::vector<std::pair<uint32_t, int>> saved = stack_;
+  uint32_t savedRecno = curRecno_;
+  std::string savedKey = curKey_;
   Status s;
   while (out->size() < n) {
     s = next();
@@ -312,14 +358,15 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
     out->push_back(recno());
   }
   stack_ = std::move(saved);
+  curRecno_ = savedRecno;
+  curKey_ = std::move(savedKey);
   return s;
 }
 
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
-  trimCache();
-  const std::string prevKey = key();
-  const uint32_t prevRec = recno();
+  const std::string prevKey = curKey_;
+  const uint32_t prevRec = curRecno_;
   auto& top = stack_.back();
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
@@ -331,21 +378,13 @@ Status Index::prev() {
     s = descendLast(child);
   }
   if (s.isOk()) s = normalizeBackward();
-  if (s.isOk() && !stack_.empty()) {
-    // Backwards: the entry must come strictly before the one left.
-    Page* pg = cachedPage(stack_.back().first);
-    const char* sl = pg ? ntx::slot(pg->bytes, stack_.back().second) : nullptr;
-    if (sl && compare(ntx::slotKey(sl), ntx::slotRecno(sl), prevKey, prevRec) >= 0) {
-      uint32_t at = stack_.back().first;
-      s = corrupt(at, "index pages lead back to an entry already passed");
-    }
-  }
+  if (s.isOk()) s = settle();
+  if (s.isOk()) s = checkStep(prevKey, prevRec, false);
   if (!s.isOk()) stack_.clear();
   return s;
 }
 
 Status Index::seek(const std::string& key, uint32_t recno) {
-  trimCache();
   stack_.clear();
   uint32_t off = hdr_.root;
   for (;;) {
@@ -366,6 +405,7 @@ Status Index::seek(const std::string& key, uint32_t recno) {
     off = child;
   }
   Status s = normalizeForward();
+  if (s.isOk()) s = settle();
   if (!s.isOk()) stack_.clear();
   return s;
 }
@@ -429,7 +469,6 @@ Status Index::insert(const std::string& keyIn, uint32_t recno) {
       return Status::ok();  // a unique index keeps the first record of a key
     }
   }
-  trimCache();
   stack_.clear();
   // Descend to the leaf, noting the position taken in every page.
   std::vector<std::pair<uint32_t, int>> path;
@@ -486,7 +525,10 @@ Status Index::remove(const std::string& keyIn, uint32_t recno) {
       XB_RETURN_IF_ERROR(store(off, d));
       continue;
     }
-    // The left subtree holds no entries: drop the item together with it.
+    // The left subtree holds no entries: drop the item together with it
+    // (the page is looked up again: the descent may have moved it out).
+    p = page(off);
+    if (!p.isOk()) return p.status();
     ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
     d.items.erase(d.items.begin() + i);
     s = store(off, d);
@@ -506,8 +548,10 @@ Status Index::clear() {
   file_ = std::move(n->file_);
   hdr_ = n->hdr_;
   fileSize_ = n->fileSize_;
-  cache_ = std::move(n->cache_);
-  cached_ = n->cached_;
+  frames_ = std::move(n->frames_);
+  frameOf_ = std::move(n->frameOf_);
+  hand_ = 0;
+  setCachePages(limit_);
   headerDirty_ = false;
   stack_.clear();
   return Status::ok();

@@ -61,6 +61,11 @@ class Index {
   // Closes the file without writing anything (its records moved away).
   void discard();
 
+  // Pages kept in memory at most (dirty pages are written out to make room).
+  static constexpr size_t kDefaultCachePages = 32768;  // 32 MB
+  void setCachePages(size_t n);
+  size_t cachePages() const { return limit_; }
+
   Status insert(const std::string& key, uint32_t recno);
   Status remove(const std::string& key, uint32_t recno);
   // Empties the index (one empty root page) through a temporary file.
@@ -71,8 +76,8 @@ class Index {
 
   // --- the cursor ---
   bool valid() const { return !stack_.empty(); }
-  uint32_t recno() const;            // of the entry under the cursor
-  std::string key() const;           // of the entry under the cursor
+  uint32_t recno() const { return valid() ? curRecno_ : 0; }  // of the entry under the cursor
+  std::string key() const { return valid() ? curKey_ : std::string(); }
   Status first();
   Status last();
   Status next();
@@ -102,9 +107,11 @@ class Index {
   Status normalizeBackward();
   Status writeHeader();
   Status writePages();
-  Status checkStep(const std::string& prevKey, uint32_t prevRec);
+  Status checkStep(const std::string& prevKey, uint32_t prevRec, bool forward);
   bool onStack(uint32_t offset) const;
-  void trimCache();
+  size_t freeFrame();
+  void placePage(size_t at, uint32_t offset);
+  Status settle();
   Status corrupt(uint64_t offset, const char* what) const;
   int compare(const char* a, uint32_t ra, const std::string& b, uint32_t rb) const;
   int lowerBound(const char* page, const std::string& key, uint32_t recno) const;
@@ -117,17 +124,26 @@ class Index {
   bool headerDirty_ = false;
   bool marked_ = false;        // the change mark is on disk
   bool leftChanging_ = false;  // it was there when the file was opened
-  // Pages read or changed, by page number (offset / page size).
-  std::vector<std::unique_ptr<Page>> cache_;
-  size_t cached_ = 0;
+  // Pages read or changed: at most limit_ frames, found by page number
+  // (offset / page size) through frameOf_. A full cache gives up a clean
+  // page the clock hand finds unused since its last pass; branch pages get
+  // more passes than leaves, so the upper levels of the tree stay.
+  std::vector<std::unique_ptr<Page>> frames_;
+  std::vector<int32_t> frameOf_;  // -1: not in memory
+  size_t hand_ = 0;
+  size_t limit_ = kDefaultCachePages;
   Page* cachedPage(uint32_t offset) const {
     size_t i = offset / ntx::kPageSize;
-    return i < cache_.size() ? cache_[i].get() : nullptr;
+    return i < frameOf_.size() && frameOf_[i] >= 0 ? frames_[size_t(frameOf_[i])].get() : nullptr;
   }
   // Cursor: page offsets with a position in each. For the pages above the
   // current one the position is the child index descended into; for the top
   // page it is the entry index.
   std::vector<std::pair<uint32_t, int>> stack_;
+  // The entry under the cursor, copied when it moves: the pages it came
+  // from may leave the cache while the cursor stays.
+  uint32_t curRecno_ = 0;
+  std::string curKey_;
 };
 
 }  // namespace xbase

@@ -757,6 +757,7 @@ TablePair::~TablePair() {
 }
 
 Status TablePair::named(const Status& s) const {
+  if (s.isOk()) return s;  // called for every record of a copy
   return s.renamed(tmp_, target_).renamed(Table::memoPathOf(tmp_), targetMemo_);
 }
 

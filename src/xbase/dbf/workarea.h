@@ -221,6 +221,9 @@ class WorkAreas {
   void reportFileError(int dosCode) const {
     if (fileError_) fileError_(dosCode);
   }
+  // Pages of 1 KB each open index keeps in memory at most.
+  void setIndexCachePages(size_t n) { indexCachePages_ = n; }
+  size_t indexCachePages() const { return indexCachePages_; }
   // The day written as the update date; defaults to the system's date.
   void setToday(std::function<DayNumber()> f) { today_ = std::move(f); }
   DayNumber today() const;
@@ -268,6 +271,7 @@ class WorkAreas {
   std::function<void(int)> fileError_;
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int selected_ = 1;
+  size_t indexCachePages_ = 32768;
 };
 
 }  // namespace xbase

@@ -55,6 +55,7 @@ void WorkArea::rebuildIndexes(bool recordsMoved) {
       raise(built.status(), "INDEX");
     }
     oi.index = built.take();
+    oi.index->setCachePages(owner_->indexCachePages());
   }
 }
 
@@ -93,6 +94,7 @@ void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::
   if (!built.isOk()) raise(built.status(), "INDEX");
   OpenIndex oi;
   oi.index = built.take();
+  oi.index->setCachePages(owner_->indexCachePages());
   oi.key = key;
   oi.type = first.typeLetter();
   indexes_.push_back(std::move(oi));
@@ -120,6 +122,7 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
     if (!ix.isOk()) raise(ix.status(), "SET INDEX");
     OpenIndex oi;
     oi.index = ix.take();
+    oi.index->setCachePages(owner_->indexCachePages());
     const KeyCompiler& compile = owner_->keyCompiler();
     if (!compile) throw Error(ErrorClass::Misc, "no key compiler", "SET INDEX", {Value::chr(path)});
     oi.key = compile(oi.index->keyText());

@@ -1,0 +1,159 @@
+// Tables whose index is far larger than the index cache: the cache is
+// shrunk to a few pages instead of growing the table, so every walk, seek
+// and change runs while pages leave and come back.
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "dbf_test_util.h"
+#include "xbase/dbf/index.h"
+
+namespace xbase::testing {
+namespace {
+
+constexpr int kRecords = 5000;
+
+class LargeIndexTest : public DbfTest {
+ protected:
+  void SetUp() override {
+    areas.setIndexCachePages(8);  // 8 KB against an index of about 150 pages
+    areas.create("BIG", listLayout());
+    areas.use("BIG");
+    uint32_t x = 12345;
+    for (int i = 0; i < kRecords; ++i) {
+      x = x * 1103515245u + 12345u;
+      std::string name;
+      for (int k = 0; k < 8; ++k) name += char('A' + (x >> (k * 3 + 5)) % 26);
+      // Some names repeat, so equal keys are ordered by record number.
+      if (i % 7 == 3) name = names.back();
+      names.push_back(name);
+      wa().appendBlank();
+      wa().put("FNAME", Value::chr(name));
+      if (i % 5 == 0) wa().put("NOTES", Value::memo("memo " + std::to_string(i)));
+    }
+    wa().indexOn("FNAME", key("FNAME"), "BIG");
+    sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end());
+  }
+  std::vector<std::string> names, sorted;
+};
+
+TEST_F(LargeIndexTest, WalksCountsAndCopiesEveryRecordInBothDirections) {
+  std::vector<std::string> backward(sorted.rbegin(), sorted.rend());
+  EXPECT_EQ(order(), sorted);
+  EXPECT_EQ(orderBackward(), backward);
+  EXPECT_EQ(wa().count(), kRecords);
+  EXPECT_EQ(wa().count(cond([](WorkArea& w) { return w.get("FNAME").str()[0] < 'M'; })),
+            std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] < 'M'; }));
+  // The same after a SEEK into the middle: the walk goes on to the end.
+  ASSERT_TRUE(wa().seek(Value::chr(sorted[kRecords / 2])));
+  long rest = 0;
+  for (; !wa().eof(); wa().skip(1)) ++rest;
+  EXPECT_EQ(rest, kRecords - long(std::lower_bound(sorted.begin(), sorted.end(), sorted[kRecords / 2]) - sorted.begin()));
+
+  EXPECT_EQ(wa().copyTo("COPY"), kRecords);
+  areas.select(2);
+  areas.use("COPY");
+  EXPECT_EQ(order(), sorted);
+  long memos = 0;
+  for (wa().goTop(); !wa().eof(); wa().skip(1)) memos += !wa().get("NOTES").str().empty();
+  EXPECT_EQ(memos, kRecords / 5);
+}
+
+TEST_F(LargeIndexTest, SeeksFindEveryKeyAndChangesKeepTheIndexWhole) {
+  for (int i = 0; i < kRecords; i += 3) {
+    ASSERT_TRUE(wa().seek(Value::chr(names[size_t(i)]))) << names[size_t(i)];
+    EXPECT_EQ(trimmed(wa().get("FNAME").str()), names[size_t(i)]);
+  }
+  EXPECT_FALSE(wa().seek(Value::chr("ZZZZZZZZZ")));
+  // Change every third key (moving its entry across the tree), then append.
+  wa().setOrder(0);
+  for (uint32_t r = 1; r <= kRecords; r += 3) {
+    wa().go(r);
+    std::string n = names[r - 1];
+    std::reverse(n.begin(), n.end());
+    wa().put("FNAME", Value::chr(n));
+    names[r - 1] = n;
+  }
+  for (int i = 0; i < 500; ++i) {
+    wa().appendBlank();
+    names.push_back("NEW" + std::to_string(i));
+    wa().put("FNAME", Value::chr(names.back()));
+  }
+  wa().flush();
+  wa().setOrder(1);
+  std::vector<std::string> want = names;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(order(), want);
+  // The file on disk holds the same, read with a cache of its own.
+  auto ix = Index::open(&env, env.resolve("BIG.NTX"));
+  ASSERT_TRUE(ix.isOk());
+  (*ix)->setCachePages(8);
+  uint64_t entries = 0;
+  EXPECT_TRUE((*ix)->verify(&entries).isOk());
+  EXPECT_EQ(entries, names.size());
+}
+
+// The folder lookups (stat and list) made through it, on files in memory.
+class CountingEnv : public Env {
+ public:
+  Result<std::unique_ptr<File>> open(const std::string& p, OpenMode m) override { return mem.open(p, m); }
+  Result<std::unique_ptr<File>> create(const std::string& p) override { return mem.create(p); }
+  Status remove(const std::string& p) override { return mem.remove(p); }
+  Status rename(const std::string& a, const std::string& b) override { return mem.rename(a, b); }
+  Result<std::vector<DirEntry>> list(const std::string& d) override {
+    ++lookups;
+    return mem.list(d);
+  }
+  Result<DirEntry> stat(const std::string& p) override {
+    ++lookups;
+    return mem.stat(p);
+  }
+  std::string currentDir() override { return mem.currentDir(); }
+  Result<uint64_t> freeSpace(const std::string& d) override { return mem.freeSpace(d); }
+  MemEnv mem;
+  long lookups = 0;
+};
+
+// A transfer looks its files up once, whatever number of records it moves.
+TEST(Transfers, LookUpTheirFilesOnceNotPerRecord) {
+  struct Case {
+    const char* what;
+    std::function<void(WorkAreas&)> run;
+  };
+  const Case cases[] = {
+      {"COPY TO", [](WorkAreas& a) { a.current().copyTo("OUT"); }},
+      {"COPY TO SDF", [](WorkAreas& a) { a.current().copyToSdf("OUT"); }},
+      {"APPEND FROM", [](WorkAreas& a) {
+         a.select(2);
+         a.use("DEST");
+         a.current().appendFrom("SRC");
+         a.select(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    long lookups[2];
+    const int sizes[2] = {3, 300};
+    for (int k = 0; k < 2; ++k) {
+      CountingEnv env;
+      WorkAreas areas(&env);
+      const std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0}, {"NOTES", 'M', 10, 0}};
+      areas.create("SRC", layout);
+      areas.create("DEST", layout);
+      areas.use("SRC");
+      for (int i = 0; i < sizes[k]; ++i) {
+        areas.current().appendBlank();
+        areas.current().put("FNAME", Value::chr("F" + std::to_string(i)));
+        areas.current().put("NOTES", Value::memo("memo " + std::to_string(i)));
+      }
+      areas.flushAll();
+      env.lookups = 0;
+      c.run(areas);
+      lookups[k] = env.lookups;
+    }
+    EXPECT_EQ(lookups[0], lookups[1]) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace xbase::testing
