@@ -5,6 +5,8 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "tools/browse.h"
+#include "tools/lister.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -75,7 +77,7 @@ MenuCommand gTable[] = {
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
      kDbf, nullptr, "GLOBREP", nullptr},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
-     kDbf, nullptr, "EDITDB", nullptr},
+     kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
      kDbf, nullptr, "VIEWPORT", nullptr},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
@@ -83,7 +85,7 @@ MenuCommand gTable[] = {
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
      kDbf, nullptr, "QUERY", nullptr},
     {18, " Print Lists ", "P", 2, "Print reports to screen, file, or printer and several formats",
-     kDbf, nullptr, "LISTER", nullptr},
+     kDbf, nullptr, "LISTER", printLists},
     {19, " Format/Print Labels ", "F", 2, "Create and print or store labels",  //
      kDbf, nullptr, "CLABEL", nullptr},
     {20, " Tally Downtimes ", "T", 2, "Calculate time required to download 1 or more programs",
