@@ -16,6 +16,7 @@
 #include "tools/exprbuilder.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
+#include "tools/query.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -287,6 +288,7 @@ void installShell(xbase::Runtime& rt) {
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
+  registerQueryFunctions(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {
