@@ -5,6 +5,8 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "maint/tally.h"
+#include "maint/wantlist.h"
 #include "maint/markdelete.h"
 #include "tools/browse.h"
 #include "tools/lister.h"
@@ -91,10 +93,10 @@ MenuCommand gTable[] = {
     {19, " Format/Print Labels ", "F", 2, "Create and print or store labels",  //
      kDbf, nullptr, "CLABEL", nullptr},
     {20, " Tally Downtimes ", "T", 2, "Calculate time required to download 1 or more programs",
-     kDbf, hasDownloadTimes, "SUM_DT", nullptr},
+     kDbf, hasDownloadTimes, "SUM_DT", tallyDowntimes},
     {21, " Want Lists Builder ", "W", 2,
      "Tag wanted programs for download and store in readable file",  //
-     kDbf, nullptr, "FLIST", nullptr},
+     kDbf, nullptr, "FLIST", wantListsBuilder},
     {22, " Global Mark-Delete ", "G", 2, "Mark records for later deletion during Browse function",
      kDbf, nullptr, nullptr, markDelete},
     {23, " View Files ", "V", 2, "View contents of a file in the current directory",  //
