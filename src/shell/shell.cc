@@ -14,6 +14,7 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
 #include "tools/query.h"
@@ -288,6 +289,7 @@ void installShell(xbase::Runtime& rt) {
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
+  registerTallyFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
 }
 
