@@ -5,6 +5,7 @@
 
 #include "lists/blddbf.h"
 #include "tools/filecheck.h"
+#include "tools/tagging.h"
 #include "tools/viewer.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
@@ -36,6 +37,12 @@ constexpr const char* kListFields = "DESC,C,45:LIST,C,200";
 constexpr size_t kListWidth = 200;
 
 std::string upperOf(std::string s) { return xbase::upper(std::move(s)); }
+
+Value textArray(const std::vector<std::string>& items) {
+  Value a = Value::newArray(items.size());
+  for (size_t i = 0; i < items.size(); ++i) (*a.arr())[i] = Value::chr(items[i]);
+  return a;
+}
 
 std::string ltrim(std::string_view s) {
   size_t b = 0;
@@ -342,16 +349,9 @@ bool Lister::askSelection(RecordSelection& sel) {
     sel.query = query();
     if (trimBoth(sel.query).empty()) sel.kind = RecordSelection::All;
   } else if (kind == RecordSelection::Tagged) {
-    const xbase::FunctionDef* tagIt = rt_.functions->find("TAGIT");
-    Value tags = Value::newArray(100);
-    if (tagIt) {
-      std::vector<Value> args{tags};
-      tagIt->fn(rt_, args);
-      tags = args[0];
-    }
-    if (tags.isArray())
-      for (const Value& v : *tags.arr())
-        if (v.isNum() && v.num() > 0) sel.tags.push_back(static_cast<uint32_t>(v.num()));
+    Value tags = Value::newArray(kTagsForPurge);
+    tagIt(rt_, tags, textArray(names_), textArray(desc_));
+    sel.tags = taggedRecords(tags);
   }
   return true;
 }
@@ -571,15 +571,9 @@ void Lister::purge() {
     msg(rt_, {Value::chr("No PLIST.DBF found.")});
     return;
   }
-  const xbase::FunctionDef* purgem = rt_.functions->find("PURGEM");
-  if (!purgem) {
-    msg(rt_, {Value::chr("Delete stored definitions: not available yet.")});
-    return;
-  }
   ListTable t(rt_);
   if (!t.open(false)) return;
-  std::vector<Value> args{Value::logic(true)};
-  purgem->fn(rt_, args);
+  purgem(rt_, true);
 }
 
 std::string Lister::run() {

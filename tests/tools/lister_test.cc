@@ -237,6 +237,19 @@ TEST(Lister, TextFileReportWithPickedColumns) {
   EXPECT_EQ(f.files(), (std::vector<std::string>{"LIST.DBF", "LIST.DBT", "OLD.TXT"}));
 }
 
+TEST(Lister, TaggedRecordsOnly) {
+  CommandFixture f;
+  makeTable(f, 4);
+  // In the tagging grid: tag record 1, pass over 2, tag 3, leave with Esc.
+  f.feed(pickNameQty() + "OTT {Down} {Esc}40{Enter}{Enter}{Enter}YTAGGED{Enter}{Enter}Q");
+  lister(f.rt());
+  const std::string r = f.read("TAGGED.TXT");
+  EXPECT_NE(r.find("\r\nF1 "), std::string::npos) << r;
+  EXPECT_EQ(r.find("\r\nF2 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF3 "), std::string::npos) << r;
+  EXPECT_EQ(r.find("\r\nF4 "), std::string::npos) << r;
+}
+
 TEST(Lister, NameWithoutExtensionGetsTxt) {
   CommandFixture f;
   makeTable(f, 2);
