@@ -1,6 +1,7 @@
 #include "tools/lister.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "lists/blddbf.h"
@@ -12,6 +13,7 @@
 #include "ui/dialog_util.h"
 #include "ui/screen_helpers.h"
 #include "ui/text.h"
+#include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
@@ -44,12 +46,6 @@ Value textArray(const std::vector<std::string>& items) {
   return a;
 }
 
-std::string ltrim(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return std::string(s.substr(b));
-}
-
 }  // namespace
 
 std::string reportDate(int year, int month, int day) {
@@ -60,15 +56,29 @@ std::string reportDate(int year, int month, int day) {
   return std::string(kMonths[month - 1]) + " " + std::to_string(day) + ", " + std::to_string(year);
 }
 
-std::string columnText(const ListColumn& c, std::string_view text) {
+namespace {
+
+// Appends the column's text to a line (see columnText).
+void appendColumn(std::string& line, const ListColumn& c, std::string_view text) {
   const size_t w = static_cast<size_t>(std::max(c.width, 0));
   if (c.type == 'N') {
-    std::string t = ltrim(text);
-    if (t.size() >= w) return t.substr(0, w);
-    return std::string(w - t.size(), ' ') + t;
+    size_t b = 0;
+    while (b < text.size() && text[b] == ' ') ++b;
+    text.remove_prefix(b);
+    if (text.size() < w) line.append(w - text.size(), ' ');
+    line.append(text.substr(0, std::min(text.size(), w)));
+    return;
   }
-  std::string t(text.substr(0, std::min(text.size(), w)));
-  t.resize(w, ' ');
+  const size_t n = std::min(text.size(), w);
+  line.append(text.substr(0, n));
+  line.append(w - n, ' ');
+}
+
+}  // namespace
+
+std::string columnText(const ListColumn& c, std::string_view text) {
+  std::string t;
+  appendColumn(t, c, text);
   return t;
 }
 
@@ -80,12 +90,18 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
   struct Shown {
     const ListColumn* col;
     int field;
+    bool raw;  // a character field: its bytes are its text
+    bool date;  // a date field: its texts are kept by their stored bytes
   };
+  // Listings hold few distinct dates: each one's text is made once.
+  std::unordered_map<std::string, std::string> dateTexts;
   std::vector<Shown> shown;
   int width = 0;
   for (const ListColumn& c : columns) {
     if (width + c.width > s.charsLine) continue;
-    shown.push_back({&c, wa.fieldIndex(c.name)});
+    const int field = wa.fieldIndex(c.name);
+    const char type = field >= 0 ? wa.field(field).type : ' ';
+    shown.push_back({&c, field, type == 'C' && wa.table(), type == 'D' && wa.table()});
     width += c.width + s.spaceBetw;
   }
   const std::string gap(static_cast<size_t>(std::max(s.spaceBetw, 0)), ' ');
@@ -124,8 +140,20 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
     }
     line.clear();
     for (const Shown& c : shown) {
-      const Value v = c.field >= 0 ? wa.get(c.field) : Value();
-      line += columnText(*c.col, v.isMemo() ? std::string() : valueText(v, rt.sets));
+      if (c.raw && wa.table()->load().isOk()) {
+        appendColumn(line, *c.col, wa.table()->raw(c.field));
+      } else if (c.date && wa.table()->load().isOk()) {
+        const std::string_view stored = wa.table()->raw(c.field);
+        auto it = dateTexts.find(std::string(stored));
+        if (it == dateTexts.end()) {
+          if (dateTexts.size() >= 65536) dateTexts.clear();
+          it = dateTexts.emplace(std::string(stored), valueText(wa.get(c.field), rt.sets)).first;
+        }
+        appendColumn(line, *c.col, it->second);
+      } else {
+        const Value v = c.field >= 0 ? wa.get(c.field) : Value();
+        appendColumn(line, *c.col, v.isMemo() ? std::string() : valueText(v, rt.sets));
+      }
       line += gap;
     }
     line += "\r\n";
