@@ -5,6 +5,7 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "tools/browse.h"
 #include "tools/lister.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
@@ -76,7 +77,7 @@ MenuCommand gTable[] = {
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
      kDbf, nullptr, "GLOBREP", nullptr},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
-     kDbf, nullptr, "EDITDB", nullptr},
+     kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
      kDbf, nullptr, "VIEWPORT", nullptr},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
