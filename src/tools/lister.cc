@@ -6,6 +6,7 @@
 
 #include "lists/blddbf.h"
 #include "tools/filecheck.h"
+#include "tools/query.h"
 #include "tools/tagging.h"
 #include "tools/viewer.h"
 #include "ui/box.h"
@@ -367,12 +368,13 @@ bool Lister::askSelection(RecordSelection& sel) {
   if (kind == 0) return false;
   sel.kind = static_cast<RecordSelection::Kind>(kind);
   if (kind == RecordSelection::Query) {
-    const xbase::FunctionDef* builder = rt_.functions->find("QUERY");
     const bool have = !trimBoth(query()).empty();
-    if (builder && (!have || messYn(rt_, "Modify current Query ?"))) {
-      std::vector<Value> args;
-      Value r = builder->fn(rt_, args);
-      if (r.isChar()) setPublicVar(rt_, "QUERY_EXP", r);
+    if (!have || messYn(rt_, "Modify current Query ?")) {
+      Value typeArray = Value::newArray(types_.size());
+      for (size_t i = 0; i < types_.size(); ++i)
+        (*typeArray.arr())[i] = Value::chr(std::string(1, types_[i]));
+      setPublicVar(rt_, "QUERY_EXP",
+                   Value::chr(tl::query(rt_, textArray(names_), textArray(desc_), typeArray)));
     }
     sel.query = query();
     if (trimBoth(sel.query).empty()) sel.kind = RecordSelection::All;

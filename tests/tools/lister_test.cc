@@ -8,6 +8,8 @@
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
 #include "lists/layouts.h"
+#include "tools/locate.h"
+#include "tools/query.h"
 #include "xbase/output/output.h"
 #include "xbase/runtime/host.h"
 #include "ui/text.h"
@@ -28,6 +30,9 @@ class StringSink : public ReportSink {
 // LIST.DBF: NAME C 8, QTY N 6.2, WHEN D, OK L, NOTES M; record i (from 1)
 // holds "F<i>", i * 1.5, 1993-01-<i>, odd records true.
 void makeTable(CommandFixture& f, int records) {
+  // The tools' functions for expression texts, as the shell registers them.
+  registerLocateFunctions(*f.rt().functions);
+  registerQueryFunctions(*f.rt().functions);
   f.areas().select(1);
   ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF", std::string_view("NAME,C,8:QTY,N,6,2:WHEN,D,8:OK,L,1:NOTES,M")));
   xbase::WorkArea& wa = f.areas().current();
@@ -248,6 +253,30 @@ TEST(Lister, TaggedRecordsOnly) {
   EXPECT_EQ(r.find("\r\nF2 "), std::string::npos) << r;
   EXPECT_NE(r.find("\r\nF3 "), std::string::npos) << r;
   EXPECT_EQ(r.find("\r\nF4 "), std::string::npos) << r;
+}
+
+TEST(Lister, QueryMatchesUseTheQueryInForce) {
+  CommandFixture f;
+  makeTable(f, 4);
+  ensureColourScheme(f.rt());  // the start-up's settings, QUERY_EXP among them
+  f.setVar("QUERY_EXP", Value::chr("(QTY > 4)"));
+  const std::string shown = screenWhenKeysRunOut(f, "");
+  EXPECT_NE(shown.find("[Query Active]"), std::string::npos) << shown;
+  // Not modified: the report holds the records 3 and 4; LISTER returns the query.
+  f.feed(pickNameQty() + "OTQN40{Enter}{Enter}{Enter}YQUERY{Enter}{Enter}Q");
+  EXPECT_EQ(lister(f.rt()), "(QTY > 4)");
+  const std::string r = f.read("QUERY.TXT");
+  EXPECT_EQ(r.find("\r\nF2 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF3 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF4 "), std::string::npos) << r;
+}
+
+TEST(Lister, EscAtRecordSelectionGivesUpTheOutput) {
+  CommandFixture f;
+  makeTable(f, 2);
+  const std::string shown = screenWhenKeysRunOut(f, pickNameQty() + "OT{Esc}");
+  EXPECT_NE(shown.find("Pick fields to list"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Maximum line length to print:"), std::string::npos) << shown;
 }
 
 TEST(Lister, NameWithoutExtensionGetsTxt) {
