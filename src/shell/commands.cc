@@ -8,7 +8,9 @@
 #include "maint/tally.h"
 #include "maint/wantlist.h"
 #include "maint/markdelete.h"
+#include "tools/append.h"
 #include "tools/browse.h"
+#include "tools/copy.h"
 #include "tools/lister.h"
 #include "tools/query.h"
 #include "tools/structure.h"
@@ -61,9 +63,9 @@ MenuCommand gTable[] = {
     {2, " Make Database ", "M", 2, "Create USER DEFINE or TOLLERY structed database file",  //
      kNone, nullptr, "MAKE_TL", [](Runtime& rt) { makeTl(rt, modifyStructure); }},
     {3, " Add Records ", "A", 2, "Add records to existing Tollery database",  //
-     kOwn, databaseOpen, "APPENDIT", nullptr},
+     kOwn, databaseOpen, "APPENDIT", appendRecords},
     {4, " Copy Records ", "C", 2, "Make a copy of an existing Tollery",  //
-     kOwn, databaseHasRecords, "COPYITOUT", nullptr},
+     kOwn, databaseHasRecords, "COPYITOUT", copyRecords},
     {5, "-", "-", 2, "", kNone, nullptr, nullptr, nullptr},
     {6, " Load Text File ", "L", 2, "Convert a program text file listing to Tollery format",  //
      kNone, nullptr, "GET_TXTF", loadTextFile},
