@@ -190,6 +190,7 @@ TEST(PrintSpooler, ListPrintedThroughLpt1ArrivesByteForByte) {
   PrivateSpooler spooler;
   if (!spooler.cannotRun().empty()) GTEST_SKIP() << "SKIPPED: no private CUPS daemon: " << spooler.cannotRun();
 
+  xbase::LpSpooler lp;  // outlives the run time
   tltest::CommandFixture f;
   f.areas().select(1);
   ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF", std::string_view("NAME,C,8:QTY,N,6,2")));
@@ -200,7 +201,6 @@ TEST(PrintSpooler, ListPrintedThroughLpt1ArrivesByteForByte) {
     wa.put("QTY", Value::num(i * 1.5));
   }
   wa.flush();
-  xbase::LpSpooler lp;
   f.rt().out->setSpooler(&lp);
   // Pick NAME and QTY, Output list > Printer > All Records, a line of 40,
   // the other defaults, yes; then Quit.
@@ -240,12 +240,12 @@ class RefusingOnce : public xbase::TestPrinter {
 
 TEST(PrintSpooler, RefusedJobGoesToThePrinterErrorWithItsRetry) {
   for (bool answer : {false, true}) {
+    RefusingOnce printer;  // outlives the run time, which may still hold a job for it
     tltest::CommandFixture f;
     f.areas().select(1);
     ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF", std::string_view("NAME,C,8")));
     f.areas().current().appendBlank();
     f.areas().current().put("NAME", Value::chr("F1"));
-    RefusingOnce printer;
     f.rt().out->setSpooler(&printer);
     const std::string keys = "P{Enter}{Esc}OPA40{Enter}{Enter}{Enter}{Enter}Y";
     if (!answer) {

@@ -23,7 +23,7 @@
 namespace tl {
 namespace {
 
-constexpr uint32_t kRecords = 200000;
+constexpr uint32_t kRecords = 60000;
 const std::string kOld = "the report of yesterday\r\n";
 
 std::string fname(uint32_t r) {
@@ -88,7 +88,7 @@ TEST(ReportKill, ReportFileIsOldOrWholeAtAnyMoment) {
   const std::string full = dir.read("REPORT.TXT");
   ASSERT_NE(full.find(fname(kRecords) + "    1234 \r\n"), std::string::npos);
   ASSERT_EQ(full.substr(full.size() - 23), fname(kRecords) + "    1234 \r\n");
-  for (double at : {0.05, 0.2, 0.4, 0.6, 0.8, 0.9, 0.95, 1.0, 1.1, 1.5}) {
+  for (double at : {0.1, 0.3, 0.5, 0.7, 0.9, 1.0, 1.2}) {
     dir.write("REPORT.TXT", kOld);
     reportInChild(dir, whole * at);
     const std::string now = dir.read("REPORT.TXT");

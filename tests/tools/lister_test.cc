@@ -354,9 +354,9 @@ TEST(Lister, EscStopsTheReportAndKeepsWhatWasWritten) {
 }
 
 TEST(Lister, PrinterGetsTheReportWithFormFeeds) {
+  xbase::TestPrinter printer;  // outlives the run time
   CommandFixture f;
   makeTable(f, 2);
-  xbase::TestPrinter printer;
   f.rt().out->setSpooler(&printer);
   f.feed(pickNameQty() + "OPA40{Enter}{Enter}{Enter}{Enter}YQ");
   lister(f.rt());
