@@ -422,8 +422,8 @@ TEST(Browse, AddingWithOnlyMemoFieldsWaitsForAKey) {
   EXPECT_EQ(fx.wa().lastrec(), 0u);
 }
 
-// A memo edit with the pointer on the phantom record past the end says so
-// and saves nothing.
+// A memo edit or a save of the form with the pointer on the phantom record
+// past the end says so and saves nothing.
 TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   BrowseFixture fx;
   fx.table({"A.ZIP"});
@@ -436,6 +436,15 @@ TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   for (int r = 0; r < 25; ++r) all += fx.shots[0][r] + "\n";
   EXPECT_NE(all.find("No record here: there is no memo to save"), std::string::npos) << all;
   EXPECT_EQ(fx.wa().lastrec(), 1u);
+  // Saving the form there says that nothing was saved.
+  fx.feed("X.ZIP{F10}{Enter}{F9}{Enter}");
+  EXPECT_FALSE(genEd(fx.rt()));
+  ASSERT_EQ(fx.shots.size(), 2u);
+  all.clear();
+  for (int r = 0; r < 25; ++r) all += fx.shots[1][r] + "\n";
+  EXPECT_NE(all.find("No record here: nothing was saved"), std::string::npos) << all;
+  EXPECT_EQ(fx.wa().lastrec(), 1u);
+  EXPECT_EQ(fx.field(1, "FNAME"), "A.ZIP");
 }
 
 // --- choosing the columns --------------------------------------------------
