@@ -56,6 +56,9 @@ TEST(Query, MenusBuildTheseTexts) {
       {"B{Down}{Enter}{Enter}S{Enter}{Enter}SMITH{Enter}DQ", "(SFQ_LIKE(NAME,\"SMITH\"))"},
       {"B{Down}{Enter}{Enter}E{Enter}{Enter}ZIP{Enter}DQ", "(right(trim(NAME),3)==\"ZIP\")"},
       {"B{Down}{Enter}{Enter}{Enter}C{Enter}DQ", "(NAME=NAME)"},
+      // Begins and ends with another field: its trimmed content, not its name's length.
+      {"B{Down}{Enter}{Enter}B{Enter}C{Enter}DQ", "(left(NAME,len(trim(NAME)))==trim(NAME))"},
+      {"B{Down}{Enter}{Enter}E{Enter}C{Enter}DQ", "(right(trim(NAME),len(trim(NAME)))==trim(NAME))"},
       {"B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}2{Enter}DQ", "(QTY>2)"},
       {"B{Enter}T{Enter}DQ", "(DELETED())"},
       {"B{Down}{Down}{Down}{Down}{Enter}F{Enter}"
