@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "xbase/status.h"
+#include "xbase/strings.h"  // upper, for the callers of the name functions here
 
 namespace xbase {
 
@@ -93,7 +94,6 @@ class Env {
 // "*.*" matches every name; "*." matches names without an extension.
 bool wildcardMatch(const std::string& pattern, const std::string& name);
 bool iequals(const std::string& a, const std::string& b);
-std::string upper(std::string s);
 
 std::unique_ptr<Env> newPosixEnv();
 
