@@ -14,8 +14,10 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
+#include "tools/query.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -287,6 +289,8 @@ void installShell(xbase::Runtime& rt) {
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
+  registerTallyFunctions(*rt.functions);
+  registerQueryFunctions(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {

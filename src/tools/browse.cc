@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/locate.h"
+#include "tools/memopad.h"
 #include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/colour.h"
@@ -79,10 +80,7 @@ bool readMemo(Runtime& rt, int i, std::string& out) {
 }
 
 // The notice for a memo edit with no record under the pointer.
-void noRecordForMemo(Runtime& rt) {
-  msg(rt, {Value::chr("There is no record here to hold a memo."),
-           Value::chr("Add a record first. Nothing was saved.")});
-}
+void noRecordForMemo(Runtime& rt) { msg(rt, {Value::chr(kNoRecordForMemo)}); }
 
 // A box of the browse's frame in one colour, written straight into the cells.
 void frameBox(Runtime& rt, int top, int left, int bottom, int right, const std::string& colours) {
@@ -712,11 +710,9 @@ void doMemEd(Runtime& rt, const std::string& proc, int line, const std::string& 
   if (var.rfind("HOLD_", 0) != 0 || !activeForm() || !tableOpen(rt)) return;
   const std::string field = activeForm()->memoOf(var);
   if (field.empty()) return;
-  if (rt.areas->current().eof()) {
-    noRecordForMemo(rt);
-    return;
-  }
-  // The memo pad writes the memo straight into the record.
+  // The memo pad writes the memo straight into the record (and refuses,
+  // saying why, when no record is under the pointer).
+  editMemo(rt, field);
 }
 
 std::string getAKey(int k) {

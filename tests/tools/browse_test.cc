@@ -368,8 +368,8 @@ TEST(Browse, TheFormPagesTwentyFieldsAtATime) {
   EXPECT_EQ(fx.shots[0].at(21, 3, 3), "F20");
 }
 
-// Ten memo fields on one page: each has its input, F3 on the tenth is
-// handled like the others, nothing ends the program.
+// Ten memo fields on one page: each has its input, and F3 on the tenth opens
+// the memo pad on the tenth memo field.
 TEST(Browse, TenMemoFieldsOnOnePage) {
   BrowseFixture fx;
   std::vector<xbase::FieldDesc> f = {{"FNAME", 'C', 12, 0}};
@@ -380,9 +380,12 @@ TEST(Browse, TenMemoFieldsOnOnePage) {
   fx.wa().goTop();
   std::string down;
   for (int i = 0; i < 10; ++i) down += "{Down}";
-  fx.feed(down + "{F3}{F9}{Esc}{Enter}");
+  fx.feed(down + "{F9}{F3}{F9}tenth{F10}{Esc}{Enter}");
   EXPECT_FALSE(genEd(fx.rt()));
-  ASSERT_EQ(fx.shots.size(), 1u);
+  ASSERT_EQ(fx.shots.size(), 2u);
+  EXPECT_NE(fx.shots[1][2].find("[MEMO PAD]"), std::string::npos) << fx.shots[1][2];
+  EXPECT_EQ(fx.wa().get("MEMO10").str(), "tenth");
+  EXPECT_EQ(fx.wa().get("MEMO9").str(), "");
   int lines = 0;
   for (int r = 0; r < 25; ++r)
     if (fx.shots[0][r].find("(MEMO FIELD - PRESS F3 TO EDIT)") != std::string::npos) ++lines;
@@ -401,7 +404,7 @@ TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   ASSERT_EQ(fx.shots.size(), 1u);
   std::string all;
   for (int r = 0; r < 25; ++r) all += fx.shots[0][r] + "\n";
-  EXPECT_NE(all.find("There is no record here to hold a memo."), std::string::npos) << all;
+  EXPECT_NE(all.find("No record here: there is no memo to save"), std::string::npos) << all;
   EXPECT_EQ(fx.wa().lastrec(), 1u);
 }
 
@@ -443,6 +446,8 @@ TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
       "G{Esc}", "g{Enter}", "V{Esc}", "v{Enter}", "L{Esc}", "l{Down}{Down}{Enter}", "{F1}x", "q{Right}{Enter}",
       "{Down}", "{Up}", "{PgDn}", "{PgUp}", "{Ctrl-PgDn}", "{Ctrl-PgUp}",
       "{End}", "{Home}", "{Ctrl-Left}", "{Ctrl-Right}", "{F10}", "{F3}", "x", "Z",
+      // The record form's keys: the memo pad from a memo line, paging, saving.
+      "E{Down}{Down}{Down}{F3}{Esc}{Esc}{Esc}{Enter}", "E{PgDn}{PgUp}{Up}{F10}{Enter}",
   };
   enum Kind { Empty, One, AllDeleted, DamagedMemo };
   for (Kind kind : {Empty, One, AllDeleted, DamagedMemo}) {
