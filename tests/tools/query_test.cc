@@ -194,10 +194,14 @@ TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
 }
 
 TEST(Query, ViewerStepsThroughTheMatches) {
-  CommandFixture fx("V{F10}N{F10}N{F10}{Enter}Q");
+  CommandFixture fx("V{F10}V{F10}{Esc}N{F10}N{F10}{Enter}Q");
   Shots s(fx);
   runQuery(fx, "(QTY>=1)");
-  ASSERT_EQ(s.shots.size(), 3u);
+  ASSERT_EQ(s.shots.size(), 4u);
+  // The memo, read-only, over the whole height.
+  EXPECT_NE(s.shots[1][0].find("[VIEWING MEMO FIELD: NOTES Press ESCAPE when done]"), std::string::npos);
+  EXPECT_NE(s.shots[1][1].find("a note"), std::string::npos);
+  s.shots.erase(s.shots.begin() + 1);
   EXPECT_NE(s.shots[0][3].find("RECORD 1 ]"), std::string::npos);
   EXPECT_NE(s.shots[0][5].find("NAME                 PKZIP.ZIP"), std::string::npos);
   EXPECT_NE(s.shots[0][9].find("NOTES                (MEMO FIELD)"), std::string::npos);
