@@ -13,6 +13,7 @@
 #include "tools/copy.h"
 #include "tools/lister.h"
 #include "tools/query.h"
+#include "tools/indexbuilder.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -80,7 +81,7 @@ MenuCommand gTable[] = {
     {11, " Set Index Order ", "S", 2, "Set the controlling index",  //
      kDbf, nullptr, "TL_ORDER", tlOrder},
     {12, " New Index ", "N", 2, "Create a new index and make active",  //
-     kDbf, nullptr, "BLDNDX", nullptr},
+     kDbf, nullptr, "BLDNDX", newIndex},
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
      kDbf, nullptr, "GLOBREP", nullptr},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //

@@ -14,6 +14,7 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "tools/indexbuilder.h"
 #include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
@@ -291,6 +292,7 @@ void installShell(xbase::Runtime& rt) {
   registerLocateFunctions(*rt.functions);
   registerTallyFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
+  registerIndexBuilder(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {
