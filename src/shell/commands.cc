@@ -13,6 +13,7 @@
 #include "tools/copy.h"
 #include "tools/lister.h"
 #include "tools/query.h"
+#include "tools/globrep.h"
 #include "tools/indexbuilder.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
@@ -83,7 +84,7 @@ MenuCommand gTable[] = {
     {12, " New Index ", "N", 2, "Create a new index and make active",  //
      kDbf, nullptr, "BLDNDX", newIndex},
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
-     kDbf, nullptr, "GLOBREP", nullptr},
+     kDbf, nullptr, "GLOBREP", globalUpdate},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
      kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
