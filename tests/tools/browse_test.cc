@@ -281,6 +281,24 @@ TEST(Browse, AnEditOfTheIndexKeyRereadsTheGrid) {
   EXPECT_EQ(fx.field(1, "SIZE"), "9");
 }
 
+// Enter on a memo column edits the memo in a box: F10 saves, Esc keeps it.
+TEST(Browse, MemoCellEdit) {
+  struct Case {
+    const char* keys;
+    const char* memo;
+  } cases[] = {{"new {F10}", "new  of A.ZIP"}, {"new {Esc}", "memo of A.ZIP"}};  // typing overwrites
+  for (const Case& c : cases) {
+    BrowseFixture fx;
+    fx.table({"A.ZIP"});
+    fx.browse(std::string("{Ctrl-End}{Enter}{F9}") + c.keys + "Q{Enter}");
+    ASSERT_EQ(fx.shots.size(), 1u);
+    EXPECT_EQ(fx.shots[0].at(5, 24, 17), "[MEMO FIELD EDIT]");
+    EXPECT_EQ(fx.shots[0].at(20, 15, 28), "<F-10 TO SAVE | ESC TO EXIT>");
+    EXPECT_EQ(fx.shots[0].at(6, 11, 13), "memo of A.ZIP");
+    EXPECT_EQ(fx.wa().get("NOTES").str(), c.memo) << c.keys;
+  }
+}
+
 // A character field wider than the window edits in the part of its cell on
 // the screen, scrolling, and never writes past the grid's right edge.
 TEST(Browse, AWideInputScrollsInsideItsCell) {

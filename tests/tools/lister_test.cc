@@ -10,6 +10,7 @@
 #include "lists/layouts.h"
 #include "tools/locate.h"
 #include "tools/query.h"
+#include "xbase/expr/evaluator.h"
 #include "xbase/output/output.h"
 #include "xbase/runtime/host.h"
 #include "ui/text.h"
@@ -402,6 +403,33 @@ TEST(Lister, SaveRestoreAndRefusals) {
   shown = screenWhenKeysRunOut(f, pickOkRestoreBad + "{Enter}N");
   EXPECT_NE(rowOf(shown, 19).find("OK,"), std::string::npos) << shown;
   EXPECT_EQ(rowOf(shown, 19).find("NAME,"), std::string::npos) << shown;
+}
+
+TEST(Lister, ListTooLongToStoreIsRefused) {
+  CommandFixture f;
+  registerLocateFunctions(*f.rt().functions);
+  // 21 fields named FIELDNNNN: "FIELD0001," ... is 210 characters.
+  std::string fields, keys = "P";
+  for (int i = 1; i <= 21; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FIELD%04d", i);
+    fields += std::string(i > 1 ? ":" : "") + name + ",C,1";
+    keys += i > 1 ? "{Down}{Enter}" : "{Enter}";
+  }
+  f.areas().select(1);
+  ASSERT_TRUE(bldDbf(f.areas(), "WIDE.DBF", std::string_view(fields)));
+  const std::string shown = screenWhenKeysRunOut(f, keys + "{Esc}S");
+  EXPECT_NE(shown.find("This list is too long to be stored (210 of 200 characters)"), std::string::npos)
+      << shown;
+  EXPECT_FALSE(f.has("PLIST.DBF"));
+}
+
+TEST(Lister, CalledFromAnExpression) {
+  CommandFixture f;
+  makeTable(f, 1);
+  registerListerFunctions(*f.rt().functions);
+  f.feed("Q");
+  EXPECT_EQ(f.rt().eval->eval("LISTER()").str(), "");
 }
 
 }  // namespace
