@@ -178,6 +178,9 @@ void startUp(xbase::Runtime& rt, MainState& ms) {
   rt.sets.scoreboard = false;
   rt.sets.typeahead = 50;
   rt.keys->setTypeahead(50);
+  // Scratch files that a stopped run left (a load, a PACK, a settings save
+  // cut short) are the program's own: they go before anything is offered.
+  (void)rt.env->removeScratchFiles("");
 
   step(2);
   if (!rt.env->exists(kSettingsFile))
