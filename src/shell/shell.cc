@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -240,6 +242,11 @@ void runCommand(xbase::Runtime& rt, int item) {
     // the command is done, so the files on disk are current between commands.
     if (rt.areas) rt.areas->flushAll();
   } catch (xbase::Error& e) {
+    handleUnguarded(rt, e);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out in the middle of a command: its scratch files are gone
+    // with the unwinding, and the handler tells of it as of any error.
+    xbase::Error e(xbase::ErrorClass::Misc, "not enough memory", "MEMORY");
     handleUnguarded(rt, e);
   }
 }
