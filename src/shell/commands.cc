@@ -5,8 +5,12 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "maint/tally.h"
+#include "maint/wantlist.h"
 #include "maint/markdelete.h"
+#include "tools/append.h"
 #include "tools/browse.h"
+#include "tools/copy.h"
 #include "tools/lister.h"
 #include "tools/query.h"
 #include "tools/structure.h"
@@ -59,9 +63,9 @@ MenuCommand gTable[] = {
     {2, " Make Database ", "M", 2, "Create USER DEFINE or TOLLERY structed database file",  //
      kNone, nullptr, "MAKE_TL", [](Runtime& rt) { makeTl(rt, modifyStructure); }},
     {3, " Add Records ", "A", 2, "Add records to existing Tollery database",  //
-     kOwn, databaseOpen, "APPENDIT", nullptr},
+     kOwn, databaseOpen, "APPENDIT", appendRecords},
     {4, " Copy Records ", "C", 2, "Make a copy of an existing Tollery",  //
-     kOwn, databaseHasRecords, "COPYITOUT", nullptr},
+     kOwn, databaseHasRecords, "COPYITOUT", copyRecords},
     {5, "-", "-", 2, "", kNone, nullptr, nullptr, nullptr},
     {6, " Load Text File ", "L", 2, "Convert a program text file listing to Tollery format",  //
      kNone, nullptr, "GET_TXTF", loadTextFile},
@@ -91,10 +95,10 @@ MenuCommand gTable[] = {
     {19, " Format/Print Labels ", "F", 2, "Create and print or store labels",  //
      kDbf, nullptr, "CLABEL", nullptr},
     {20, " Tally Downtimes ", "T", 2, "Calculate time required to download 1 or more programs",
-     kDbf, hasDownloadTimes, "SUM_DT", nullptr},
+     kDbf, hasDownloadTimes, "SUM_DT", tallyDowntimes},
     {21, " Want Lists Builder ", "W", 2,
      "Tag wanted programs for download and store in readable file",  //
-     kDbf, nullptr, "FLIST", nullptr},
+     kDbf, nullptr, "FLIST", wantListsBuilder},
     {22, " Global Mark-Delete ", "G", 2, "Mark records for later deletion during Browse function",
      kDbf, nullptr, nullptr, markDelete},
     {23, " View Files ", "V", 2, "View contents of a file in the current directory",  //

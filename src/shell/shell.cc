@@ -16,6 +16,7 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
 #include "tools/query.h"
@@ -298,6 +299,7 @@ void installShell(xbase::Runtime& rt) {
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
+  registerTallyFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
 }
 

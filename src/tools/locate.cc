@@ -16,6 +16,7 @@
 #include "xbase/clock.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "xbase/error.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/quote.h"
 #include "xbase/expr/registry.h"
@@ -352,7 +353,7 @@ class Locate {
     EscWatch watch(rt_);
     plsWait(rt_, true, kLooking);
     bool found = false;
-    {
+    try {
       WatchScope scope(watch);
       if (cond) {
         wa_.locate(locateCondition(rt_, rt_.eval->compile(*cond)));
@@ -360,6 +361,15 @@ class Locate {
       } else {
         found = wa_.continueLocate();
       }
+    } catch (const xbase::Error& e) {
+      // A record the condition cannot be evaluated on (a damaged memo
+      // file, a query that does not fit the table): the search ends there
+      // and says why; the program goes on.
+      plsWait(rt_, false);
+      failed_ = true;
+      *stopped = true;
+      msg(rt_, {Value::chr(kSearchFailed), Value::chr(e.description)});
+      return false;
     }
     plsWait(rt_, false);
     *stopped = watch.stopped();
@@ -376,7 +386,7 @@ class Locate {
   void outcome(bool found, const char* why) {
     if (!found) {
       wa_.go(start_);
-      msg(rt_, {Value::chr(why)});
+      if (!failed_) msg(rt_, {Value::chr(why)});
     }
     setPublicVar(rt_, "LF_CONT_", Value::logic(found));
   }
@@ -387,7 +397,7 @@ class Locate {
     const bool found = scan(nullptr, &stopped);
     if (!found) {
       wa_.go(start_);
-      msg(rt_, {Value::chr(stopped ? kUserAborted : kNoMoreMatches)});
+      if (!failed_) msg(rt_, {Value::chr(stopped ? kUserAborted : kNoMoreMatches)});
     }
     setPublicVar(rt_, "LF_CONT_", Value::logic(found));
     setCursorOn(rt_, false);
@@ -399,6 +409,7 @@ class Locate {
   std::vector<char> types_;
   std::vector<int> lengths_;
   uint32_t start_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace

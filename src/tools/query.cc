@@ -9,6 +9,8 @@
 
 #include "lists/blddbf.h"
 #include "tools/exprbuilder.h"
+#include "tools/lookup.h"
+#include "tools/tagging.h"
 #include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
@@ -485,16 +487,10 @@ std::optional<std::string> QueryBuilder::typedValue(const Field& f, const std::s
 }
 
 std::optional<std::string> QueryBuilder::pickedValue(const Field& f) {
-  const xbase::FunctionDef* smalls = rt_.functions->find("SMALLS");
-  if (!smalls || smalls->name != "SMALLS") {
-    msg(rt_, {Value::chr("The lookup list is not available yet.")});
-    return std::nullopt;
-  }
   std::string shown = f.name;
   if (f.type == 'D') shown = "DTOC(" + f.name + ")";
   else if (f.type == 'N') shown = "LTRIM(STR(" + f.name + "))";
-  std::vector<Value> args = {Value::chr(shown), Value::chr(f.desc)};
-  smalls->fn(rt_, std::span<Value>(args));
+  smalls(rt_, shown, f.desc);
   if (lastKey(rt_) != key::Enter || rt_.areas->current().eof()) return std::nullopt;
   const Value v = rt_.eval->eval(f.name);
   if (v.isText()) {
@@ -707,17 +703,11 @@ void QueryBuilder::purge() {
     msg(rt_, {Value::chr("No QUERIES.DBF found.")});
     return;
   }
-  const xbase::FunctionDef* purgem = rt_.functions->find("PURGEM");
-  if (!purgem || purgem->name != "PURGEM") {
-    msg(rt_, {Value::chr("Deleting stored queries is not available yet.")});
-    return;
-  }
   if (!openStore(false)) return;
   const int back = rt_.areas->selected();
   rt_.areas->select(storeArea_);
-  std::vector<Value> args = {Value::logic(true)};
   try {
-    purgem->fn(rt_, std::span<Value>(args));
+    purgem(rt_, true);
   } catch (...) {
     rt_.areas->select(back);
     closeStore();

@@ -64,6 +64,11 @@ TEST(Query, MenusBuildTheseTexts) {
       {"B{Down}{Down}{Down}{Down}{Down}{Enter}E{Enter}DQ", "(EMPTY(NOTES))"},
       {"B{Down}{Enter}YCUQB{Enter}{Enter}AB{Enter}DQ", "(left(UPPER(NAME),2)==\"AB\")"},
       {"B{Down}{Enter}{Esc}{Esc}Q", ""},  // Esc at the builder question: back to the fields
+      // A value picked from the table with the lookup list.
+      {"B{Down}{Enter}{Enter}{Enter}S{Down}{Enter}DQ", "(NAME=\"ABC.ARC\")"},
+      {"B{Down}{Down}{Down}{Enter}{Enter}{Enter}S{Enter}DQ", "(WHEN=CTOD(\"03/10/1994\"))"},
+      {"B{Down}{Down}{Enter}{Enter}{Enter}S{Down}{Enter}DQ", "(QTY=1)"},
+      {"B{Down}{Enter}{Enter}{Enter}S{Esc}{Esc}Q", ""},  // Esc in the list: back to the fields
   };
   for (const BuildCase& c : cases) {
     CommandFixture fx(c.keys);
@@ -249,6 +254,15 @@ TEST(Query, SaveOverwriteAndRestoreAcrossRuns) {
   bool refused = false;
   for (const std::string& r : t.shots[0]) refused |= r.find("That query doesn't seem to match this database") != std::string::npos;
   EXPECT_TRUE(refused);
+}
+
+TEST(Query, DeleteStoredQueriesTagsAndPacks) {
+  CommandFixture fx("Sone{Enter}Stwo{Enter}D {Esc}{Enter}{Enter}Q");
+  runQuery(fx, "(QTY>1)");
+  fx.areas().closeAll();
+  fx.areas().use("QUERIES.DBF");
+  ASSERT_EQ(fx.areas().current().lastrec(), 1u);
+  EXPECT_EQ(trimRight(fx.areas().current().get("DES").str()), "TWO");
 }
 
 TEST(Query, StoredQueriesOpenInOtherReaders) {

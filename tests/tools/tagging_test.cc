@@ -86,13 +86,21 @@ TEST(TagIt, NotAnArrayGivesFalseAndNoGrid) {
 
 TEST(TagIt, EveryKeyOnAnEmptyOrHiddenTableEndsSoundly) {
   const std::string keys = "{Down}{Up}{PgDn}{PgUp}{Enter} cCaq{Left}{Right}s{Esc}{Ctrl-PgDn}{Esc}";
-  for (int variant = 0; variant < 3; ++variant) {
+  // An empty table, one record, only deleted records under SET DELETED ON,
+  // and a memo file cut short.
+  for (int variant = 0; variant < 4; ++variant) {
     ToolFixture fx(keys + "{Esc}");
     if (variant == 0) fx.makeList({});
     if (variant >= 1) {
       std::vector<ListRec> recs = records(variant == 1 ? 1 : 4);
       for (auto& r : recs) r.deleted = variant == 2;
+      if (variant == 3) recs[0].notes = "a note";
       fx.makeList(recs);
+    }
+    if (variant == 3) {
+      fx.areas().closeAll();
+      fx.write("LIST.DBT", fx.read("LIST.DBT").substr(0, 512));
+      fx.areas().use("LIST");
     }
     fx.rt().sets.deleted = variant == 2;
     fx.wa().goTop();
@@ -100,7 +108,7 @@ TEST(TagIt, EveryKeyOnAnEmptyOrHiddenTableEndsSoundly) {
     EXPECT_TRUE(tagIt(fx.rt(), a)) << variant;
     // Nothing but a real record is ever tagged.
     for (uint32_t r : tags(a)) EXPECT_LE(r, fx.wa().lastrec()) << variant;
-    if (variant != 1) {
+    if (variant == 0 || variant == 2) {
       EXPECT_TRUE(tags(a).empty()) << variant;
     }
   }

@@ -50,6 +50,8 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
     raise(out.named(to->setRecordBytes(rec)), "COPY");
     for (size_t k = 0; k < src.size(); ++k) {
       if (desc[k].type != 'M') continue;
+      // A record without a memo has nothing to copy (its field is blank).
+      if (dbf::memoBlockOf(table_->raw(src[k])) == 0) continue;
       auto text = table_->memoText(src[k]);
       if (!text.isOk()) raise(text.status(), "COPY");
       raise(out.named(to->put(int(k), Value::memo(text.take()))), "COPY");
