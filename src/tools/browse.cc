@@ -174,8 +174,14 @@ class RecordForm {
         if (askAbort(rt_)) break;
       } else {  // CTW
         if (messYn(rt_, "Save changes ?")) {
-          save();
-          saved = true;
+          if (!append_ && wa_.eof()) {
+            // Editing the phantom record past the end: a REPLACE there
+            // changes nothing, so the form says so instead of "saving".
+            msg(rt_, {Value::chr(kNoRecordToSave)});
+          } else {
+            save();
+            saved = true;
+          }
         }
         break;
       }

@@ -156,6 +156,23 @@ TEST(Browse, DeleteAndUndelete) {
   EXPECT_FALSE(fx.wa().deleted());
 }
 
+// With SET DELETED on a record deleted in the grid gives way to the next one
+// shown; deleting the last one shown leaves an empty grid, where A still adds.
+TEST(Browse, DeletingWithSetDeletedOnHidesTheRecord) {
+  BrowseFixture fx;
+  fx.table({"A.ZIP", "B.ZIP"});
+  fx.rt().sets.deleted = true;
+  fx.browse("D{Enter}{F9}D{Enter}{F9}EA{Ctrl-Y}C.ZIP{F10}{Enter}{F9}Q{Enter}");
+  ASSERT_EQ(fx.shots.size(), 3u);
+  EXPECT_EQ(fx.shots[0].at(6, 1, 5), "B.ZIP");
+  EXPECT_EQ(fx.shots[0].at(7, 1, 5), "     ");
+  EXPECT_EQ(fx.shots[0].at(1, 5, 24), "[Record #             2]");
+  EXPECT_EQ(fx.shots[1].at(6, 1, 5), "     ");
+  EXPECT_EQ(fx.shots[2].at(6, 1, 5), "C.ZIP");
+  EXPECT_EQ(fx.shots[2].at(7, 1, 5), "     ");
+  EXPECT_EQ(fx.wa().lastrec(), 3u);
+}
+
 // "Go to record #" takes any record number of the table, up to the count:
 // on a table of 1,000,000 records, record 1,000,000 itself.
 TEST(Browse, GoToRecordIsSizedToTheTable) {
@@ -262,6 +279,24 @@ TEST(Browse, AnEditOfTheIndexKeyRereadsTheGrid) {
     EXPECT_EQ(s.at(8, 1, 5), "Z.ZIP");
   }
   EXPECT_EQ(fx.field(1, "SIZE"), "9");
+}
+
+// Enter on a memo column edits the memo in a box: F10 saves, Esc keeps it.
+TEST(Browse, MemoCellEdit) {
+  struct Case {
+    const char* keys;
+    const char* memo;
+  } cases[] = {{"new {F10}", "new  of A.ZIP"}, {"new {Esc}", "memo of A.ZIP"}};  // typing overwrites
+  for (const Case& c : cases) {
+    BrowseFixture fx;
+    fx.table({"A.ZIP"});
+    fx.browse(std::string("{Ctrl-End}{Enter}{F9}") + c.keys + "Q{Enter}");
+    ASSERT_EQ(fx.shots.size(), 1u);
+    EXPECT_EQ(fx.shots[0].at(5, 24, 17), "[MEMO FIELD EDIT]");
+    EXPECT_EQ(fx.shots[0].at(20, 15, 28), "<F-10 TO SAVE | ESC TO EXIT>");
+    EXPECT_EQ(fx.shots[0].at(6, 11, 13), "memo of A.ZIP");
+    EXPECT_EQ(fx.wa().get("NOTES").str(), c.memo) << c.keys;
+  }
 }
 
 // A character field wider than the window edits in the part of its cell on
@@ -392,8 +427,21 @@ TEST(Browse, TenMemoFieldsOnOnePage) {
   EXPECT_EQ(lines, 10);
 }
 
-// A memo edit with the pointer on the phantom record past the end says so
-// and saves nothing.
+// Adding to a table of memo fields only: the page has no input, so the form
+// waits for a key there instead of passing page after page for ever.
+TEST(Browse, AddingWithOnlyMemoFieldsWaitsForAKey) {
+  BrowseFixture fx;
+  fx.areas().create("MO", {{"NOTES", 'M', 10, 0}});
+  fx.areas().use("MO");
+  fx.feed("{F9}{PgDn}{F9}{Esc}{Enter}");
+  EXPECT_FALSE(genEd(fx.rt(), true));
+  ASSERT_EQ(fx.shots.size(), 2u);
+  EXPECT_EQ(fx.shots[1].at(13, 3, 28), "NOTES           (MEMO FIELD)");
+  EXPECT_EQ(fx.wa().lastrec(), 0u);
+}
+
+// A memo edit or a save of the form with the pointer on the phantom record
+// past the end says so and saves nothing.
 TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   BrowseFixture fx;
   fx.table({"A.ZIP"});
@@ -406,6 +454,15 @@ TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   for (int r = 0; r < 25; ++r) all += fx.shots[0][r] + "\n";
   EXPECT_NE(all.find("No record here: there is no memo to save"), std::string::npos) << all;
   EXPECT_EQ(fx.wa().lastrec(), 1u);
+  // Saving the form there says that nothing was saved.
+  fx.feed("X.ZIP{F10}{Enter}{F9}{Enter}");
+  EXPECT_FALSE(genEd(fx.rt()));
+  ASSERT_EQ(fx.shots.size(), 2u);
+  all.clear();
+  for (int r = 0; r < 25; ++r) all += fx.shots[1][r] + "\n";
+  EXPECT_NE(all.find("No record here: nothing was saved"), std::string::npos) << all;
+  EXPECT_EQ(fx.wa().lastrec(), 1u);
+  EXPECT_EQ(fx.field(1, "FNAME"), "A.ZIP");
 }
 
 // --- choosing the columns --------------------------------------------------
@@ -451,27 +508,31 @@ TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
   };
   enum Kind { Empty, One, AllDeleted, DamagedMemo };
   for (Kind kind : {Empty, One, AllDeleted, DamagedMemo}) {
-    for (const std::string& k : keys) {
-      BrowseFixture fx;
-      fx.table(kind == Empty ? std::vector<std::string>{} : std::vector<std::string>{"A.ZIP", "B.ZIP"});
-      if (kind == One) {
-        fx.wa().go(2);
+    BrowseFixture fx;
+    fx.table(kind == Empty ? std::vector<std::string>{} : std::vector<std::string>{"A.ZIP", "B.ZIP"});
+    if (kind == One) {
+      fx.wa().go(2);
+      fx.wa().deleteRecord();
+      fx.wa().pack();
+    }
+    if (kind == AllDeleted) {
+      for (uint32_t r = 1; r <= 2; ++r) {
+        fx.wa().go(r);
         fx.wa().deleteRecord();
-        fx.wa().pack();
       }
-      if (kind == AllDeleted) {
-        for (uint32_t r = 1; r <= 2; ++r) {
-          fx.wa().go(r);
-          fx.wa().deleteRecord();
-        }
-        fx.rt().sets.deleted = true;
-      }
-      if (kind == DamagedMemo) {
-        fx.areas().closeCurrent();
-        std::string dbt = fx.read("T.DBT");
-        fx.write("T.DBT", dbt.substr(0, dbt.size() - 100));
-        fx.areas().use("T");
-      }
+    }
+    fx.areas().closeAll();
+    const std::string dbf = fx.read("T.DBF");
+    std::string dbt = fx.read("T.DBT");
+    if (kind == DamagedMemo) dbt = dbt.substr(0, dbt.size() - 100);
+    fx.rt().sets.deleted = kind == AllDeleted;
+    for (const std::string& k : keys) {
+      // The same table afresh for each key.
+      fx.areas().closeAll();
+      fx.write("T.DBF", dbf);
+      fx.write("T.DBT", dbt);
+      fx.areas().use("T");
+      fx.shots.clear();
       fx.wa().goTop();
       const uint32_t before = fx.wa().lastrec();
       // The quit may come early when a closing key found nothing to close.

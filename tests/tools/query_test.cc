@@ -56,6 +56,9 @@ TEST(Query, MenusBuildTheseTexts) {
       {"B{Down}{Enter}{Enter}S{Enter}{Enter}SMITH{Enter}DQ", "(SFQ_LIKE(NAME,\"SMITH\"))"},
       {"B{Down}{Enter}{Enter}E{Enter}{Enter}ZIP{Enter}DQ", "(right(trim(NAME),3)==\"ZIP\")"},
       {"B{Down}{Enter}{Enter}{Enter}C{Enter}DQ", "(NAME=NAME)"},
+      // Begins and ends with another field: its trimmed content, not its name's length.
+      {"B{Down}{Enter}{Enter}B{Enter}C{Enter}DQ", "(left(NAME,len(trim(NAME)))==trim(NAME))"},
+      {"B{Down}{Enter}{Enter}E{Enter}C{Enter}DQ", "(right(trim(NAME),len(trim(NAME)))==trim(NAME))"},
       {"B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}2{Enter}DQ", "(QTY>2)"},
       {"B{Enter}T{Enter}DQ", "(DELETED())"},
       {"B{Down}{Down}{Down}{Down}{Enter}F{Enter}"
@@ -191,10 +194,14 @@ TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
 }
 
 TEST(Query, ViewerStepsThroughTheMatches) {
-  CommandFixture fx("V{F10}N{F10}N{F10}{Enter}Q");
+  CommandFixture fx("V{F10}V{F10}{Esc}N{F10}N{F10}{Enter}Q");
   Shots s(fx);
   runQuery(fx, "(QTY>=1)");
-  ASSERT_EQ(s.shots.size(), 3u);
+  ASSERT_EQ(s.shots.size(), 4u);
+  // The memo, read-only, over the whole height.
+  EXPECT_NE(s.shots[1][0].find("[VIEWING MEMO FIELD: NOTES Press ESCAPE when done]"), std::string::npos);
+  EXPECT_NE(s.shots[1][1].find("a note"), std::string::npos);
+  s.shots.erase(s.shots.begin() + 1);
   EXPECT_NE(s.shots[0][3].find("RECORD 1 ]"), std::string::npos);
   EXPECT_NE(s.shots[0][5].find("NAME                 PKZIP.ZIP"), std::string::npos);
   EXPECT_NE(s.shots[0][9].find("NOTES                (MEMO FIELD)"), std::string::npos);
