@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/notices.h"
 #include "app/status.h"
+#include "ui/scopes.h"
 #include "ui/dialog.h"
 #include "ui/text.h"
 #include "ui/term.h"
@@ -26,6 +27,7 @@
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -36,11 +38,8 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
 
-std::string trim(std::string s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
+std::string trim(const std::string& s) {
+  return xbase::trimBoth(s);
 }
 
 std::string upToPoint(const std::string& name) {
@@ -90,16 +89,10 @@ class ScratchTable {
   bool armed_ = true;
 };
 
-// Hides the cursor for the load and shows it again on every way out; the
-// colour in force before the load is put back as well.
-struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt), colour(rt.screen->color()) {
-    rt.screen->setCursor(xbase::CursorShape::None);
-  }
-  ~CursorOff() {
-    rt.screen->setColor(colour);
-    rt.screen->setCursor(xbase::CursorShape::Normal);
-  }
+// The colour in force before the load, put back on every way out.
+struct ColourKept {
+  explicit ColourKept(Runtime& rt) : rt(rt), colour(rt.screen->color()) {}
+  ~ColourKept() { rt.screen->setColor(colour); }
   Runtime& rt;
   std::string colour;
 };
@@ -353,6 +346,7 @@ void loadIn(Runtime& rt) {
   const long bps = bytesPerSecond(memVar(rt, "C_RATE").str());
 
   CursorOff cursor(rt);
+  ColourKept colour(rt);
   scr.setColor("GR+/b+");
   scr.clearEos(21, 0);
 

@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/notices.h"
 #include "ui/box.h"
+#include "ui/scopes.h"
 #include "ui/dialog.h"
 #include "ui/term.h"
 #include "ui/text.h"
@@ -17,6 +18,7 @@
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
 #include "xbase/screen/screen.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -25,18 +27,8 @@ using xbase::Value;
 
 namespace {
 
-// Hides the cursor for a command's run and shows it again on every way out.
-struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
-  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
-  Runtime& rt;
-};
-
-std::string trim(std::string s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
+std::string trim(const std::string& s) {
+  return xbase::trimBoth(s);
 }
 
 bool endsWithNoCase(const std::string& s, const std::string& tail) {

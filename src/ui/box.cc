@@ -5,6 +5,7 @@
 
 #include "ui/colour.h"
 #include "ui/text.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 
@@ -54,12 +55,10 @@ uint8_t codeByte(int n) { return static_cast<uint8_t>(std::clamp(n, 0, 255)); }
 }  // namespace
 
 void fillRect(Runtime& rt, int top, int left, int bottom, int right, int attr, uint8_t ch) {
-  if (bottom < top || right < left) return;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      if (ch != 0) putCell(rt, r, c, ch, static_cast<uint8_t>(attr));
-      else putAttr(rt, r, c, static_cast<uint8_t>(attr));
-    }
+  if (ch != 0)
+    rt.screen->fill(top, left, bottom, right, xbase::Cell{ch, static_cast<uint8_t>(attr)});
+  else
+    rt.screen->fillAttr(top, left, bottom, right, static_cast<uint8_t>(attr));
 }
 
 void drawShadow(Runtime& rt, const Rect& b, int position, int a) {

@@ -30,11 +30,6 @@ bool iequals(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 static bool matchFrom(const char* p, const char* n) {
   // Iterative glob with backtracking on the last '*'.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xbase/status.h"
+#include "xbase/strings.h"  // upper, for the callers of the name functions here
 
 namespace xbase {
 
@@ -107,7 +108,6 @@ bool iequals(const std::string& a, const std::string& b);
 // A scratch file of this program ("~TL<digits>.TMP", or its memo ".DBT" or
 // index ".NTX"): never offered to the user, removed at start-up.
 bool isScratchName(const std::string& name);
-std::string upper(std::string s);
 
 std::unique_ptr<Env> newPosixEnv();
 
