@@ -8,12 +8,14 @@
 //            rewrites the table (sqlite3: CREATE TABLE ... AS SELECT);
 //   copy     Copy Records, all records in index order with their memos,
 //            beside copying the table and memo files (the I/O floor; the
-//            aim is within 3x of it).
+//            aim is within 3x of it). The copy puts its files on the disk
+//            (sync) before renaming them into place; the floor does not.
 //
 //   transfer_bench [records]   (default 1000000, or TL_BENCH_RECORDS;
 //                               TL_BENCH_DIR picks the directory)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -204,17 +206,23 @@ int main(int argc, char** argv) {
   rt.areas->use("LIST.DBF");
   xbase::WorkArea& wa = rt.areas->current();
   wa.indexOn("FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
-  const double floor = copyFiles(dir, {"LIST.DBF", "LIST.DBT"});
+  // The machine may be shared: the best of three runs of each copy.
+  auto best = [](const std::function<double()>& f) {
+    double b = f();
+    for (int i = 0; i < 2; ++i) b = std::min(b, f());
+    return b;
+  };
+  const double floor = best([&] { return copyFiles(dir, {"LIST.DBF", "LIST.DBT"}); });
   rt.sets.deleted = true;
   long copied = 0;
-  const double copy = seconds([&] { copied = wa.copyTo("OUT.DBF"); });
+  const double copy = best([&] { return seconds([&] { copied = wa.copyTo("OUT.DBF"); }); });
   const double liteCopy =
       haveSqlite ? sqlite(dir, "CREATE INDEX ix ON list2(fname);\n"
                                "CREATE TABLE out AS SELECT * FROM list2 ORDER BY fname;\n")
                  : -1;
   line("copy all records, index order", copy, liteCopy, "copying the files", floor);
   wa.setOrder(0);
-  const double natural = seconds([&] { wa.copyTo("OUT2.DBF"); });
+  const double natural = best([&] { return seconds([&] { wa.copyTo("OUT2.DBF"); }); });
   line("copy all records, natural order", natural, -1, "copying the files", floor);
   if (copied != n) std::printf("  (copied %ld of %ld)\n", copied, n);
   rt.areas->closeAll();
