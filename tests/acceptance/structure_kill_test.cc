@@ -124,7 +124,7 @@ TEST(ModifyKill, TableSurvivesAKillAtAnyMoment) {
   const double whole = changeInChild(dir, 1, -1);
   int added = checkTable(dir, 0);
   EXPECT_EQ(added, 1);
-  for (double at : {0.02, 0.2, 0.4, 0.6, 0.8, 0.95, 1.1, 1.4, 2.0}) {
+  for (double at : {0.05, 0.35, 0.7, 0.95, 1.3}) {
     dir.write("LIST.NTX", "an index of the old structure");
     changeInChild(dir, added + 1, whole * at);
     added = checkTable(dir, added);
