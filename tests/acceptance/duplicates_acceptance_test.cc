@@ -28,7 +28,10 @@ const std::string kLoaded =
 TEST(RemoveDuplicates, AListingLoadedTwiceKeepsOneRecordOfEachName) {
   const std::string sample = readFile(std::string(TL_SOURCE_DIR) + "/samples/SAMPLE.TXT");
   tltest::ProgramOptions opt;
-  opt.files["SAMPLE.TXT"] = sample + sample;
+  // The first copy without its end-of-file byte, so the load reads both.
+  std::string first = sample;
+  if (!first.empty() && first.back() == '\x1a') first.pop_back();
+  opt.files["SAMPLE.TXT"] = first + sample;
   {
     tltest::ProgramRun loaded(kLoaded, opt);
     ASSERT_EQ(loaded.rt().areas->area(1).lastrec(), 30u) << loaded.text();
