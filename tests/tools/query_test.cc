@@ -99,6 +99,7 @@ TEST(Query, AcceptsOnlyConditionsThatGiveALogicalValue) {
     bool fits;
   } cases[] = {
       {"(QTY>1)", true},
+      {"(WHEN>=CTOD(\"01/01/92\"))", true},  // the older stored form of a date
       {"SFQ_CNTAIN(NAME,\"A;B\")", true},
       {"(_WILDCARD(\"*\",NAME))", true},
       {"(SFQ_LIKE(NAME,\"X\"))", true},
@@ -272,6 +273,24 @@ TEST(Query, DeleteStoredQueriesTagsAndPacks) {
   fx.areas().use("QUERIES.DBF");
   ASSERT_EQ(fx.areas().current().lastrec(), 1u);
   EXPECT_EQ(trimRight(fx.areas().current().get("DES").str()), "TWO");
+}
+
+TEST(Query, LongAliasesAreComparedCutToTwelve) {
+  CommandFixture fx("Smine{Enter}Q");
+  tltest::makeTable(fx, "LONGTABLENAME1", kRows);
+  const std::string alias = fx.areas().current().alias();
+  ASSERT_GT(alias.size(), 12u);
+  fx.setVar("QUERY_EXP", Value::chr("(QTY>1)"));
+  query(fx.rt());
+  // Stored under the alias cut to the field's twelve characters, and found
+  // again by the same cut when restoring.
+  fx.feed("R{Enter}Q");
+  fx.setVar("QUERY_EXP", Value::chr(""));
+  EXPECT_EQ(query(fx.rt()), "(QTY>1)");
+  fx.areas().select(1);
+  fx.areas().closeCurrent();
+  fx.areas().use("QUERIES.DBF");
+  EXPECT_EQ(trimRight(fx.areas().current().get("DBF").str()), alias.substr(0, 12));
 }
 
 TEST(Query, StoredQueriesOpenInOtherReaders) {
