@@ -17,6 +17,7 @@
 #include "app/install.h"
 #include "tools/exprbuilder.h"
 #include "tools/indexbuilder.h"
+#include "maint/duplicates.h"
 #include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
@@ -301,6 +302,7 @@ void installShell(xbase::Runtime& rt) {
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
   registerTallyFunctions(*rt.functions);
+  registerDuplicateFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
   registerIndexBuilder(*rt.functions);
 }
