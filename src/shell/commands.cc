@@ -8,6 +8,7 @@
 #include "maint/tally.h"
 #include "maint/wantlist.h"
 #include "maint/markdelete.h"
+#include "maint/duplicates.h"
 #include "tools/append.h"
 #include "tools/browse.h"
 #include "tools/copy.h"
@@ -88,7 +89,7 @@ MenuCommand gTable[] = {
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
      kDbf, nullptr, "VIEWPORT", nullptr},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
-     kDbf, nullptr, "DUPCK", nullptr},
+     kDbf, nullptr, "DUPCK", removeDuplicates},
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
      kDbf, nullptr, "QUERY", queryBuilder},
     {18, " Print Lists ", "P", 2, "Print reports to screen, file, or printer and several formats",

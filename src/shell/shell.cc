@@ -16,6 +16,7 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "maint/duplicates.h"
 #include "maint/tally.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
@@ -300,6 +301,7 @@ void installShell(xbase::Runtime& rt) {
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
   registerTallyFunctions(*rt.functions);
+  registerDuplicateFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
 }
 
