@@ -18,6 +18,8 @@ have_pkg libgmock-dev      || need+=(libgmock-dev)
 have_pkg libbenchmark-dev  || need+=(libbenchmark-dev)
 have_pkg libclang-rt-dev   || need+=(libclang-rt-dev)
 have_pkg python3-dbfread   || need+=(python3-dbfread)
+# `make bench` only: npm brings the DuckDB peer of the table benchmark.
+if [ "${TL_DEPS_BENCH:-}" = 1 ]; then have_cmd npm || need+=(npm); fi
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && have_cmd apt-get; then
   echo "Installing: ${need[*]}"
