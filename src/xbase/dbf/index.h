@@ -105,6 +105,10 @@ class Index {
   std::unique_ptr<File> file_;
   ntx::IndexHeader hdr_;
   uint64_t fileSize_ = 0;
+  // The file's mapped view (see File::view); pages are copied from it.
+  const char* view_ = nullptr;
+  uint64_t viewSize_ = 0;
+  bool noView_ = false;
   bool headerDirty_ = false;
   // Pages read or changed: at most limit_ frames, found by page number
   // (offset / page size) through frameOf_. A full cache gives up a clean

@@ -110,8 +110,10 @@ class Table {
   // together only while the bytes between them cost less than another read.
   // Holds at most prefetchLimit() records, in place of an earlier batch; the
   // batch is dropped as soon as a record outside it is read.
+  // Where the file can be mapped, records are copied from the mapped view
+  // instead and a prefetch reads nothing.
   Status prefetch(std::vector<uint32_t> recnos);
-  bool prefetched(uint32_t n) const;
+  bool prefetched(uint32_t n);
   size_t prefetchLimit() const;
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
@@ -148,6 +150,12 @@ class Table {
   bool batch_ = false;
   bool readOnly_ = false;
   DayNumber today_ = 0;
+  // The file's mapped view: records 1..viewRecords_ are read from it.
+  bool inView(uint32_t n);
+  void dropView();
+  const char* view_ = nullptr;
+  uint32_t viewRecords_ = 0;
+  bool noView_ = false;  // the file cannot be mapped
   // Read-ahead window for sequential scans.
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;
