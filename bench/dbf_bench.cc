@@ -19,8 +19,9 @@
 //                                      with node_modules/@duckdb/node-api)
 //
 // Peak memory is the growth of our resident set during the step (the high
-// water mark is reset before it through /proc/self/clear_refs); for sqlite3
-// and DuckDB it is the largest resident set of their process.
+// water mark is reset before it through /proc/self/clear_refs), less the
+// page-cache pages of mapped files; for sqlite3 and DuckDB it is the largest
+// resident set of their process.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -116,15 +117,19 @@ struct Sample {
   long peakKb = 0;
 };
 
+// The file pages of the tables' mapped views count in the resident set as
+// well; they belong to the page cache, shared and dropped under pressure, so
+// the peak given is the growth less what the views added (still mapped at
+// the end of the step).
 Sample measure(const std::function<void()>& f) {
   malloc_trim(0);
-  long base = rssKb("VmRSS:");
+  long base = rssKb("VmRSS:"), fileBase = rssKb("RssFile:");
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   auto t0 = std::chrono::steady_clock::now();
   f();
   auto t1 = std::chrono::steady_clock::now();
-  long peak = rssKb("VmHWM:");
-  return {std::chrono::duration<double>(t1 - t0).count(), std::max(0L, peak - base)};
+  long peak = rssKb("VmHWM:"), mapped = std::max(0L, rssKb("RssFile:") - fileBase);
+  return {std::chrono::duration<double>(t1 - t0).count(), std::max(0L, peak - base - mapped)};
 }
 
 // Runs a program with stdin from a file in a directory; the wall time and
