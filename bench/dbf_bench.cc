@@ -225,10 +225,12 @@ int main(int argc, char** argv) {
   const char* d = std::getenv("TL_BENCH_DIR");
   fs::path dir = fs::absolute(d ? fs::path(d) : fs::temp_directory_path() / ("tl_dbf_bench_" + std::to_string(getpid())));
   fs::create_directories(dir);
-  const bool haveSqlite = std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+  // TL_BENCH_NO_PEERS=1: our figures and the floors only (quick looks while profiling).
+  const bool noPeers = std::getenv("TL_BENCH_NO_PEERS") != nullptr;
+  const bool haveSqlite = !noPeers && std::system("sqlite3 -version > /dev/null 2>&1") == 0;
   fs::path peers;
   if (const char* p = std::getenv("TL_BENCH_PEERS")) peers = fs::absolute(p);
-  const bool haveDuck = !peers.empty() && fs::exists(peers / "node_modules/@duckdb/node-api") &&
+  const bool haveDuck = !noPeers && !peers.empty() && fs::exists(peers / "node_modules/@duckdb/node-api") &&
                         fs::exists(peers / "duckdb_steps.mjs") && std::system("node --version > /dev/null 2>&1") == 0;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 

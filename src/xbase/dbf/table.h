@@ -71,6 +71,12 @@ class Table {
   Status put(int i, const Value& v);
   // Raw bytes of field i in the current record (no memo lookup).
   std::string_view raw(int i) const;
+  // The same once load() succeeded: for the loops that read every field of
+  // every record.
+  bool loaded() const { return loaded_; }
+  std::string_view rawLoaded(int i) const {
+    return std::string_view(buf_.data() + offsets_[size_t(i)], size_t(hdr_.fields[size_t(i)].width));
+  }
   // The whole record buffer including the deletion flag.
   std::string_view recordBytes() const;
   Status setDeleted(bool on);
