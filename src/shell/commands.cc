@@ -5,6 +5,14 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "maint/tally.h"
+#include "maint/wantlist.h"
+#include "maint/markdelete.h"
+#include "tools/append.h"
+#include "tools/browse.h"
+#include "tools/copy.h"
+#include "tools/lister.h"
+#include "tools/query.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -55,9 +63,9 @@ MenuCommand gTable[] = {
     {2, " Make Database ", "M", 2, "Create USER DEFINE or TOLLERY structed database file",  //
      kNone, nullptr, "MAKE_TL", [](Runtime& rt) { makeTl(rt, modifyStructure); }},
     {3, " Add Records ", "A", 2, "Add records to existing Tollery database",  //
-     kOwn, databaseOpen, "APPENDIT", nullptr},
+     kOwn, databaseOpen, "APPENDIT", appendRecords},
     {4, " Copy Records ", "C", 2, "Make a copy of an existing Tollery",  //
-     kOwn, databaseHasRecords, "COPYITOUT", nullptr},
+     kOwn, databaseHasRecords, "COPYITOUT", copyRecords},
     {5, "-", "-", 2, "", kNone, nullptr, nullptr, nullptr},
     {6, " Load Text File ", "L", 2, "Convert a program text file listing to Tollery format",  //
      kNone, nullptr, "GET_TXTF", loadTextFile},
@@ -75,24 +83,24 @@ MenuCommand gTable[] = {
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
      kDbf, nullptr, "GLOBREP", nullptr},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
-     kDbf, nullptr, "EDITDB", nullptr},
+     kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
      kDbf, nullptr, "VIEWPORT", nullptr},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
      kDbf, nullptr, "DUPCK", nullptr},
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
-     kDbf, nullptr, "QUERY", nullptr},
+     kDbf, nullptr, "QUERY", queryBuilder},
     {18, " Print Lists ", "P", 2, "Print reports to screen, file, or printer and several formats",
-     kDbf, nullptr, "LISTER", nullptr},
+     kDbf, nullptr, "LISTER", printLists},
     {19, " Format/Print Labels ", "F", 2, "Create and print or store labels",  //
      kDbf, nullptr, "CLABEL", nullptr},
     {20, " Tally Downtimes ", "T", 2, "Calculate time required to download 1 or more programs",
-     kDbf, hasDownloadTimes, "SUM_DT", nullptr},
+     kDbf, hasDownloadTimes, "SUM_DT", tallyDowntimes},
     {21, " Want Lists Builder ", "W", 2,
      "Tag wanted programs for download and store in readable file",  //
-     kDbf, nullptr, "FLIST", nullptr},
+     kDbf, nullptr, "FLIST", wantListsBuilder},
     {22, " Global Mark-Delete ", "G", 2, "Mark records for later deletion during Browse function",
-     kDbf, nullptr, nullptr, nullptr},
+     kDbf, nullptr, nullptr, markDelete},
     {23, " View Files ", "V", 2, "View contents of a file in the current directory",  //
      kNone, nullptr, "FILEREAD", viewFiles},
     {24, " Set Baud Rate ", "S", 2, "Set Baud rate of your modem for Tollery to calc downtimes",

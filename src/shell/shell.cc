@@ -11,9 +11,13 @@
 #include "app/settings.h"
 #include "app/status.h"
 #include "shell/commands.h"
-#include "shell/errorsys.h"
+#include "app/errorsys.h"
+#include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "maint/tally.h"
+#include "tools/lister.h"
 #include "tools/locate.h"
+#include "tools/query.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -278,19 +282,15 @@ void shutDown(xbase::Runtime& rt) {
 }  // namespace
 
 void installShell(xbase::Runtime& rt) {
-  // Everything an expression text may call: the widgets' helpers and the
-  // shell's settings procedures.
-  registerUiFunctions(*rt.functions);
+  installApp(rt);
+  // Everything else an expression text may call: the command folders'
+  // functions, one line per folder or tool.
+  registerListerFunctions(*rt.functions);
   registerImportFunctions(*rt.functions);
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
-  registerSettingsFunctions(rt);
-  // ISCOLOR() reports what the terminal showed at start-up.
-  rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<Value>) {
-    return Value::logic(appState(r).colorDisplay);
-  });
-  setColourSchemeInit(&initSup);
-  installErrorHandlers(rt);
+  registerTallyFunctions(*rt.functions);
+  registerQueryFunctions(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 
+#include "tools/lookup.h"
+#include "tools/tagging.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/dialog_util.h"
@@ -14,6 +16,7 @@
 #include "xbase/clock.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "xbase/error.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/quote.h"
 #include "xbase/expr/registry.h"
@@ -350,7 +353,7 @@ class Locate {
     EscWatch watch(rt_);
     plsWait(rt_, true, kLooking);
     bool found = false;
-    {
+    try {
       WatchScope scope(watch);
       if (cond) {
         wa_.locate(locateCondition(rt_, rt_.eval->compile(*cond)));
@@ -358,6 +361,15 @@ class Locate {
       } else {
         found = wa_.continueLocate();
       }
+    } catch (const xbase::Error& e) {
+      // A record the condition cannot be evaluated on (a damaged memo
+      // file, a query that does not fit the table): the search ends there
+      // and says why; the program goes on.
+      plsWait(rt_, false);
+      failed_ = true;
+      *stopped = true;
+      msg(rt_, {Value::chr(kSearchFailed), Value::chr(e.description)});
+      return false;
     }
     plsWait(rt_, false);
     *stopped = watch.stopped();
@@ -374,7 +386,7 @@ class Locate {
   void outcome(bool found, const char* why) {
     if (!found) {
       wa_.go(start_);
-      msg(rt_, {Value::chr(why)});
+      if (!failed_) msg(rt_, {Value::chr(why)});
     }
     setPublicVar(rt_, "LF_CONT_", Value::logic(found));
   }
@@ -385,7 +397,7 @@ class Locate {
     const bool found = scan(nullptr, &stopped);
     if (!found) {
       wa_.go(start_);
-      msg(rt_, {Value::chr(stopped ? kUserAborted : kNoMoreMatches)});
+      if (!failed_) msg(rt_, {Value::chr(stopped ? kUserAborted : kNoMoreMatches)});
     }
     setPublicVar(rt_, "LF_CONT_", Value::logic(found));
     setCursorOn(rt_, false);
@@ -397,6 +409,7 @@ class Locate {
   std::vector<char> types_;
   std::vector<int> lengths_;
   uint32_t start_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -480,6 +493,23 @@ void registerLocateFunctions(xbase::Registry& r) {
     Value none;
     return Value::chr(searchMe(rt, a.size() > 0 ? a[0] : none, a.size() > 1 ? a[1] : none,
                                a.size() > 2 ? a[2] : none));
+  });
+  r.add("SMALLS", 1, 6, [](xbase::Runtime& rt, Args a) {
+    auto text = [&](size_t i) { return a.size() > i && a[i].isText() ? a[i].str() : std::string(); };
+    auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
+    return Value::chr(smalls(rt, text(0), text(1), arg(2), text(3), arg(4), arg(5)));
+  });
+  r.add("IS_IT_TAG", 1, 1, [](xbase::Runtime&, Args a) {
+    return Value::logic(a[0].isNum() && a[0].num() >= 1 && isItTag(static_cast<uint32_t>(a[0].num())));
+  });
+  r.add("TAGIT", 1, 4, [](xbase::Runtime& rt, Args a) {
+    auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
+    const std::string title = a.size() > 3 && a[3].isText() ? a[3].str() : "";
+    return Value::logic(tagIt(rt, a[0], arg(1), arg(2), title));
+  });
+  r.add("PURGEM", 0, 2, [](xbase::Runtime& rt, Args a) {
+    purgem(rt, a.size() > 0 && a[0].logic());
+    return Value::logic(true);
   });
   r.add("POPEX", 1, 2, [](xbase::Runtime& rt, Args a) {
     const std::string skel = a[0].isText() ? a[0].str() : "";

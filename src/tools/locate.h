@@ -69,5 +69,6 @@ inline constexpr const char* kNoMatch = "No match found...";
 inline constexpr const char* kUserAborted = "User aborted search..";
 inline constexpr const char* kNoMoreMatches = "No more matches... ";
 inline constexpr const char* kLooking = "Looking....";
+inline constexpr const char* kSearchFailed = "The search stopped on a record it cannot read:";
 
 }  // namespace tl

@@ -12,6 +12,8 @@
 #include "ui/screen_helpers.h"
 #include "ui/term.h"
 #include "ui/text.h"
+#include "tools/filecheck.h"
+#include "tools/locate.h"
 #include "xbase/dbf/restructure.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
@@ -90,26 +92,6 @@ Value textArray(const std::vector<std::string>& items) {
   Value a = Value::newArray(items.size());
   for (size_t i = 0; i < items.size(); ++i) (*a.arr())[i] = Value::chr(items[i]);
   return a;
-}
-
-// The work area that has this file open, or 0.
-int areaWithFile(Runtime& rt, const std::string& file) {
-  const std::string path = rt.env->resolve(file);
-  const std::string full = path.find('/') == 0 ? path : rt.env->currentDir() + "/" + path;
-  for (int n = 1; n <= xbase::WorkAreas::kAreas; ++n) {
-    xbase::WorkArea& wa = rt.areas->area(n);
-    if (wa.used() && wa.fileName() == full) return n;
-  }
-  return 0;
-}
-
-// The file pick list over the tables of the current directory.
-std::string pickTable(Runtime& rt, const std::string& title) {
-  const std::vector<std::string> names = tableNames(rt);
-  if (names.empty()) return {};
-  const int k = mChoice(rt, textArray(shownFileNames(names)), 3, 17, 15, 42, title);
-  return k >= 1 && k <= static_cast<int>(names.size()) ? names[static_cast<size_t>(k - 1)]
-                                                        : std::string();
 }
 
 // Puts the run time's settings the editor changes back on every way out.
@@ -196,8 +178,12 @@ std::optional<std::string> StructureEditor::askNewName() {
     std::string base = trimBoth(name.str());
     if (base.empty()) return std::nullopt;
     const std::string file = base + xbase::kTableExt;
-    if (!validTableName(file)) {
-      message({kBadFileName});
+    std::string problem = typedFileProblem(rt_, file);
+    if (problem.empty() && std::any_of(std::begin(kOwnTables), std::end(kOwnTables),
+                                       [&](const char* t) { return xbase::iequals(t, file); }))
+      problem = kFileInUse;
+    if (!problem.empty()) {
+      message({problem});
       continue;
     }
     if (!rt_.env->exists(file)) return file;
@@ -205,12 +191,6 @@ std::optional<std::string> StructureEditor::askNewName() {
                                 std::make_pair(std::string("Use another name"), std::string("Overwrite")));
     // Esc is no answer: the question is asked again.
     if (another || lastKey(rt_) == key::Esc) continue;
-    const bool own = std::any_of(std::begin(kOwnTables), std::end(kOwnTables),
-                                 [&](const char* t) { return xbase::iequals(t, file); });
-    if (own || areaWithFile(rt_, file)) {
-      message({file + " is in use by the program and cannot be replaced."});
-      continue;
-    }
     return file;
   }
 }
@@ -227,7 +207,7 @@ bool StructureEditor::getStructure() {
     const std::optional<std::string> file = askNewName();
     if (!file) return false;
     if (messYn(rt_, "Copy structure from an existing DBF ?")) {
-      const std::string from = pickTable(rt_, "[Datafile]");
+      const std::string from = popEx(rt_, "*.DBF", "[Datafile]");
       if (!from.empty()) {
         std::optional<std::vector<Row>> rows = readStructure(rt_, from);
         if (!rows) {

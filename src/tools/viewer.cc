@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/dialog_util.h"
@@ -350,30 +351,6 @@ void FileViewer::run(const std::string& shownName) {
   setCursorOn(rt_, true);
 }
 
-// The regular files matching a pattern, sorted by name, offered in a pick
-// list; the chosen name or "" for Esc or no match.
-std::string pickFile(Runtime& rt, const std::string& pattern) {
-  auto found = rt.env->glob(pattern);
-  std::vector<std::string> names;
-  if (found.isOk())
-    for (const auto& e : found.value())
-      if (!e.isDir && !e.isSpecial) names.push_back(e.name);
-  if (names.empty()) return {};
-  std::sort(names.begin(), names.end());
-  const int n = static_cast<int>(names.size());
-  const int h = (n + 1) / 2;
-  Value list = Value::newArray(names.size());
-  const std::vector<std::string> shown = shownFileNames(names);
-  for (size_t i = 0; i < shown.size(); ++i) (*list.arr())[i] = Value::chr(shown[i]);
-  const int chosen =
-      mChoice(rt, list, std::max(2, 12 - h), 30, std::min(22, 12 + h + 1), 50, "[Select: ]");
-  if (chosen <= 0) return {};
-  // The pick list shows the names; the path part of the pattern goes in front.
-  const auto slash = pattern.find_last_of("/\\:");
-  return (slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1)) +
-         names[static_cast<size_t>(chosen - 1)];
-}
-
 }  // namespace
 
 bool fileRead(Runtime& rt, int top, int left, int bottom, int right,
@@ -391,7 +368,7 @@ bool fileRead(Runtime& rt, int top, int left, int bottom, int right,
     name = v && v->isChar() ? v->str() : std::string();
     const std::string typed = trimBoth(name);
     if (typed.empty() || typed.find('*') != std::string::npos) {
-      name = pickFile(rt, typed.empty() ? "*.*" : typed);
+      name = popEx(rt, typed.empty() ? "*.*" : typed);
       if (name.empty()) return false;
     }
   }

@@ -146,8 +146,10 @@ void registerUiFunctions(xbase::Registry& r) {
   r.add("TAKEOUT", 3, 3, [](Runtime&, Args a) {
     return chr(takeOut(textArg(a, 0), textArg(a, 1), intArg(a, 2)));
   });
+  // Called once per record by queries: the texts are read in place.
   r.add("_WILDCARD", 2, 2, [](Runtime&, Args a) {
-    return logic(wildcard(textArg(a, 0), textArg(a, 1)));
+    auto view = [&](size_t i) { return a[i].isText() ? std::string_view(a[i].str()) : std::string_view(); };
+    return logic(wildcard(view(0), view(1)));
   });
   r.add("ADDSPACE", 2, 2, [](Runtime&, Args a) { return chr(addSpace(textArg(a, 0), intArg(a, 1))); });
   r.add("CENTER", 1, 2, [](Runtime& rt, Args a) { return chr(center(a[0], lengthArg(rt, a))); });

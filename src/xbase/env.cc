@@ -139,13 +139,36 @@ Result<std::vector<DirEntry>> Env::glob(const std::string& pattern) {
   return out;
 }
 
+bool isScratchName(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  std::string n = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (n.size() < 4 || n.compare(0, 3, "~TL") != 0) return false;
+  size_t i = 3;
+  while (i < n.size() && n[i] >= '0' && n[i] <= '9') ++i;
+  if (i == 3 || i >= n.size() || n[i] != '.') return false;
+  std::string ext = upper(n.substr(i + 1));
+  return ext == "TMP" || ext == "DBT" || ext == "NTX";
+}
+
 std::string Env::tempNameFor(const std::string& path) {
   std::string dir, base;
   splitDir(path, &dir, &base);
   for (unsigned n = static_cast<unsigned>(getpid()) % 100000;; ++n) {
-    std::string t = dir + "~TL" + std::to_string(n % 100000) + ".TMP";
-    if (!stat(t).isOk()) return t;
+    std::string stem = dir + "~TL" + std::to_string(n % 100000);
+    std::string t = stem + ".TMP";
+    // A scratch table brings its memo file: that name must be free too. The
+    // scratch file of a scratch file is never the file itself.
+    if (!stat(t).isOk() && !stat(stem + ".DBT").isOk() && !iequals(t, path)) return t;
   }
+}
+
+Status Env::removeScratchFiles(const std::string& dir) {
+  auto entries = list(dir.empty() ? "." : dir);
+  if (!entries.isOk()) return entries.status();
+  std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  for (const DirEntry& e : *entries)
+    if (!e.isDir && !e.isSpecial && isScratchName(e.name)) XB_RETURN_IF_ERROR(remove(prefix + e.name));
+  return Status::ok();
 }
 
 Result<std::unique_ptr<File>> Env::createScratch(const std::string& target, std::string* tmp) {
@@ -157,9 +180,24 @@ Result<std::unique_ptr<File>> Env::createScratch(const std::string& target, std:
 
 Status Env::replaceWith(const std::string& tmp, const std::string& target) {
   Status s = rename(tmp, target);
-  if (s.isOk()) return s;
-  (void)remove(tmp);
-  return s.renamed(tmp, target);
+  if (!s.isOk()) {
+    (void)remove(tmp);
+    return s.renamed(tmp, target);
+  }
+  // The rename is on the disk only once the folder is.
+  std::string dir, base;
+  splitDir(target, &dir, &base);
+  return syncDir(dir.empty() ? "." : dir).renamed(dir.empty() ? "." : dir, target);
+}
+
+Status Env::commitScratch(std::unique_ptr<File> f, const std::string& tmp, const std::string& target) {
+  Status s = f->sync();
+  f.reset();
+  if (!s.isOk()) {
+    (void)remove(tmp);
+    return s.renamed(tmp, target);
+  }
+  return replaceWith(tmp, target);
 }
 
 // ---------------------------------------------------------------- POSIX
@@ -323,6 +361,16 @@ class PosixEnv : public Env {
     char buf[4096];
     if (!::getcwd(buf, sizeof buf)) return ".";
     return buf;
+  }
+  Status syncDir(const std::string& dir) override {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::fromErrno(errno, dir);
+    int r = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; their renames need no sync.
+    if (r != 0 && err != EINVAL && err != EROFS) return Status::fromErrno(err, dir);
+    return Status::ok();
   }
   Result<uint64_t> freeSpace(const std::string& dir) override {
     struct statvfs sv;
@@ -569,12 +617,26 @@ class FaultFile : public File {
       }
       env_->writeBudget_ -= n;
     }
+    env_->change();
     env_->written_ += n;
+    if (env_->changeHook_ && n > 1) {
+      // A stop may come halfway through a write: a torn write.
+      size_t half = n / 2;
+      XB_RETURN_IF_ERROR(f_->write(off, buf, half));
+      env_->change();
+      return f_->write(off + half, static_cast<const char*>(buf) + half, n - half);
+    }
     return f_->write(off, buf, n);
   }
   Result<uint64_t> size() override { return f_->size(); }
-  Status truncate(uint64_t size) override { return f_->truncate(size); }
-  Status sync() override { return f_->sync(); }
+  Status truncate(uint64_t size) override {
+    env_->change();
+    return f_->truncate(size);
+  }
+  Status sync() override {
+    env_->change();
+    return f_->sync();
+  }
 
  private:
   std::unique_ptr<File> f_;
@@ -589,13 +651,20 @@ Result<std::unique_ptr<File>> FaultEnv::open(const std::string& path, OpenMode m
 
 Result<std::unique_ptr<File>> FaultEnv::create(const std::string& path) {
   if (failCreate_) return Status::accessDenied(path);
+  change();
   auto f = target_->create(path);
   if (!f.isOk()) return f.status();
   return std::unique_ptr<File>(new FaultFile(f.take(), this));
 }
 
+Status FaultEnv::syncDir(const std::string& dir) {
+  change();
+  return target_->syncDir(dir);
+}
+
 Status FaultEnv::rename(const std::string& from, const std::string& to) {
   if (failRename_) return Status::ioError(from, "rename failed");
+  change();
   return target_->rename(from, to);
 }
 

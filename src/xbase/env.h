@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,8 @@ class Env {
   // The current directory, absolute, without a trailing slash (except "/").
   virtual std::string currentDir() = 0;
   virtual Result<uint64_t> freeSpace(const std::string& dir) = 0;
+  // Puts the folder's entries (a rename just made) on the disk.
+  virtual Status syncDir(const std::string& dir) { (void)dir; return Status::ok(); }
 
   // --- helpers built on the primitives above ---
 
@@ -89,20 +92,31 @@ class Env {
   // part in the pattern is allowed ("data/*.dbf"); the names returned are
   // the bare names.
   Result<std::vector<DirEntry>> glob(const std::string& pattern);
-  // A name for a scratch file beside `path` that does not exist yet.
+  // A name for a scratch file beside `path` that does not exist yet:
+  // "~TL<n>.TMP", whose memo file "~TL<n>.DBT" does not exist either.
   std::string tempNameFor(const std::string& path);
+  // Removes the scratch files (see isScratchName) a stopped run left in `dir`.
+  Status removeScratchFiles(const std::string& dir);
   // Creates a scratch file beside `target` (its name goes to *tmp). A failure
   // names `target`: that is the file the user asked for.
   Result<std::unique_ptr<File>> createScratch(const std::string& target, std::string* tmp);
-  // Moves a finished scratch file over `target` in one step. On failure the
-  // scratch file is removed and the failure names `target`.
+  // Moves a finished scratch file over `target` in one step and syncs the
+  // folder. On failure the scratch file is removed and the failure names
+  // `target`.
   Status replaceWith(const std::string& tmp, const std::string& target);
+  // The one way to replace a file whole: `f`, written under the scratch
+  // name `tmp` beside `target`, is synced, closed and renamed over `target`
+  // (replaceWith). A stop at any instant leaves the old file or the new one.
+  Status commitScratch(std::unique_ptr<File> f, const std::string& tmp, const std::string& target);
 };
 
 // DOS wildcard match ('*' any run, '?' one character), without regard to case.
 // "*.*" matches every name; "*." matches names without an extension.
 bool wildcardMatch(const std::string& pattern, const std::string& name);
 bool iequals(const std::string& a, const std::string& b);
+// A scratch file of this program ("~TL<digits>.TMP", or its memo ".DBT" or
+// index ".NTX"): never offered to the user, removed at start-up.
+bool isScratchName(const std::string& name);
 std::string upper(std::string s);
 
 std::unique_ptr<Env> newPosixEnv();
@@ -158,18 +172,35 @@ class FaultEnv : public Env {
 
   Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
   Result<std::unique_ptr<File>> create(const std::string& path) override;
-  Status remove(const std::string& path) override { return target_->remove(path); }
+  Status remove(const std::string& path) override {
+    change();
+    return target_->remove(path);
+  }
   Status rename(const std::string& from, const std::string& to) override;
   Result<std::vector<DirEntry>> list(const std::string& dir) override { return target_->list(dir); }
   Result<DirEntry> stat(const std::string& path) override { return target_->stat(path); }
   std::string currentDir() override { return target_->currentDir(); }
   Result<uint64_t> freeSpace(const std::string& dir) override { return target_->freeSpace(dir); }
+  Status syncDir(const std::string& dir) override;
+
+  // The kill hook of the crash tests: counts every change made through this
+  // Env (each write, truncate, sync, create, rename, remove and folder sync)
+  // and calls `hook` with the count before making it, so a test can stop
+  // the process at that instant.
+  void setChangeHook(std::function<void(uint64_t)> hook) { changeHook_ = std::move(hook); }
+  uint64_t changes() const { return changes_; }
 
  private:
+  void change() {
+    ++changes_;
+    if (changeHook_) changeHook_(changes_);
+  }
   friend class FaultFile;
   Env* target_;
   bool writeArmed_ = false, readArmed_ = false, failRename_ = false, failCreate_ = false;
   uint64_t writeBudget_ = 0, readBudget_ = 0, written_ = 0;
+  uint64_t changes_ = 0;
+  std::function<void(uint64_t)> changeHook_;
 };
 
 }  // namespace xbase

@@ -35,7 +35,9 @@ class Status {
   static Status accessDenied(std::string file) {
     return Status(Code::AccessDenied, "access denied", std::move(file));
   }
-  static Status exists(std::string file) { return Status(Code::Exists, "file exists", std::move(file)); }
+  static Status exists(std::string file, std::string msg = "file exists") {
+    return Status(Code::Exists, std::move(msg), std::move(file));
+  }
   static Status corruption(std::string file, uint64_t offset, std::string msg) {
     Status s(Code::Corruption, std::move(msg), std::move(file), offset);
     return s;

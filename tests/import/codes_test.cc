@@ -96,6 +96,7 @@ TEST(SetBaudRate, AsksUntilASpeedIsChosen) {
 
 TEST(ImportFunctions, StodAndCalcDtFromExpressions) {
   CommandFixture fx;
+  registerImportFunctions(*fx.rt().functions);  // as the shell does at start-up
   xbase::Evaluator& ev = *fx.rt().eval;
   EXPECT_EQ(ev.eval("STOD(\"19920201\")").day(), xbase::dayFromYmd(1992, 2, 1));
   EXPECT_EQ(ev.eval("STOD(\"02-01-92\")").day(), xbase::dayFromYmd(1992, 2, 1));

@@ -20,7 +20,8 @@
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
 #include "app/app_state.h"
-#include "shell/shell.h"
+#include "app/install.h"
+#include "import/codes.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
@@ -56,7 +57,8 @@ int loadAndSignal(const fs::path& dir, const std::string& watched, uintmax_t byt
       xbase::Runtime& rt = host->rt();
       tl::AppState app;
       rt.app = &app;
-      tl::installShell(rt);
+      tl::installApp(rt);
+      tl::registerImportFunctions(*rt.functions);
       rt.vars->declarePublic("C_EXT") = xbase::Value::chr(" ZIP .ZIP ");
       rt.vars->declarePublic("C_RATE") = xbase::Value::chr("9600");
       // Empty auxiliary tables: the picks of the load show no box.

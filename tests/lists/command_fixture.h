@@ -12,7 +12,7 @@
 #include "app/app_state.h"
 #include "app/notices.h"
 #include "app/status.h"
-#include "shell/shell.h"
+#include "app/install.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
@@ -26,7 +26,7 @@ class CommandFixture {
   explicit CommandFixture(const std::string& keys = {}) {
     host_ = xbase::Host::headless({});
     rt().app = &app;
-    tl::installShell(rt());
+    tl::installApp(rt());
     app.recorder = &recorder;
     if (!keys.empty()) host_->feed(keys);
   }

@@ -11,6 +11,7 @@
 #include "app/status.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "xbase/expr/registry.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/cp437.h"
 #include "xbase/screen/headless.h"
@@ -312,6 +313,23 @@ TEST(Bye, LastKeyWasEsc) {
   EXPECT_TRUE(tl::bye(f.rt()));
   f.rt().keys->inkey(0.0);
   EXPECT_FALSE(tl::bye(f.rt()));
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up registers the functions of every folder for expression texts: the
+// widgets', the settings', the load's and the tools'.
+TEST(InstallShell, RegistersTheFunctionsOfEveryFolder) {
+  Fixture f;
+  for (const char* name : {"ISCOLOR", "INITSUP", "SETSCRSTS", "CENTER", "MESSYN", "STOD",
+                           "CALC_DT", "BUILDEX", "SEARCHME", "FILEINFO"})
+  {
+    const xbase::FunctionDef* fn = f.rt().functions->find(name);
+    ASSERT_NE(fn, nullptr) << name;
+    EXPECT_EQ(fn->name, name);
+  }
 }
 
 }  // namespace

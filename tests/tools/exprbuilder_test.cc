@@ -106,6 +106,7 @@ TEST(BuildEx, TwentyFirstStepDropsTheOldestUndoStep) {
 
 TEST(BuildEx, RegisteredForExpressions) {
   CommandFixture fx("CUQ");
+  registerExprBuilder(*fx.rt().functions);  // as the shell does at start-up
   tltest::makeTable(fx, "T", {{"ABCDEF"}});
   EXPECT_EQ(fx.rt().eval->typeOf("BUILDEX()"), "UI");
   EXPECT_EQ(fx.rt().eval->eval("BUILDEX('x', 'NAME', .T.)").str(), "UPPER(NAME)");

@@ -171,6 +171,22 @@ TEST(SearchMe, EscStopsALongScanAndGoesBack) {
   }
 }
 
+TEST(SearchMe, AMemoFileItCannotReadEndsTheSearchWithAMessage) {
+  std::vector<ListRec> recs = kRecs;
+  recs[1].notes = "some note";
+  ToolFixture fx("{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}note{Enter}{F9}{Enter}");
+  fx.makeList(recs);
+  fx.areas().closeAll();
+  // Record 2's memo starts in block 1, which the cut memo file no longer has.
+  fx.write("LIST.DBT", fx.read("LIST.DBT").substr(0, 512));
+  fx.areas().use("LIST");
+  fx.wa().go(4);
+  EXPECT_NO_THROW(searchMe(fx.rt()));
+  EXPECT_TRUE(fx.shown("The search stopped on a record it cannot read:")) << fx.allShots();
+  EXPECT_EQ(fx.wa().recno(), 4u);
+  EXPECT_FALSE(fx.var("LF_CONT_"));
+}
+
 TEST(SearchMe, EscOnTheFieldListEndsAsAborted) {
   ToolFixture fx("{Enter}{Esc}{F9}{Enter}");
   fx.makeList(kRecs);

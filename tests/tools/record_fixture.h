@@ -10,6 +10,8 @@
 
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
+#include "tools/exprbuilder.h"
+#include "tools/locate.h"
 #include "lists/layouts.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
@@ -22,7 +24,7 @@ namespace tltest {
 // One record of a list table; empty texts stay blank.
 struct ListRec {
   std::string fname;
-  std::string comments;
+  std::string comments = {};
   std::string dt = {};
   std::string date = {};  // YYYYMMDD or empty
   bool deleted = false;
@@ -32,6 +34,9 @@ struct ListRec {
 class ToolFixture : public CommandFixture {
  public:
   explicit ToolFixture(const std::string& keys = {}) : CommandFixture(keys) {
+    // The tools' functions for expression texts, as the shell registers them.
+    tl::registerLocateFunctions(*rt().functions);
+    tl::registerExprBuilder(*rt().functions);
     rt().keys->setKey(xbase::key::F9, [this](int, const xbase::WaitPlace&) {
       shots.push_back(rt().screen->text());
     });

@@ -1,5 +1,6 @@
 // A small table for the tools' tests: NAME C 12, QTY N 5, WHEN D 8, FLAG L 1
-// and NOTES M, filled with the given rows, open in work area 1.
+// and NOTES M, filled with the given rows, open in work area 1. The query,
+// builder and lookup functions are registered as the shell does at start-up.
 #pragma once
 
 #include <string>
@@ -7,6 +8,10 @@
 
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
+#include "tools/exprbuilder.h"
+#include "tools/locate.h"
+#include "tools/query.h"
+#include "xbase/expr/registry.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/lib/format.h"
 
@@ -21,6 +26,9 @@ struct Row {
 };
 
 inline void makeTable(CommandFixture& fx, const std::string& file, const std::vector<Row>& rows) {
+  tl::registerQueryFunctions(*fx.rt().functions);
+  tl::registerExprBuilder(*fx.rt().functions);
+  tl::registerLocateFunctions(*fx.rt().functions);
   fx.areas().select(1);
   fx.areas().closeCurrent();
   ASSERT_TRUE(tl::bldDbf(fx.areas(), file, std::string_view("NAME,C,12:QTY,N,5:WHEN,D,8:FLAG,L,1:NOTES,M,10")));

@@ -46,6 +46,7 @@ Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
   size_t got = 0;
   XB_RETURN_IF_ERROR(ix->file_->read(0, head, kPageSize, &got));
   XB_RETURN_IF_ERROR(ntx::decodeHeader(std::string_view(head, got), ix->fileSize_, path, &ix->hdr_));
+  ix->leftChanging_ = ix->marked_ = ix->hdr_.changing;
   // The root must be readable now, so a damaged file is refused at open.
   auto root = ix->page(ix->hdr_.root);
   if (!root.isOk()) return root.status();
@@ -57,7 +58,7 @@ void Index::setCachePages(size_t n) {
   // Frames beyond the new limit go when they are clean.
   while (frames_.size() > limit_) {
     Page* p = frames_.back().get();
-    if (p->dirty && !flush().isOk()) break;
+    if (p->dirty && !writePages().isOk()) break;
     if (p->offset) frameOf_[p->offset / kPageSize] = -1;
     frames_.pop_back();
   }
@@ -88,7 +89,9 @@ size_t Index::freeFrame() {
       p->offset = 0;
       return at;
     }
-    if (round == 0 && !flush().isOk()) break;
+    // The pages go out, but the change mark stays: the table may not yet
+    // hold what they say.
+    if (round == 0 && !writePages().isOk()) break;
   }
   frames_.push_back(std::make_unique<Page>());
   return frames_.size() - 1;
@@ -150,6 +153,7 @@ Result<uint32_t> Index::allocPage() {
 }
 
 Status Index::store(uint32_t offset, const ntx::PageData& d) {
+  XB_RETURN_IF_ERROR(markChanging());
   auto p = page(offset);
   if (!p.isOk()) return p.status();
   ntx::encodePage(d, hdr_, (*p)->bytes);
@@ -167,7 +171,33 @@ Status Index::writeHeader() {
   return Status::ok();
 }
 
+Status Index::markChanging() {
+  if (marked_ || !file_) return Status::ok();
+  XB_RETURN_IF_ERROR(file_->write(ntx::kChangeMarkOffset, ntx::kChangeMark, sizeof ntx::kChangeMark));
+  marked_ = true;
+  return Status::ok();
+}
+
+void Index::discard() {
+  file_.reset();
+  frames_.clear();
+  frameOf_.clear();
+  hand_ = 0;
+  stack_.clear();
+  marked_ = headerDirty_ = false;
+}
+
 Status Index::flush() {
+  XB_RETURN_IF_ERROR(writePages());
+  if (marked_ && file_) {
+    static const char zero[sizeof ntx::kChangeMark] = {};
+    XB_RETURN_IF_ERROR(file_->write(ntx::kChangeMarkOffset, zero, sizeof zero));
+    marked_ = leftChanging_ = false;
+  }
+  return Status::ok();
+}
+
+Status Index::writePages() {
   if (!file_) return Status::ok();
   // Pages in offset order, new ones past the old end included.
   std::vector<Page*> dirty;
@@ -217,9 +247,30 @@ Status Index::settle() {
   return Status::ok();
 }
 
+bool Index::onStack(uint32_t offset) const {
+  for (const auto& e : stack_)
+    if (e.first == offset) return true;
+  return false;
+}
+
+// After a step of the cursor: the entry must come strictly after (before,
+// going back) the one it left. A damaged file whose pages form a loop or
+// share a subtree makes a walk come back to an entry it has passed; it
+// stops here, so no walk runs past the entries the file holds.
+Status Index::checkStep(const std::string& prevKey, uint32_t prevRec, bool forward) {
+  if (stack_.empty()) return Status::ok();
+  int c = compare(curKey_.data(), curRecno_, prevKey, prevRec);
+  if (forward ? c <= 0 : c >= 0) {
+    uint32_t at = stack_.back().first;
+    stack_.clear();
+    return corrupt(at, "index pages lead back to an entry already passed");
+  }
+  return Status::ok();
+}
+
 Status Index::descendFirst(uint32_t off) {
   for (;;) {
-    if (stack_.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    if (stack_.size() > kMaxDepth || onStack(off)) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
     stack_.push_back({off, 0});
@@ -231,7 +282,7 @@ Status Index::descendFirst(uint32_t off) {
 
 Status Index::descendLast(uint32_t off) {
   for (;;) {
-    if (stack_.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    if (stack_.size() > kMaxDepth || onStack(off)) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
     int n = ntx::itemCount((*p)->bytes);
@@ -284,6 +335,8 @@ Status Index::last() {
 
 Status Index::next() {
   if (stack_.empty()) return Status::ok();
+  const std::string prevKey = curKey_;
+  const uint32_t prevRec = curRecno_;
   auto& top = stack_.back();
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
@@ -297,6 +350,7 @@ Status Index::next() {
   }
   if (s.isOk()) s = normalizeForward();
   if (s.isOk()) s = settle();
+  if (s.isOk()) s = checkStep(prevKey, prevRec, true);
   if (!s.isOk()) stack_.clear();
   return s;
 }
@@ -321,6 +375,8 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
 
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
+  const std::string prevKey = curKey_;
+  const uint32_t prevRec = curRecno_;
   auto& top = stack_.back();
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
@@ -333,6 +389,7 @@ Status Index::prev() {
   }
   if (s.isOk()) s = normalizeBackward();
   if (s.isOk()) s = settle();
+  if (s.isOk()) s = checkStep(prevKey, prevRec, false);
   if (!s.isOk()) stack_.clear();
   return s;
 }
@@ -341,7 +398,7 @@ Status Index::seek(const std::string& key, uint32_t recno) {
   stack_.clear();
   uint32_t off = hdr_.root;
   for (;;) {
-    if (stack_.size() > kMaxDepth) {
+    if (stack_.size() > kMaxDepth || onStack(off)) {
       stack_.clear();
       return corrupt(off, "index tree too deep");
     }
@@ -427,7 +484,9 @@ Status Index::insert(const std::string& keyIn, uint32_t recno) {
   std::vector<std::pair<uint32_t, int>> path;
   uint32_t off = hdr_.root;
   for (;;) {
-    if (path.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+    bool again = false;
+    for (const auto& e : path) again = again || e.first == off;
+    if (path.size() > kMaxDepth || again) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
     const char* b = (*p)->bytes;

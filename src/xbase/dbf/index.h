@@ -50,6 +50,17 @@ class Index {
   int keyDecimals() const { return hdr_.keyDecimals; }
   bool unique() const { return hdr_.unique; }
 
+  // The file was left with changes under way (see index_format.h): its
+  // pages may not match the table, so it is to be built again.
+  bool leftChanging() const { return leftChanging_; }
+  // Sets the change mark on disk before the first change after a flush().
+  // Insert and remove do it themselves; a writer that changes the table in
+  // a way the index must follow (PACK, ZAP) calls it before the table.
+  Status markChanging();
+
+  // Closes the file without writing anything (its records moved away).
+  void discard();
+
   // Pages kept in memory at most (dirty pages are written out to make room).
   static constexpr size_t kDefaultCachePages = 32768;  // 32 MB
   void setCachePages(size_t n);
@@ -59,6 +70,8 @@ class Index {
   Status remove(const std::string& key, uint32_t recno);
   // Empties the index (one empty root page) through a temporary file.
   Status clear();
+  // Writes the changed pages and the header, then clears the change mark:
+  // call it only once the table holds what the index now says.
   Status flush();
 
   // --- the cursor ---
@@ -93,6 +106,9 @@ class Index {
   Status normalizeForward();
   Status normalizeBackward();
   Status writeHeader();
+  Status writePages();
+  Status checkStep(const std::string& prevKey, uint32_t prevRec, bool forward);
+  bool onStack(uint32_t offset) const;
   size_t freeFrame();
   void placePage(size_t at, uint32_t offset);
   Status settle();
@@ -110,6 +126,8 @@ class Index {
   uint64_t viewSize_ = 0;
   bool noView_ = false;
   bool headerDirty_ = false;
+  bool marked_ = false;        // the change mark is on disk
+  bool leftChanging_ = false;  // it was there when the file was opened
   // Pages read or changed: at most limit_ frames, found by page number
   // (offset / page size) through frameOf_. A full cache gives up a clean
   // page the clock hand finds unused since its last pass; branch pages get

@@ -1,5 +1,6 @@
 #include "xbase/dbf/index_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,7 @@ std::string encodeHeader(const IndexHeader& h) {
   put16(&p[20], h.halfItems);
   std::memcpy(&p[kKeyTextOffset], h.keyText.data(), std::min(h.keyText.size(), kKeyTextSize - 1));
   p[kUniqueOffset] = h.unique ? 1 : 0;
+  if (h.changing) std::memcpy(&p[kChangeMarkOffset], kChangeMark, sizeof kChangeMark);
   return p;
 }
 
@@ -55,6 +57,7 @@ Status decodeHeader(std::string_view p, uint64_t fileSize, const std::string& fi
   h.signature = get16(p.data());
   if (h.signature != kSignature) return Status::corruption(file, 0, "not an index file of this system");
   h.updates = get16(p.data() + 2);
+  h.changing = std::memcmp(p.data() + kChangeMarkOffset, kChangeMark, sizeof kChangeMark) == 0;
   h.root = get32(p.data() + 4);
   h.freePage = get32(p.data() + 8);
   h.itemSize = get16(p.data() + 12);
@@ -99,6 +102,15 @@ Status checkPage(std::string_view page, const IndexHeader& h, uint64_t fileSize,
     if (child != 0 && (child % kPageSize != 0 || uint64_t(child) + kPageSize > fileSize || child == pageOffset))
       return Status::corruption(file, pageOffset + so, "child page offset out of range");
     if (i < n && get32(p + so + 4) == 0) return Status::corruption(file, pageOffset + so + 4, "record number 0 in index");
+  }
+  if (!leaf) {
+    // Two slots of one branch page pointing at the same child make a tree
+    // whose walk visits a subtree twice.
+    uint32_t kids[kPageSize / 4];
+    for (int i = 0; i <= n; ++i) kids[i] = get32(p + get16(p + 2 + 2 * i));
+    std::sort(kids, kids + n + 1);
+    if (std::adjacent_find(kids, kids + n + 1) != kids + n + 1)
+      return Status::corruption(file, pageOffset, "branch page points twice at one child page");
   }
   return Status::ok();
 }

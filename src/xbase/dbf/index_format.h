@@ -14,6 +14,9 @@
 //   20      2     half of that
 //   22      256   key expression text, zero-padded (255 usable)
 //   278     1     unique flag
+//   1020    4     "~TLc" while this program has changes of the index under
+//                 way (its pages on disk may not match the table); zero
+//                 otherwise. Other programs leave these bytes zero.
 //
 // Every other page:
 //   0                 2          item count
@@ -50,6 +53,8 @@ constexpr size_t kKeyTextOffset = 22;
 constexpr size_t kKeyTextSize = 256;  // 255 usable, zero-terminated
 constexpr size_t kUniqueOffset = 278;
 constexpr int kMaxKeySize = 250;
+constexpr size_t kChangeMarkOffset = 1020;
+constexpr char kChangeMark[4] = {'~', 'T', 'L', 'c'};
 
 struct IndexHeader {
   uint16_t signature = kSignature;
@@ -63,6 +68,7 @@ struct IndexHeader {
   uint16_t halfItems = 0;
   std::string keyText;
   bool unique = false;
+  bool changing = false;  // the change mark was set
 };
 
 // The header for a key of `keySize` bytes (item size, max/half items filled in).

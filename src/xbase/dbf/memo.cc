@@ -2,6 +2,8 @@
 
 #include "xbase/dbf/memo_format.h"
 
+#include <algorithm>
+
 namespace xbase {
 
 Result<std::unique_ptr<Memo>> Memo::open(Env* env, const std::string& path, bool readOnly) {
@@ -18,7 +20,7 @@ Result<std::unique_ptr<Memo>> Memo::open(Env* env, const std::string& path, bool
   XB_RETURN_IF_ERROR(m->file_->read(0, head, sizeof head, &got));
   XB_RETURN_IF_ERROR(dbt::decodeHeader(std::string_view(head, got), path, &m->nextFree_));
   // New memos never go over blocks in use, whatever the header claims.
-  uint64_t used = (m->size_ + dbt::kBlockSize - 1) / dbt::kBlockSize;
+  uint64_t used = std::max<uint64_t>(1, (m->size_ + dbt::kBlockSize - 1) / dbt::kBlockSize);
   if (used > m->nextFree_) m->nextFree_ = uint32_t(std::min<uint64_t>(used, 0xFFFFFFFFu));
   return m;
 }

@@ -25,6 +25,11 @@ class Memo {
   Status flush();
   // Writes the gathered memos only (before records that point at them).
   Status flushData() { return flushPending(); }
+  // flush(), then asks the system to put the file on the disk.
+  Status sync() {
+    XB_RETURN_IF_ERROR(flush());
+    return file_->sync();
+  }
 
  private:
   Memo() = default;

@@ -15,7 +15,8 @@ std::string encodeHeader(uint32_t nextFree) {
 Status decodeHeader(std::string_view b, const std::string& file, uint32_t* nextFree) {
   if (b.size() < 4) return Status::corruption(file, 0, "memo file too short");
   uint32_t v = le::get32(b.data());
-  if (v == 0) return Status::corruption(file, 0, "memo header: next free block is 0");
+  // 0 is out of range (block 0 is the header) but harmless: the opener
+  // corrects it from the file size as it does any count that is too low.
   *nextFree = v;
   return Status::ok();
 }

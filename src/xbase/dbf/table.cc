@@ -38,7 +38,7 @@ bool hasMemoField(const std::vector<FieldDesc>& f) {
 
 Table::~Table() { (void)close(); }
 
-std::string Table::memoPath() const { return memoPathFor(path_); }
+std::string Table::memoPath() const { return memoPath_.empty() ? memoPathFor(path_) : memoPath_; }
 std::string Table::memoPathOf(const std::string& tablePath) { return memoPathFor(tablePath); }
 
 int Table::fieldIndex(std::string_view name) const {
@@ -92,6 +92,13 @@ Status Table::validateFields(const std::vector<FieldDesc>& fields) {
 
 Status Table::openMemo(bool create) {
   std::string mp = memoPath();
+  if (create && !memoPath_.empty()) {
+    // New texts go to the end of an existing memo file.
+    auto m = Memo::open(env_, memoPath_, false);
+    if (!m.isOk()) return m.status();
+    memo_ = m.take();
+    return Status::ok();
+  }
   if (create) {
     auto m = Memo::create(env_, mp);
     if (!m.isOk()) return m.status();
@@ -137,7 +144,8 @@ Result<std::unique_ptr<Table>> Table::open(Env* env, const std::string& path, bo
 }
 
 Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
-                                             const std::vector<FieldDesc>& fieldsIn, DayNumber today) {
+                                             const std::vector<FieldDesc>& fieldsIn, DayNumber today,
+                                             const std::string& appendMemoTo) {
   std::vector<FieldDesc> fields = fieldsIn;
   for (FieldDesc& f : fields) {
     f.name = upper(f.name);
@@ -149,6 +157,9 @@ Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
   t->env_ = env;
   t->path_ = path;
   t->today_ = today;
+  t->memoPath_ = appendMemoTo;
+  if (hasMemoField(fields) && appendMemoTo.empty() && iequals(t->memoPath(), path))
+    return Status::invalid("a table cannot be its own memo file", path);
   DbfHeader& h = t->hdr_;
   h.fields = fields;
   h.version = hasMemoField(fields) ? dbf::kVersionMemo : dbf::kVersionPlain;
@@ -507,6 +518,11 @@ Status Table::flushPending() {
 
 Status Table::writeHeader() {
   if (readOnly_) return Status::ok();
+  if (hold_) {
+    // The count on disk stays as it was until endHold().
+    headerStale_ = true;
+    return Status::ok();
+  }
   int y, m, d;
   ymdFromDay(today_ ? today_ : systemToday(), y, m, d);
   hdr_.year = y, hdr_.month = m, hdr_.day = d;
@@ -519,6 +535,27 @@ Status Table::writeHeader() {
 
 Status Table::commitRecord() { return writeRecord(); }
 
+Status Table::endHold() {
+  if (!hold_) return Status::ok();
+  Status s = flush();
+  hold_ = false;
+  if (s.isOk()) {
+    // Records and memo texts first, then the count that makes them part of
+    // the table.
+    if (memo_) s = memo_->sync();
+    if (s.isOk()) s = file_->sync();
+    if (s.isOk()) s = writeHeader();
+  }
+  return s;
+}
+
+Status Table::sync() {
+  if (!file_) return Status::ok();
+  XB_RETURN_IF_ERROR(flush());
+  if (memo_) XB_RETURN_IF_ERROR(memo_->sync());
+  return file_->sync();
+}
+
 Status Table::flush() {
   if (!file_) return Status::ok();
   XB_RETURN_IF_ERROR(writeRecord());
@@ -530,6 +567,14 @@ Status Table::flush() {
 
 Status Table::close() {
   if (!file_) return Status::ok();
+  // A hold that was not ended (a failure on the way) keeps the old count.
+  if (hold_) {
+    Status s = memo_ ? memo_->flush() : Status::ok();
+    Status f = flushPending();
+    file_.reset();
+    memo_.reset();
+    return s.isOk() ? f : s;
+  }
   Status s = flush();
   file_.reset();
   dropView();
@@ -538,18 +583,24 @@ Status Table::close() {
 }
 
 Status Table::writeFixedHeader(File* f, uint32_t count) {
+  // The header is copied as it stands: bytes this program does not use (the
+  // reserved bytes of the fixed part and of the field descriptors, a
+  // language driver, whatever a foreign writer put between the descriptors
+  // and the records) are kept, since other readers rely on them. Only the
+  // date and the record count change.
+  std::string bytes(hdr_.headerLength, '\0');
+  XB_RETURN_IF_ERROR(file_->readExact(0, bytes.data(), bytes.size()));
   DbfHeader h = hdr_;
   int y, m, d;
   ymdFromDay(today_ ? today_ : systemToday(), y, m, d);
   h.year = y, h.month = m, h.day = d;
   h.recordCount = count;
-  std::string bytes = dbf::encodeHeader(h);
-  // Keep any bytes a foreign writer put between the descriptors and the records.
-  bytes.resize(h.headerLength, '\0');
+  std::string fixed = dbf::encodeFixed(h);
+  bytes.replace(0, 8, fixed, 0, 8);
   return f->write(0, bytes.data(), bytes.size());
 }
 
-Status Table::pack() {
+Status Table::pack(const std::function<Status()>& beforeReplace) {
   if (readOnly_) return Status::accessDenied(path_);
   XB_RETURN_IF_ERROR(flush());
   std::string tmp;
@@ -562,9 +613,7 @@ Status Table::pack() {
     return s.renamed(tmp, path_);
   };
   const size_t rl = hdr_.recordLength;
-  std::string head(hdr_.headerLength, '\0');
-  XB_RETURN_IF_ERROR(file_->readExact(0, head.data(), head.size()));
-  Status s = f->write(0, head.data(), head.size());
+  Status s = writeFixedHeader(f.get(), 0);
   if (!s.isOk()) return fail(s);
   uint64_t inOff = hdr_.headerLength, outOff = hdr_.headerLength;
   uint32_t kept = 0;
@@ -591,17 +640,11 @@ Status Table::pack() {
   }
   char eof = dbf::kEndOfFile;
   s = f->write(outOff, &eof, 1);
-  if (s.isOk()) {
-    // The copied header keeps its fields; only date and count change.
-    DbfHeader h = hdr_;
-    int y, m, d;
-    ymdFromDay(today_ ? today_ : systemToday(), y, m, d);
-    h.year = y, h.month = m, h.day = d;
-    h.recordCount = kept;
-    std::string fixed = dbf::encodeFixed(h);
-    s = f->write(0, fixed.data(), 8);
-  }
+  // The count is written last, so the scratch file never counts records
+  // that are not in it.
+  if (s.isOk()) s = writeFixedHeader(f.get(), kept);
   if (s.isOk()) s = f->sync();
+  if (s.isOk() && beforeReplace) s = beforeReplace();
   if (!s.isOk()) return fail(s);
   f.reset();
   XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
@@ -618,7 +661,7 @@ Status Table::pack() {
   return go(1);
 }
 
-Status Table::zap() {
+Status Table::zap(const std::function<Status()>& beforeReplace) {
   if (readOnly_) return Status::accessDenied(path_);
   XB_RETURN_IF_ERROR(flush());
   std::string tmp;
@@ -630,6 +673,7 @@ Status Table::zap() {
     Status s = writeFixedHeader(f.get(), 0);
     if (s.isOk()) s = f->write(hdr_.headerLength, &eof, 1);
     if (s.isOk()) s = f->sync();
+    if (s.isOk() && beforeReplace) s = beforeReplace();
     if (!s.isOk()) {
       f.reset();
       (void)env_->remove(tmp);
@@ -662,6 +706,139 @@ Status Table::zap() {
     memo_ = mo.take();
   }
   return go(1);
+}
+
+// ---------------------------------------------------------------- companions
+
+namespace {
+
+std::string dirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string baseOf(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The first byte of a table header: bit 7 set means a memo file goes with it.
+int versionByte(Env* env, const std::string& path) {
+  auto f = env->open(path, OpenMode::Read);
+  if (!f.isOk()) return -1;
+  char head[dbf::kHeaderFixed];
+  size_t got = 0;
+  if (!f.value()->read(0, head, sizeof head, &got).isOk() || got < sizeof head) return -1;
+  uint8_t v = uint8_t(head[0]);
+  if (v != dbf::kVersionPlain && v != dbf::kVersionMemo) return -1;
+  return v;
+}
+
+}  // namespace
+
+bool Table::usesMemo(Env* env, const std::string& path) { return versionByte(env, path) == dbf::kVersionMemo; }
+
+std::string Table::sameBaseTable(Env* env, const std::string& path) {
+  std::string dir = dirOf(path), name = nameOf(path);
+  auto entries = env->list(dir.empty() ? "." : dir);
+  if (!entries.isOk()) return {};
+  for (const DirEntry& e : *entries) {
+    if (e.isDir || e.isSpecial || iequals(e.name, name) || !iequals(baseOf(e.name), baseOf(name))) continue;
+    if (versionByte(env, dir + e.name) >= 0) return e.name;
+  }
+  return {};
+}
+
+Status Table::checkCompanions(Env* env, const std::string& path, bool hasMemo) {
+  std::string dir = dirOf(path), name = nameOf(path);
+  auto entries = env->list(dir.empty() ? "." : dir);
+  if (!entries.isOk()) return Status::ok();  // the create itself reports the folder
+  std::string memo = nameOf(memoPathFor(path));
+  for (const DirEntry& e : *entries) {
+    if (e.isDir || e.isSpecial || iequals(e.name, name) || !iequals(baseOf(e.name), baseOf(name))) continue;
+    if (!usesMemo(env, dir + e.name)) continue;
+    std::string theirs = nameOf(memoPathFor(e.name));
+    // The new table's memo file, or the new table itself, would replace the
+    // memo file of that table.
+    if ((hasMemo && iequals(theirs, memo)) || iequals(theirs, name))
+      return Status::exists(env->resolve(dir + theirs), "memo file of " + e.name);
+  }
+  return Status::ok();
+}
+
+// ---------------------------------------------------------------- TablePair
+
+TablePair::TablePair(Env* env, std::string target) : env_(env), target_(std::move(target)) {
+  targetMemo_ = env_->resolve(Table::memoPathOf(target_));
+  tmp_ = env_->tempNameFor(target_);
+  appendMemo_ = Table::usesMemo(env_, target_) && env_->exists(targetMemo_);
+}
+
+TablePair::~TablePair() {
+  if (done_) return;
+  std::string memo = Table::memoPathOf(tmp_);
+  t_.reset();
+  (void)env_->remove(tmp_);
+  if (env_->exists(memo)) (void)env_->remove(memo);
+}
+
+Status TablePair::named(const Status& s) const {
+  if (s.isOk()) return s;  // called for every record of a copy
+  return s.renamed(tmp_, target_).renamed(Table::memoPathOf(tmp_), targetMemo_);
+}
+
+Status TablePair::create(const std::vector<FieldDesc>& fields, DayNumber today) {
+  bool memo = hasMemoField(fields);
+  XB_RETURN_IF_ERROR(Table::checkCompanions(env_, target_, memo));
+  if (memo && appendMemo_) {
+    auto st = env_->stat(targetMemo_);
+    if (st.isOk()) memoSizeBefore_ = st->size;
+  }
+  auto t = Table::create(env_, tmp_, fields, today, memo && appendMemo_ ? targetMemo_ : std::string());
+  if (!t.isOk()) return named(t.status());
+  t_ = t.take();
+  return Status::ok();
+}
+
+Status TablePair::commit() {
+  if (!t_) return Status::invalid("no table to commit", target_);
+  Status s = t_->sync();
+  Status c = t_->close();
+  t_.reset();
+  if (!s.isOk()) return named(s);
+  if (!c.isOk()) return named(c);
+  return moveIntoPlace();
+}
+
+Status TablePair::commitClosed() {
+  // The work area that wrote the table closed it without asking the system
+  // to write it out: do that before the rename makes it the table.
+  for (const std::string& p : {tmp_, Table::memoPathOf(tmp_)}) {
+    if (!env_->exists(p)) continue;
+    auto f = env_->open(p, OpenMode::ReadWrite);
+    Status s = f.isOk() ? f.value()->sync() : f.status();
+    if (!s.isOk()) return named(s);
+  }
+  return moveIntoPlace();
+}
+
+Status TablePair::moveIntoPlace() {
+  std::string memo = Table::memoPathOf(tmp_);
+  if (!appendMemo_ && env_->exists(memo)) {
+    // No table in the folder uses the memo file this one replaces.
+    Status s = env_->replaceWith(memo, targetMemo_);
+    if (!s.isOk()) return s;
+  }
+  // The one step that commits the new table.
+  Status s = env_->replaceWith(tmp_, target_);
+  if (!s.isOk()) return s;
+  done_ = true;
+  return Status::ok();
 }
 
 }  // namespace xbase

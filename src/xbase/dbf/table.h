@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,12 @@ class Table {
   static Result<std::unique_ptr<Table>> open(Env* env, const std::string& path, bool readOnly = false);
   // Creates an empty table (and an empty .DBT when a field is M), replacing
   // any file of that name. `today` is the update date written in the header.
+  // With `appendMemoTo`, the memo texts go to the end of that existing memo
+  // file instead of a new one (see TablePair below).
   static Result<std::unique_ptr<Table>> create(Env* env, const std::string& path,
                                                const std::vector<FieldDesc>& fields,
-                                               DayNumber today = 0);
+                                               DayNumber today = 0,
+                                               const std::string& appendMemoTo = {});
   // Checks a field list: names, types, widths. Invalid with a message.
   static Status validateFields(const std::vector<FieldDesc>& fields);
 
@@ -43,6 +47,16 @@ class Table {
   std::string memoPath() const;
   // The memo file that goes with a table of this name.
   static std::string memoPathOf(const std::string& tablePath);
+  // Refuses a new table at `path` whose memo file would be one that another
+  // table of the folder uses (MYLIST.D beside MYLIST.DBF share MYLIST.DBT):
+  // Status Exists naming the memo file, with the other table as message.
+  static Status checkCompanions(Env* env, const std::string& path, bool hasMemo);
+  // Whether the file at `path` is a table whose fields include a memo field.
+  static bool usesMemo(Env* env, const std::string& path);
+  // Another table of the folder with the same base name as `path` (whose
+  // memo file and default index file have the names a table at `path`
+  // would use), in its stored spelling; "" when there is none.
+  static std::string sameBaseTable(Env* env, const std::string& path);
   const std::vector<FieldDesc>& fields() const { return hdr_.fields; }
   int fieldCount() const { return static_cast<int>(hdr_.fields.size()); }
   int fieldIndex(std::string_view name) const;  // -1 when none
@@ -96,6 +110,14 @@ class Table {
   Status commitRecord();
   // Commits, writes the buffered records and the header.
   Status flush();
+  // flush(), then asks the system to put table and memo file on the disk.
+  Status sync();
+  // While held, the header's record count stays as it was: records appended
+  // meanwhile are written to the file but not counted, so a stop before
+  // endHold() leaves the table as it was before (an APPEND FROM that is
+  // interrupted adds nothing). endHold() writes the count.
+  void hold() { hold_ = true; }
+  Status endHold();
   // Kept for callers of bulk loads; the write-behind buffer does the work.
   void setBatch(bool on) { batch_ = on; }
 
@@ -105,9 +127,13 @@ class Table {
   // Rewrites the table without the marked records through a temporary file
   // renamed into place. The memo file is kept as it is, so the kept records'
   // memo block numbers stay valid whatever moment a crash comes.
-  Status pack();
-  // Empties the table and its memo file, in place of the files.
-  Status zap();
+  // `beforeReplace` runs once the new file is complete, just before it
+  // replaces the old one (the work area marks its indexes there).
+  Status pack(const std::function<Status()>& beforeReplace = {});
+  // Empties the table and its memo file, in place of the files: the table
+  // first, so a stop between the two leaves an empty table beside a memo
+  // file it does not use.
+  Status zap(const std::function<Status()>& beforeReplace = {});
   Status close();
 
   // Reads the given records (those an index-order scan visits next) in runs
@@ -154,7 +180,9 @@ class Table {
   bool dirty_ = false;
   bool headerStale_ = false;
   bool batch_ = false;
+  bool hold_ = false;
   bool readOnly_ = false;
+  std::string memoPath_;  // the memo file when not the one named after the table
   DayNumber today_ = 0;
   // The file's mapped view: records 1..viewRecords_ are read from it.
   bool inView(uint32_t n);
@@ -172,6 +200,50 @@ class Table {
   std::string pfRun_;
   const char* prefetchedBytes(uint32_t n) const;
   void dropPrefetch();
+};
+
+// Writing a table whole, beside the one it replaces, so that a stop at any
+// instant leaves the old table with its memo file or the new table with
+// its memo file, never one of each. The new table is built under a scratch
+// name; renaming it over the target is the one step that commits it:
+// - when the old table at the target uses its memo file, the new table's
+//   memo texts are appended to that file (the old records never point past
+//   its old end, so it serves both), and only the table is renamed;
+// - otherwise the new memo file is written under a scratch name and renamed
+//   into place first (no table in the folder refers to the file it
+//   replaces), then the table.
+// Names whose memo file would belong to another table are refused first
+// (see Table::checkCompanions).
+class TablePair {
+ public:
+  // Plans the replacement of `target` (an existing table or a new name).
+  TablePair(Env* env, std::string target);
+  ~TablePair();  // removes the scratch files unless committed
+  TablePair(const TablePair&) = delete;
+  TablePair& operator=(const TablePair&) = delete;
+
+  // Creates the scratch table (closed again by commit()).
+  Status create(const std::vector<FieldDesc>& fields, DayNumber today);
+  Table* table() const { return t_.get(); }
+  const std::string& scratchPath() const { return tmp_; }
+  const std::string& target() const { return target_; }
+  // A failure on the scratch files, told under the names they stand for.
+  Status named(const Status& s) const;
+  // Closes the scratch table, puts it on the disk and renames it (and its
+  // memo file) into place.
+  Status commit();
+  // Takes a table that was built under scratchPath() and closed elsewhere
+  // (a work area) and renames it into place.
+  Status commitClosed();
+
+ private:
+  Status moveIntoPlace();
+  Env* env_;
+  std::string target_, targetMemo_, tmp_;
+  bool appendMemo_ = false;
+  uint64_t memoSizeBefore_ = 0;
+  std::unique_ptr<Table> t_;
+  bool done_ = false;
 };
 
 }  // namespace xbase

@@ -376,7 +376,9 @@ void WorkArea::flush() {
 void WorkArea::pack() {
   requireTable("PACK");
   commit();
-  raise(table_->pack(), "PACK");
+  // The indexes are marked before the table changes under them: a stop
+  // before they are rebuilt leaves them to be rebuilt at the next open.
+  raise(table_->pack([this] { return markIndexesChanging(); }), "PACK");
   rebuildIndexes(true);
   goTop();
 }
@@ -384,7 +386,7 @@ void WorkArea::pack() {
 void WorkArea::zap() {
   requireTable("ZAP");
   commit();
-  raise(table_->zap(), "ZAP");
+  raise(table_->zap([this] { return markIndexesChanging(); }), "ZAP");
   for (auto& oi : indexes_) raise(oi.index->clear(), "ZAP");
   goTop();
 }

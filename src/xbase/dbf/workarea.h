@@ -170,6 +170,10 @@ class WorkArea {
   // REINDEX the old file stays open.
   void rebuildIndexes(bool recordsMoved);
   void closeTable();
+  // Whether an index just opened agrees with the table (see setIndex).
+  bool indexMatches(size_t i);
+  void rebuildStale();
+  Status markIndexesChanging();
   void open(std::unique_ptr<Table> t, const std::string& alias);
   std::string resolveNew(const std::string& file, const char* ext) const;
   std::string resolveExisting(const std::string& file, const char* ext, const char* op) const;

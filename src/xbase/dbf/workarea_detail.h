@@ -1,6 +1,6 @@
 // What the work-area files share: name helpers, the Status-to-Error mapping,
-// the scope that selects an area while its expressions run, and the scratch
-// table that a new table is written to before it is renamed into place.
+// and the scope that selects an area while its expressions run. (A new table
+// is written through TablePair of table.h.)
 #pragma once
 
 #include <algorithm>
@@ -38,63 +38,6 @@ std::string baseName(const std::string& path);
 // are open errors with their DOS code; damage and write failures are
 // database errors.
 Error toError(const Status& s, const char* op, const std::string& file);
-
-// A new table written under a scratch name and renamed into place at the end,
-// so a failure leaves whatever file was there before.
-struct ScratchTable {
-  ScratchTable(Env* e, std::string final, std::string tmp, std::unique_ptr<Table> table)
-      : env(e), finalPath(std::move(final)), tmpPath(std::move(tmp)), t(std::move(table)) {}
-  Env* env;
-  std::string finalPath, tmpPath;
-  std::unique_ptr<Table> t;
-  ~ScratchTable() {
-    if (t) {
-      std::string memo = t->hasMemo() ? t->memoPath() : std::string();
-      t.reset();
-      (void)env->remove(tmpPath);
-      if (!memo.empty()) (void)env->remove(memo);
-    }
-  }
-  // The memo file's final name, looked up in the folder once: a copy calls
-  // named() for every record, and that path must touch no file.
-  const std::string& finalMemo() const {
-    if (!memoResolved_) {
-      size_t dot = finalPath.rfind('.');
-      size_t slash = finalPath.rfind('/');
-      std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? finalPath.substr(0, dot) : finalPath;
-      std::string ext = finalPath.substr(base.size());
-      bool lower = ext.size() > 1 && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-      finalMemo_ = env->resolve(base + (lower ? ".dbt" : ".DBT"));
-      memoResolved_ = true;
-    }
-    return finalMemo_;
-  }
-  // A failure on the scratch files is told under the names they stand for.
-  Status named(const Status& s) const {
-    if (s.isOk()) return s;
-    return s.renamed(tmpPath, finalPath).renamed(Table::memoPathOf(tmpPath), finalMemo());
-  }
-  Status finish() {
-    bool memo = t->hasMemo();
-    std::string tmpMemo = t->memoPath();
-    Status c = t->close();
-    if (!c.isOk()) return named(c);
-    t.reset();
-    if (memo) {
-      std::string to = finalMemo();
-      Status s = env->replaceWith(tmpMemo, to);
-      if (!s.isOk()) {
-        (void)env->remove(tmpPath);
-        return s;
-      }
-    }
-    return env->replaceWith(tmpPath, finalPath);
-  }
-
-  // Filled by finalMemo().
-  mutable std::string finalMemo_;
-  mutable bool memoResolved_ = false;
-};
 
 }  // namespace wa
 }  // namespace xbase

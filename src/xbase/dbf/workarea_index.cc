@@ -35,7 +35,11 @@ void WorkArea::rebuildIndexes(bool recordsMoved) {
     raise(oi.index->flush(), "INDEX");
     // The new file is built beside the old one and replaces it at the end.
     std::unique_ptr<Index> old = std::move(oi.index);
-    if (recordsMoved) old.reset();
+    if (recordsMoved) {
+      // Written no more: its change mark stays until the new file replaces it.
+      old->discard();
+      old.reset();
+    }
     auto built = Index::build(owner_->env(), path, h, std::move(keys));
     if (!built.isOk() && !recordsMoved) {
       // REINDEX: the old file is untouched and still describes the records.
@@ -134,7 +138,82 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
   }
   indexes_ = std::move(opened);
   order_ = indexes_.empty() ? 0 : 1;
+  // An index that does not agree with the table (a stop in the middle of a
+  // change, or a file of the same key from another table) is built again
+  // from its own key before it is used.
+  bool stale = false;
+  for (size_t k = 0; k < indexes_.size(); ++k) stale = stale || !indexMatches(k);
+  if (stale) rebuildStale();
   goTop();
+}
+
+// The check costs a few dozen lookups whatever the size of the table: the
+// change mark, an empty index for an empty table, the first and the last
+// entries and their neighbours (no record number beyond the table, keys in
+// order), and the entry of the first, the last and 32 records spread over
+// the table (present, under the key the record has now). A mismatch that
+// avoids every sampled record is not seen here; the walks still stop on a
+// damaged structure (Index::next) and the next REINDEX or PACK mends it.
+bool WorkArea::indexMatches(size_t i) {
+  Index* ix = indexes_[i].index.get();
+  if (ix->leftChanging()) return false;
+  const uint32_t n = lastrec();
+  auto ends = [&](bool forward) {
+    Status s = forward ? ix->first() : ix->last();
+    for (int step = 0; s.isOk() && ix->valid() && step < 8; ++step) {
+      if (ix->recno() > n) return false;
+      s = forward ? ix->next() : ix->prev();
+    }
+    return s.isOk();
+  };
+  if (!ends(true) || !ends(false)) return false;
+  if (n == 0) {
+    if (!ix->first().isOk()) return false;
+    return !ix->valid();
+  }
+  std::vector<uint32_t> sample{1, n};
+  for (uint32_t k = 1; k <= 32; ++k) sample.push_back(uint32_t(1 + (uint64_t(n - 1) * k) / 33));
+  for (uint32_t r = n > 4 ? n - 3 : 1; r < n; ++r) sample.push_back(r);
+  for (uint32_t r : sample) {
+    if (!table_->go(r).isOk() || !table_->load().isOk()) return false;
+    std::string key = keyFor(i);
+    if (ix->unique()) {
+      // A unique index holds the first record of each key only.
+      if (!ix->seek(key, 0).isOk() || !ix->valid() || ix->key() != key) return false;
+    } else if (!ix->find(key, r).isOk()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WorkArea::rebuildStale() {
+  for (size_t k = 0; k < indexes_.size(); ++k) {
+    if (indexMatches(k)) continue;
+    OpenIndex& oi = indexes_[k];
+    ntx::IndexHeader h = oi.index->header();
+    h.changing = false;
+    std::string path = oi.index->path();
+    Index::KeyList keys(h.keySize);
+    uint32_t n = lastrec();
+    for (uint32_t r = 1; r <= n; ++r) {
+      raise(table_->go(r), "SET INDEX");
+      keys.add(keyFor(k), r);
+    }
+    oi.index->discard();
+    auto built = Index::build(owner_->env(), path, h, std::move(keys));
+    if (!built.isOk()) {
+      indexes_.clear();
+      order_ = 0;
+      raise(built.status(), "SET INDEX");
+    }
+    oi.index = built.take();
+  }
+}
+
+Status WorkArea::markIndexesChanging() {
+  for (auto& oi : indexes_) XB_RETURN_IF_ERROR(oi.index->markChanging());
+  return Status::ok();
 }
 
 void WorkArea::setOrder(int n) {

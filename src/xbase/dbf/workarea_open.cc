@@ -123,8 +123,15 @@ void WorkArea::closeTable() {
   } catch (const Error& e) {
     failed = std::make_unique<Error>(e);
   }
-  Status s;
+  // The table first: an index clears its change mark only once the table
+  // holds what the index says. When the table cannot be written, the
+  // indexes keep their mark and are built again at the next open.
+  Status s = table_->flush();
   for (auto& oi : indexes_) {
+    if (!s.isOk()) {
+      oi.index->discard();
+      continue;
+    }
     Status f = oi.index->flush();
     if (s.isOk() && !f.isOk()) s = f;
   }

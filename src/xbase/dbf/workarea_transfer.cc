@@ -32,11 +32,10 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
   }
   for (int i : src) desc.push_back(field(i));
   Env* env = owner_->env();
-  ScratchTable out{env, path, env->tempNameFor(path), nullptr};
-  auto t = Table::create(env, out.tmpPath, desc, owner_->today());
-  if (!t.isOk()) raise(out.named(t.status()), "COPY");
-  out.t = t.take();
-  out.t->setBatch(true);
+  TablePair out(env, path);
+  raise(out.create(desc, owner_->today()), "COPY");
+  Table* to = out.table();
+  to->setBatch(true);
   long n = 0;
   std::string rec;
   for (goTop(); !eof_; skip(1)) {
@@ -45,19 +44,19 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
       if (cond && !cond()) continue;
     }
     raise(table_->load(), "COPY");
-    raise(out.named(out.t->appendBlank()), "COPY");
+    raise(out.named(to->appendBlank()), "COPY");
     rec.assign(1, table_->deleted() ? dbf::kMarked : dbf::kLive);
     for (int i : src) rec.append(table_->raw(i));
-    raise(out.named(out.t->setRecordBytes(rec)), "COPY");
+    raise(out.named(to->setRecordBytes(rec)), "COPY");
     for (size_t k = 0; k < src.size(); ++k) {
       if (desc[k].type != 'M') continue;
       auto text = table_->memoText(src[k]);
       if (!text.isOk()) raise(text.status(), "COPY");
-      raise(out.named(out.t->put(int(k), Value::memo(text.take()))), "COPY");
+      raise(out.named(to->put(int(k), Value::memo(text.take()))), "COPY");
     }
     ++n;
   }
-  raise(out.finish(), "COPY");
+  raise(out.commit(), "COPY");
   return n;
 }
 
@@ -125,26 +124,25 @@ void WorkArea::copyStructureExtended(const std::string& file) {
   std::vector<FieldDesc> desc = structure();
   std::string path = resolveNew(file, kTableExt);
   Env* env = owner_->env();
-  ScratchTable out{env, path, env->tempNameFor(path), nullptr};
+  TablePair out(env, path);
   std::vector<FieldDesc> ext = {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
                                 {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 3, 0}};
-  auto t = Table::create(env, out.tmpPath, ext, owner_->today());
-  if (!t.isOk()) raise(out.named(t.status()), "COPY");
-  out.t = t.take();
+  raise(out.create(ext, owner_->today()), "COPY");
+  Table* to = out.table();
   for (const FieldDesc& f : desc) {
-    raise(out.named(out.t->appendBlank()), "COPY");
+    raise(out.named(to->appendBlank()), "COPY");
     int len = f.width, dec = f.decimals;
     if (f.type == 'C' && f.width > 255) {
       // Wide character fields keep the high byte of the width in FIELD_DEC.
       len = f.width % 256;
       dec = f.width / 256;
     }
-    raise(out.named(out.t->put(0, Value::chr(f.name))), "COPY");
-    raise(out.named(out.t->put(1, Value::chr(std::string(1, f.type)))), "COPY");
-    raise(out.named(out.t->put(2, Value::num(len, 3, 0))), "COPY");
-    raise(out.named(out.t->put(3, Value::num(dec, 3, 0))), "COPY");
+    raise(out.named(to->put(0, Value::chr(f.name))), "COPY");
+    raise(out.named(to->put(1, Value::chr(std::string(1, f.type)))), "COPY");
+    raise(out.named(to->put(2, Value::num(len, 3, 0))), "COPY");
+    raise(out.named(to->put(3, Value::num(dec, 3, 0))), "COPY");
   }
-  raise(out.finish(), "COPY");
+  raise(out.commit(), "COPY");
 }
 
 namespace {

@@ -143,15 +143,13 @@ void WorkAreas::create(const std::string& file, const std::vector<FieldDesc>& fi
   std::string path = current().resolveNew(file, kTableExt);
   Status v = Table::validateFields(fields);
   if (!v.isOk()) throw Error(ErrorClass::Db, v.message(), "CREATE", {Value::chr(path)});
-  ScratchTable out{env_, path, env_->tempNameFor(path), nullptr};
-  auto t = Table::create(env_, out.tmpPath, fields, today());
-  if (!t.isOk()) {
-    reportFileError(t.status().dosCode());
-    throw toError(out.named(t.status()), "CREATE", path);
+  TablePair out(env_, path);
+  Status s = out.create(fields, today());
+  if (s.isOk()) s = out.commit();
+  if (!s.isOk()) {
+    reportFileError(s.dosCode());
+    throw toError(s, "CREATE", path);
   }
-  out.t = t.take();
-  Status s = out.finish();
-  if (!s.isOk()) throw toError(s, "CREATE", path);
 }
 
 void WorkAreas::createExtended(const std::string& file) {

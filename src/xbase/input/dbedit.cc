@@ -93,6 +93,7 @@ class Grid {
   struct Col {
     std::string text;
     int field = -1;  // a plain field name is read straight from the record
+    bool memo = false;  // that field is a memo
     Expr expr;
     std::function<Value()> block;
     std::string picture;
@@ -118,6 +119,7 @@ class Grid {
       c.text = d.expr;
       c.block = d.block;
       c.field = c.block ? -1 : wa_.fieldIndex(d.expr);
+      c.memo = c.field >= 0 && wa_.field(c.field).type == 'M';
       if (!c.block && c.field < 0 && rt_.eval) c.expr = rt_.eval->compile(d.expr);
       c.picture = d.picture;
       c.head = splitHeading(d.heading.empty() ? d.expr : d.heading);
@@ -134,6 +136,9 @@ class Grid {
   }
 
   std::string cell(const Col& c) {
+    // A memo column shows a mark without reading the memo file: a page stays
+    // one read of each record, and a damaged memo file cannot stop the grid.
+    if (c.memo) return "<Memo>";
     Value v;
     if (c.block) v = c.block();
     else if (c.field >= 0) v = wa_.get(c.field);

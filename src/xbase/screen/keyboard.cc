@@ -39,6 +39,7 @@ int Keyboard::wait(double seconds, const WaitPlace& place) {
     bool running = std::find(running_.begin(), running_.end(), k) != running_.end();
     if (it == handlers_.end() || !it->second || running) {
       last_ = k;
+      ++taken_;
       return k;
     }
     // A SET KEY binding: run it, then go on waiting. While it runs, its own

@@ -51,6 +51,11 @@ class Keyboard {
   // LASTKEY(): the last key taken from the queue (0 after a wait ran out).
   int lastKey() const { return last_; }
   void setLastKey(int code) { last_ = code; }
+  // How many keys the waits have returned so far: a caller that is called
+  // both when a key came and when none is waiting (a grid's user function)
+  // compares it with the count it saw last to tell a key just pressed from
+  // an idle pass.
+  unsigned long keysTaken() const { return taken_; }
 
   // NEXTKEY(): the key that INKEY would return next, left in the queue; 0
   // when none is waiting. Does not wait; shows the screen like INKEY().
@@ -101,6 +106,7 @@ class Keyboard {
   std::map<int, KeyHandler> handlers_;
   std::vector<int> running_;  // keys whose handler is running (no re-entry)
   int last_ = 0;
+  unsigned long taken_ = 0;
   int typeahead_ = 50;
 };
 

@@ -147,10 +147,16 @@ TEST_F(CorruptionTest, FlippedBytesNeverCrashOrHang) {
     EXPECT_TRUE(cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db) ||
                 (cls == int(ErrorClass::Undef) && lastError.description == "variable does not exist"))
         << round << " " << lastError.description;
-    // Reading never writes: not the table, the memo file or the index.
+    // Reading never writes the table or the memo file. An index that does
+    // not agree with the table is built again at open; otherwise it stays
+    // as it was.
     EXPECT_EQ(env.fileBytes("/LIST.DBF"), d) << round;
     EXPECT_EQ(env.fileBytes("/LIST.DBT"), m) << round;
-    EXPECT_EQ(env.fileBytes("/LIST.NTX"), x) << round;
+    if (env.fileBytes("/LIST.NTX") != x) {
+      auto ix = Index::open(&env, "/LIST.NTX");
+      ASSERT_TRUE(ix.isOk()) << round << " " << ix.status().toString();
+      EXPECT_TRUE(ix.value()->verify().isOk()) << round;
+    }
   }
 }
 

@@ -240,4 +240,22 @@ TEST_F(GridFixture, ReadsOnlyTheRowsOnTheScreen) {
   EXPECT_LE(reads, 2 * 5 + 1);
 }
 
+// A memo column shows its mark without reading the memo file, so a page
+// costs no memo reads and a damaged memo file does not stop the grid.
+TEST_F(GridFixture, MemoColumnsShowAMarkWithoutReadingTheMemo) {
+  areas.create("M", {{"NAME", 'C', 8, 0}, {"NOTES", 'M', 10, 0}});
+  areas.use("M");
+  wa().appendBlank();
+  wa().put(0, Value::chr("one"));
+  wa().put(1, Value::memo(std::string(2000, 'x')));
+  areas.closeCurrent();
+  std::string dbt = env.fileBytes("/M.DBT");
+  ASSERT_GT(dbt.size(), 1000u);
+  env.putFile("/M.DBT", dbt.substr(0, dbt.size() - 1200));  // the memo runs off the end
+  areas.use("M");
+  EXPECT_THROW(wa().get(1), Error);
+  run("{Right}{Esc}");
+  EXPECT_EQ(h.at(4, 0, 17), "one      \xE2\x94\x82 <Memo>");
+}
+
 }  // namespace

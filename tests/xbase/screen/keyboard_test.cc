@@ -166,3 +166,19 @@ TEST(Headless, KeyScriptFilesIgnoreLineEndsAndComments) {
   std::remove(path.c_str());
   EXPECT_THROW(tltest::readKeyScript(path), std::runtime_error);
 }
+
+// The count of keys taken tells a key just pressed from a pass with none:
+// keys returned count, a wait that runs out and a bound key's handler do not.
+TEST(Keyboard, CountsTheKeysItReturns) {
+  Headless h("a{F10}b");
+  h.keys.setKey(key::F10, [](int, const xbase::WaitPlace&) {});
+  const unsigned long start = h.keys.keysTaken();
+  EXPECT_EQ(h.keys.inkey(0), 'a');
+  EXPECT_EQ(h.keys.keysTaken(), start + 1);
+  EXPECT_EQ(h.keys.nextKey(), key::F10);  // a look does not take it
+  EXPECT_EQ(h.keys.keysTaken(), start + 1);
+  EXPECT_EQ(h.keys.inkey(0), 'b');
+  EXPECT_EQ(h.keys.keysTaken(), start + 2);
+  EXPECT_EQ(h.keys.inkey(1), 0);
+  EXPECT_EQ(h.keys.keysTaken(), start + 2);
+}

@@ -1,6 +1,6 @@
 // The error handlers: their one-line messages, the retry question of open
 // and printer errors, ending the program.
-#include "shell/errorsys.h"
+#include "app/errorsys.h"
 
 #include <gtest/gtest.h>
 

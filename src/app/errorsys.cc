@@ -1,4 +1,4 @@
-#include "shell/errorsys.h"
+#include "app/errorsys.h"
 
 #include "ui/text.h"
 #include "xbase/files.h"

@@ -1,0 +1,66 @@
+#include "maint/markdelete.h"
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "tools/query.h"
+#include "ui/dialog.h"
+#include "ui/term.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/memvar.h"
+
+namespace tl {
+
+using xbase::Value;
+
+void markDelete(xbase::Runtime& rt) {
+  const std::string q = query(rt);
+  setPublicVar(rt, "QUERY_EXP", Value::chr(q));
+  if (q.empty()) return;
+  xbase::WorkArea& wa = rt.areas->current();
+  if (!wa.used()) return;
+  const int order = wa.indexOrd();
+  // The marks are made in natural order: a mark changes no key, so every
+  // record is visited once whatever the index.
+  wa.setOrder(0);
+  waitOn(rt, "Marking Records: " + appState(rt).dbfName);
+  try {
+    const xbase::Expr e = rt.eval->compile(q);
+    wa.deleteAll([&] { return rt.eval->test(e); });
+  } catch (const xbase::Error& err) {
+    // A query that fails on some record: the records marked so far stay
+    // marked and the question below still lets the user unmark them.
+    waitOff(rt);
+    infos(rt, std::vector<std::string>{kQueryMismatch, err.description});
+  }
+  waitOff(rt);
+  wa.setOrder(order);
+  bool anyMarked = false;
+  for (wa.goTop(); !wa.eof(); wa.skip())
+    if (wa.deleted()) {
+      anyMarked = true;
+      break;
+    }
+  if (!anyMarked) {
+    wa.goTop();
+    return;
+  }
+  MessageBoxOptions opt;
+  opt.title = "DELETE RECORDS";
+  opt.buttons = {"Delete Now", "Mark Only, Exit", "UNMARK"};
+  const int choice = boxMsg(rt, "Delete The Marked Records?", opt);
+  if (choice == 1) {
+    waitOn(rt, "Deleting Marked In: " + appState(rt).dbfName);
+    wa.pack();
+    waitOff(rt);
+  } else if (choice != 2) {
+    waitOn(rt, "Unmarking Records: " + appState(rt).dbfName);
+    wa.recallAll();
+    waitOff(rt);
+  }
+  wa.goTop();
+}
+
+}  // namespace tl

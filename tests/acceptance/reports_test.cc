@@ -1,0 +1,69 @@
+// Tally Downtimes (Reports) and Want Lists Builder (Utilities) through the menu, on the sample
+// listing loaded and opened as a user does it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/program.h"
+#include "xbase/dbf/workarea.h"
+
+namespace {
+
+std::string sample() {
+  std::ifstream in(std::string(TL_SOURCE_DIR) + "/samples/SAMPLE.TXT", std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Extensions, speed, load of the sample and Open Database.
+const std::string kLoaded =
+    " UEZIPEXEDOC{Enter}S{Down}{Enter}{Esc}"
+    "FL{Enter}SAMPLE{Enter}O{Enter}";
+
+bool shows(const tltest::ProgramRun& run, const std::string& text) {
+  return run.text().find(text) != std::string::npos;
+}
+
+TEST(ReportsMenu, TallyOfAllRecordsShowsTheTotalOfTheStoredTimes) {
+  tltest::ProgramOptions opt;
+  opt.files["SAMPLE.TXT"] = sample();
+  tltest::ProgramRun run(kLoaded + "{Esc}RT{Down}{Enter}", opt);
+  ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
+  xbase::WorkArea& wa = run.rt().areas->area(1);
+  long total = 0;
+  for (wa.goTop(); !wa.eof(); wa.skip(1)) {
+    const std::string dt = wa.get("DT").str();
+    total += 60 * std::stol(dt.substr(0, 2)) + std::stol(dt.substr(3, 2));
+  }
+  EXPECT_TRUE(shows(run, "BASED ON BAUD RATE SET DURING IMPORT")) << run.text();
+  EXPECT_TRUE(shows(run, "Your Download Time Is:"));
+  // The sample's times add up to more than an hour, not to whole minutes.
+  ASSERT_GT(total / 3600, 0);
+  ASSERT_GT(total / 60 % 60, 0);
+  ASSERT_GT(total % 60, 0);
+  EXPECT_TRUE(shows(run, "     " + std::to_string(total / 3600) + " :hrs")) << total;
+  EXPECT_TRUE(shows(run, "     " + std::to_string(total / 60 % 60) + " :mim")) << total;
+  EXPECT_TRUE(shows(run, "     " + std::to_string(total % 60) + " :secs")) << total;
+  EXPECT_TRUE(shows(run, "     For All Records."));
+}
+
+TEST(UtilitiesMenu, WantListOfTaggedProgramsInIndexOrder) {
+  tltest::ProgramOptions opt;
+  opt.files["SAMPLE.TXT"] = sample();
+  // The first two records by name are tagged; then back to the menu.
+  tltest::ProgramRun run(kLoaded + "{Esc}UWwant{Enter}  {Esc}", opt);
+  ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
+  ASSERT_TRUE(run.hasFile("WANT.txt")) << run.text();
+  const std::string bytes = run.fileBytes("WANT.txt");
+  ASSERT_EQ(bytes.size(), 28u) << bytes;
+  EXPECT_EQ(bytes.substr(0, 14), "ARKIVE31.ZIP\n\r");
+  EXPECT_EQ(bytes.substr(26), "\n\r");
+  EXPECT_LT(bytes.substr(0, 12), bytes.substr(14, 12));
+  // Nothing else was left behind in the folder.
+  for (const char* name : {"TMP.DBF", "TMP.DBT", "TMP.NTX"}) EXPECT_FALSE(run.hasFile(name));
+}
+
+}  // namespace

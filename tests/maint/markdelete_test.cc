@@ -1,0 +1,70 @@
+#include "maint/markdelete.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/tools_fixture.h"
+#include "xbase/memvar.h"
+
+namespace tl {
+namespace {
+
+using tltest::CommandFixture;
+using xbase::Value;
+
+// The query (QTY>0) built by menu: it matches the first two records.
+constexpr const char* kBuild = "B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}0{Enter}DQ";
+// A query that matches nothing.
+constexpr const char* kBuildNone = "B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}99{Enter}DQ";
+
+struct Outcome {
+  std::vector<std::string> names;  // the records left, in order
+  std::vector<bool> marked;
+};
+
+Outcome outcome(CommandFixture& fx) {
+  Outcome o;
+  xbase::WorkArea& wa = fx.areas().current();
+  for (wa.goTop(); !wa.eof(); wa.skip()) {
+    std::string n = wa.get("NAME").str();
+    o.names.push_back(n.substr(0, n.find(' ')));
+    o.marked.push_back(wa.deleted());
+  }
+  return o;
+}
+
+TEST(MarkDelete, TheAnswersToTheQuestion) {
+  struct Case {
+    std::string keys;
+    bool markThirdBefore;
+    std::vector<std::string> names;
+    std::vector<bool> marked;
+  } cases[] = {
+      {std::string(kBuild) + "{Enter}", false, {"SMALL"}, {false}},  // Delete Now
+      {std::string(kBuild) + "{Right}{Enter}", false, {"A", "B", "SMALL"}, {true, true, false}},
+      {std::string(kBuild) + "{Right}{Right}{Enter}", true, {"A", "B", "SMALL"}, {false, false, false}},
+      {std::string(kBuild) + "{Esc}", true, {"A", "B", "SMALL"}, {false, false, false}},  // Esc unmarks
+      {kBuildNone, false, {"A", "B", "SMALL"}, {false, false, false}},  // nothing marked: no question
+      {std::string(kBuildNone) + "{Right}{Right}{Enter}", true, {"A", "B", "SMALL"}, {false, false, false}},
+      {std::string(kBuildNone) + "{Right}{Enter}", true, {"A", "B", "SMALL"}, {false, false, true}},
+      {"{Esc}", true, {"A", "B", "SMALL"}, {false, false, true}},  // no query: nothing happens
+  };
+  for (const Case& c : cases) {
+    CommandFixture fx(c.keys);
+    tltest::makeTable(fx, "T", {{"A", 5}, {"B", 1}, {"SMALL", 0}});
+    fx.app.dbfName = "T";
+    fx.setVar("QUERY_EXP", Value::chr(""));
+    if (c.markThirdBefore) {
+      fx.areas().current().go(3);
+      fx.areas().current().deleteRecord();
+    }
+    markDelete(fx.rt());
+    const Outcome o = outcome(fx);
+    EXPECT_EQ(o.names, c.names) << c.keys;
+    EXPECT_EQ(o.marked, c.marked) << c.keys;
+    const std::string q = fx.rt().vars->find("QUERY_EXP")->str();
+    EXPECT_EQ(q, c.keys == "{Esc}" ? "" : c.keys.rfind(kBuild, 0) == 0 ? "(QTY>0)" : "(QTY>99)") << c.keys;
+  }
+}
+
+}  // namespace
+}  // namespace tl

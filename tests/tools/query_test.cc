@@ -1,0 +1,311 @@
+#include "tools/query.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tools/tools_fixture.h"
+#include "ui/text.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/memvar.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
+
+namespace tl {
+namespace {
+
+using tltest::CommandFixture;
+using xbase::Value;
+
+const std::vector<tltest::Row> kRows = {
+    {"PKZIP.ZIP", 5, "03/10/1994", true, "a note"},
+    {"ABC.ARC", 1, "01/02/1993", false},
+    {"SMYTHE.TXT", 0, "", false},
+};
+
+// Runs the builder from an open table with QUERY_EXP set to `before`.
+std::string runQuery(CommandFixture& fx, const std::string& before = "") {
+  tltest::makeTable(fx, "T", kRows);
+  fx.setVar("QUERY_EXP", Value::chr(before));
+  return query(fx.rt());
+}
+
+// Keys: B builds a new query; the field list starts with "< Deleted? >",
+// then NAME, QTY, WHEN, FLAG, NOTES; {Enter} answers "No" to the builder
+// question; D is DONE, Q quits the builder.
+struct BuildCase {
+  const char* keys;
+  const char* want;
+};
+
+TEST(Query, MenusBuildTheseTexts) {
+  const BuildCase cases[] = {
+      {"B{Down}{Enter}{Enter}B{Enter}{Enter}ABC{Enter}DQ", "(left(NAME,3)==\"ABC\")"},
+      {"B{Down}{Enter}{Enter}B{Enter}{Enter}ABC{Enter}A{Down}{Down}{Down}{Enter}{Enter}"
+       "{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}031094DQ",
+       "(left(NAME,3)==\"ABC\").AND.(WHEN>=CTOD(\"03/10/1994\"))"},
+      {"B{Down}{Enter}{Enter}${Enter}{Enter}ZIP;ARC{Enter}DQ", "SFQ_CNTAIN(NAME,\"ZIP;ARC\")"},
+      {"B{Down}{Enter}{Enter}${Enter}{Enter}ZIP{Enter}DQ", "(\"ZIP\"$NAME)"},
+      {"B{Down}{Enter}{Enter}!{Enter}{Enter}ZIP{Enter}DQ", "!(\"ZIP\"$NAME)"},
+      {"B{Down}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}DQ", "(EMPTY(NAME))"},
+      {"B{Down}{Enter}{Enter}<{Enter}{Enter}{Enter}{Enter}DQ", "(!EMPTY(NAME))"},
+      {"B{Down}{Enter}{Enter}B{Enter}{Enter}{Enter}{Down}{Enter}3{Enter}DQ",
+       "(left(NAME,3)==SPACE( 3))"},
+      {"B{Down}{Enter}{Enter}{Enter}{Enter}A\"B{Enter}DQ", "(NAME='A\"B')"},  // quote-safe
+      {"B{Down}{Enter}{Enter}?{Enter}{Enter}*.ZIP{Enter}DQ", "(_WILDCARD(\"*.ZIP\",NAME))"},
+      {"B{Down}{Enter}{Enter}S{Enter}{Enter}SMITH{Enter}DQ", "(SFQ_LIKE(NAME,\"SMITH\"))"},
+      {"B{Down}{Enter}{Enter}E{Enter}{Enter}ZIP{Enter}DQ", "(right(trim(NAME),3)==\"ZIP\")"},
+      {"B{Down}{Enter}{Enter}{Enter}C{Enter}DQ", "(NAME=NAME)"},
+      {"B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}2{Enter}DQ", "(QTY>2)"},
+      {"B{Enter}T{Enter}DQ", "(DELETED())"},
+      {"B{Down}{Down}{Down}{Down}{Enter}F{Enter}"
+       "O{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}ZIP{Enter}DQ",
+       "(!FLAG).OR.(\"ZIP\"$NOTES)"},
+      {"B{Down}{Down}{Down}{Down}{Down}{Enter}E{Enter}DQ", "(EMPTY(NOTES))"},
+      {"B{Down}{Enter}YCUQB{Enter}{Enter}AB{Enter}DQ", "(left(UPPER(NAME),2)==\"AB\")"},
+      {"B{Down}{Enter}{Esc}{Esc}Q", ""},  // Esc at the builder question: back to the fields
+      // A value picked from the table with the lookup list.
+      {"B{Down}{Enter}{Enter}{Enter}S{Down}{Enter}DQ", "(NAME=\"ABC.ARC\")"},
+      {"B{Down}{Down}{Down}{Enter}{Enter}{Enter}S{Enter}DQ", "(WHEN=CTOD(\"03/10/1994\"))"},
+      {"B{Down}{Down}{Enter}{Enter}{Enter}S{Down}{Enter}DQ", "(QTY=1)"},
+      {"B{Down}{Enter}{Enter}{Enter}S{Esc}{Esc}Q", ""},  // Esc in the list: back to the fields
+  };
+  for (const BuildCase& c : cases) {
+    CommandFixture fx(c.keys);
+    EXPECT_EQ(runQuery(fx), c.want) << c.keys;
+    EXPECT_EQ(fx.rt().vars->find("QUERY_EXP")->str(), c.want);
+  }
+}
+
+TEST(Query, EscAndTheLengthLimitKeepTheEarlierExpression) {
+  {
+    CommandFixture fx("B{Esc}Q");
+    EXPECT_EQ(runQuery(fx, "(QTY>1)"), "(QTY>1)");
+  }
+  std::string longQuery = "(QTY>1)";
+  while (longQuery.size() < 199) longQuery += ".AND.(QTY>1)";
+  CommandFixture fx("AA{Down}{Enter}{Enter}B{Enter}{Enter}ABC{Enter}{Enter}Q");
+  EXPECT_EQ(runQuery(fx, longQuery), longQuery);
+}
+
+TEST(Query, AcceptsOnlyConditionsThatGiveALogicalValue) {
+  struct Case {
+    const char* text;
+    bool fits;
+  } cases[] = {
+      {"(QTY>1)", true},
+      {"SFQ_CNTAIN(NAME,\"A;B\")", true},
+      {"(_WILDCARD(\"*\",NAME))", true},
+      {"(SFQ_LIKE(NAME,\"X\"))", true},
+      {"EVALQ(\"QTY>1\")", true},
+      {"NAME", false},   // a character value
+      {"FNAME", false},  // no such field
+      {"(QTY>", false},  // does not compile
+      {"(QTY>\"A\")", false},  // type mismatch on the record
+      {"", false},
+  };
+  CommandFixture fx;
+  tltest::makeTable(fx, "T", kRows);
+  for (const Case& c : cases) EXPECT_EQ(queryFits(fx.rt(), c.text), c.fits) << c.text;
+  // An empty table is judged on its blank record.
+  CommandFixture empty;
+  tltest::makeTable(empty, "E", {});
+  EXPECT_TRUE(queryFits(empty.rt(), "(QTY>1).AND.EMPTY(WHEN)"));
+  EXPECT_FALSE(queryFits(empty.rt(), "QTY"));
+}
+
+TEST(Query, FunctionsOfStoredQueries) {
+  struct Case {
+    const char* text;
+    const char* items;
+    bool want;
+  } cases[] = {
+      {"ABCDEF", "XY;CD", true}, {"ABCDEF", "CD", true},  {"ABC", "", false},
+      {"ABC", ";B", false},      {"ABC", "X;;B", false},  {"ABC", "B;", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sfqCntain(c.text, c.items), c.want) << c.items;
+  CommandFixture fx;
+  tltest::makeTable(fx, "T", kRows);
+  xbase::Evaluator& ev = *fx.rt().eval;
+  EXPECT_TRUE(ev.eval("SFQ_LIKE('SMITH', 'SMYTHE')").logic());
+  EXPECT_FALSE(ev.eval("SFQ_LIKE('SMITH', 'JONES')").logic());
+  EXPECT_EQ(ev.eval("SFQ_MAKECH('FLAG')").str(), ".T.");
+  EXPECT_EQ(ev.eval("SFQ_MAKECH('QTY')").str(), "5");
+  EXPECT_EQ(ev.eval("SFQ_MAKECH('WHEN')").str(), "03/10/94");
+  EXPECT_EQ(ev.eval("SFQ_MAKECH('NOTES')").str(), "");
+  fx.areas().current().skip();
+  EXPECT_EQ(ev.eval("SFQ_MAKECH('FLAG')").str(), ".F");
+  EXPECT_TRUE(ev.eval("EVALQ('(QTY=1)')").logic());
+}
+
+// The screen rows while the builder waits, taken with F10.
+struct Shots {
+  explicit Shots(CommandFixture& fx) {
+    fx.rt().keys->setKey(xbase::key::F10, [this, &fx](int, const xbase::WaitPlace&) {
+      std::vector<std::string> rows;
+      for (int r = 0; r < 25; ++r) rows.push_back(fx.row(r));
+      shots.push_back(rows);
+    });
+  }
+  std::vector<std::vector<std::string>> shots;
+};
+
+TEST(Query, CountShowsTheMatches) {
+  CommandFixture fx("C{F10}{Enter}Q");
+  Shots s(fx);
+  EXPECT_EQ(runQuery(fx, "(QTY>=1)"), "(QTY>=1)");
+  ASSERT_EQ(s.shots.size(), 1u);
+  EXPECT_NE(s.shots[0][18].find("[Count matches for Query:]"), std::string::npos);
+  EXPECT_NE(s.shots[0][20].find("3 records counted"), std::string::npos);
+  EXPECT_NE(s.shots[0][21].find("2 matches found"), std::string::npos);
+  EXPECT_NE(s.shots[0][22].find("Press a key"), std::string::npos);
+}
+
+TEST(Query, EscStopsALongCountAndKeysTypedAheadWait) {
+  // Esc typed ahead stops the count at the first look at the keyboard; any
+  // other key typed ahead is left for what follows the count.
+  std::vector<tltest::Row> many(9000, tltest::Row{"X", 2});
+  for (auto [keys, shown] : {std::pair{"C{Esc}{F10}{Enter}Q", "User aborted process"},
+                             std::pair{"C{F10}{Enter}Q", "9000 matches found"}}) {
+    CommandFixture fx(keys);
+    Shots s(fx);
+    tltest::makeTable(fx, "T", many);
+    fx.setVar("QUERY_EXP", Value::chr("(QTY>1)"));
+    EXPECT_EQ(query(fx.rt()), "(QTY>1)");
+    ASSERT_EQ(s.shots.size(), 1u) << keys;
+    bool seen = false;
+    for (const std::string& r : s.shots[0]) seen |= r.find(shown) != std::string::npos;
+    EXPECT_TRUE(seen) << keys;
+  }
+}
+
+TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
+  // Valid on the first record, a type mismatch on the second.
+  CommandFixture fx("C{F10}{Enter}Q");
+  Shots s(fx);
+  EXPECT_EQ(runQuery(fx, "IIF(QTY=5, .T., 'x')"), "IIF(QTY=5, .T., 'x')");
+  ASSERT_EQ(s.shots.size(), 1u);
+  bool shown = false;
+  for (const std::string& r : s.shots[0]) shown |= r.find("That query doesn't seem to match this database") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
+TEST(Query, ViewerStepsThroughTheMatches) {
+  CommandFixture fx("V{F10}N{F10}N{F10}{Enter}Q");
+  Shots s(fx);
+  runQuery(fx, "(QTY>=1)");
+  ASSERT_EQ(s.shots.size(), 3u);
+  EXPECT_NE(s.shots[0][3].find("RECORD 1 ]"), std::string::npos);
+  EXPECT_NE(s.shots[0][5].find("NAME                 PKZIP.ZIP"), std::string::npos);
+  EXPECT_NE(s.shots[0][9].find("NOTES                (MEMO FIELD)"), std::string::npos);
+  EXPECT_NE(s.shots[0][20].find("(V)iew Memo"), std::string::npos);
+  EXPECT_NE(s.shots[1][3].find("RECORD 2 ]"), std::string::npos);
+  bool noMore = false;
+  for (const std::string& r : s.shots[2]) noMore |= r.find("No more matches") != std::string::npos;
+  EXPECT_TRUE(noMore);
+}
+
+TEST(Query, SaveOverwriteAndRestoreAcrossRuns) {
+  CommandFixture fx("Smine{Enter}SMINE{Enter}{Enter}Q");
+  EXPECT_EQ(runQuery(fx, "(QTY>1)"), "(QTY>1)");
+  fx.areas().closeAll();
+  ASSERT_TRUE(fx.has("QUERIES.DBF"));
+  {
+    xbase::WorkArea& wa = fx.areas().current();
+    fx.areas().use("QUERIES.DBF");
+    ASSERT_EQ(wa.lastrec(), 1u);  // saved twice, overwritten once
+    EXPECT_EQ(wa.get("DBF").str(), "T           ");
+    EXPECT_EQ(trimRight(wa.get("DES").str()), "MINE");
+    EXPECT_EQ(trimRight(wa.get("FQUERY").str()), "(QTY>1)");
+    // A query of another table, and one that no longer fits this table.
+    wa.appendBlank();
+    wa.put("DBF", Value::chr("OTHER"));
+    wa.put("DES", Value::chr("ELSEWHERE"));
+    wa.put("FQUERY", Value::chr("(FNAME='X')"));
+    wa.appendBlank();
+    wa.put("DBF", Value::chr("t"));
+    wa.put("DES", Value::chr("BROKEN"));
+    wa.put("FQUERY", Value::chr("(FNAME='X'"));
+    fx.areas().closeAll();
+  }
+  // Restore lists only this table's queries, sorted: BROKEN, MINE.
+  CommandFixture again;
+  again.feed("R{F10}{Down}{Enter}Q");
+  Shots s(again);
+  tltest::makeTable(again, "T", kRows);
+  // the same directory: copy the stored queries over
+  again.write("QUERIES.DBF", fx.read("QUERIES.DBF"));
+  again.setVar("QUERY_EXP", Value::chr(""));
+  EXPECT_EQ(query(again.rt()), "(QTY>1)");
+  ASSERT_EQ(s.shots.size(), 1u);
+  std::string all;
+  for (const std::string& r : s.shots[0]) all += r + "\n";
+  EXPECT_NE(all.find("[Select Query]"), std::string::npos);
+  EXPECT_EQ(all.find("ELSEWHERE"), std::string::npos);
+  EXPECT_LT(all.find("BROKEN"), all.find("MINE"));
+  // The broken one is refused and the expression stays.
+  CommandFixture third("R{Enter}{F10}{Enter}Q");
+  Shots t(third);
+  tltest::makeTable(third, "T", kRows);
+  third.write("QUERIES.DBF", fx.read("QUERIES.DBF"));
+  third.setVar("QUERY_EXP", Value::chr("(QTY=0)"));
+  EXPECT_EQ(query(third.rt()), "(QTY=0)");
+  ASSERT_EQ(t.shots.size(), 1u);
+  bool refused = false;
+  for (const std::string& r : t.shots[0]) refused |= r.find("That query doesn't seem to match this database") != std::string::npos;
+  EXPECT_TRUE(refused);
+}
+
+TEST(Query, DeleteStoredQueriesTagsAndPacks) {
+  CommandFixture fx("Sone{Enter}Stwo{Enter}D {Esc}{Enter}{Enter}Q");
+  runQuery(fx, "(QTY>1)");
+  fx.areas().closeAll();
+  fx.areas().use("QUERIES.DBF");
+  ASSERT_EQ(fx.areas().current().lastrec(), 1u);
+  EXPECT_EQ(trimRight(fx.areas().current().get("DES").str()), "TWO");
+}
+
+TEST(Query, StoredQueriesOpenInOtherReaders) {
+  const std::string python = std::getenv("TL_PYTHON") ? std::getenv("TL_PYTHON") : "/usr/bin/python3";
+  if (std::system((python + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "python3 with dbfread is not installed";
+  CommandFixture fx("Sbig files{Enter}Q");
+  runQuery(fx, "(QTY>1).AND.(NAME='A\"B')");
+  fx.areas().closeAll();
+  const std::string out = fx.path("out.txt");
+  const std::string cmd = python + " -c \"import dbfread; [print(r['DBF'], r['DES'], r['FQUERY'], sep='|') "
+                          "for r in dbfread.DBF('" + fx.path("QUERIES.DBF") + "')]\" > " + out;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(fx.read("out.txt"), "T|BIG FILES|(QTY>1).AND.(NAME='A\"B')\n");
+}
+
+TEST(Query, MissingStoreAndEditedTexts) {
+  struct Case {
+    const char* keys;
+    const char* before;
+    const char* want;
+    const char* shown;  // a text on the screen at F10, or empty
+  } cases[] = {
+      {"R{F10}{Enter}Q", "", "", "No saved queries found in this directory- (file QUERIES.DBF)"},
+      {"D{F10}{Enter}Q", "", "", "No QUERIES.DBF found."},
+      {"E{Ctrl-Y}(QTY=0){Enter}{Enter}Q", "(QTY>1)", "(QTY=0)", ""},
+      {"E{Ctrl-Y}QTY{Enter}{Enter}{F10}{Enter}Q", "(QTY>1)", "(QTY>1)", "Or an invalid expression has been used"},
+      {"E{Ctrl-Y}(QTY=0){Enter}{Down}{Enter}Q", "(QTY>1)", "(QTY>1)", ""},  // "Save ?" answered NO
+      {"W{F10}{Enter}Q", "(QTY>1)", "(QTY>1)", "(QTY>1)"},
+      {"ZQ", "(QTY>1)", "", ""},
+  };
+  for (const Case& c : cases) {
+    CommandFixture fx(c.keys);
+    Shots s(fx);
+    EXPECT_EQ(runQuery(fx, c.before), c.want) << c.keys;
+    if (*c.shown) {
+      ASSERT_EQ(s.shots.size(), 1u) << c.keys;
+      bool seen = false;
+      for (const std::string& r : s.shots[0]) seen |= r.find(c.shown) != std::string::npos;
+      EXPECT_TRUE(seen) << c.keys;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tl
