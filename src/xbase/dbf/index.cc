@@ -373,6 +373,14 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
   return s;
 }
 
+uint32_t Index::recnoAhead(int ahead) const {
+  if (stack_.empty()) return 0;
+  const Page* p = cachedPage(stack_.back().first);
+  int i = stack_.back().second + ahead;
+  if (!p || i >= ntx::itemCount(p->bytes)) return 0;
+  return ntx::slotRecno(ntx::slot(p->bytes, i));
+}
+
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
   const std::string prevKey = curKey_;

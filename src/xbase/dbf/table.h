@@ -146,6 +146,15 @@ class Table {
   // instead and a prefetch reads nothing.
   Status prefetch(std::vector<uint32_t> recnos);
   bool prefetched(uint32_t n);
+  // Asks the processor to bring record n of the mapped view into its caches
+  // (a scan in index order does so a few records ahead); nothing otherwise.
+  void touch(uint32_t n) const {
+    if (n >= 1 && n <= viewRecords_) {
+      const char* p = view_ + hdr_.headerLength + size_t(n - 1) * hdr_.recordLength;
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + hdr_.recordLength - 1);
+    }
+  }
   size_t prefetchLimit() const;
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
