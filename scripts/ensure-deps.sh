@@ -20,14 +20,19 @@ have_pkg libclang-rt-dev   || need+=(libclang-rt-dev)
 have_pkg python3-dbfread   || need+=(python3-dbfread)
 # `make bench` only: npm brings the DuckDB peer of the table benchmark.
 if [ "${TL_DEPS_BENCH:-}" = 1 ]; then have_cmd npm || need+=(npm); fi
-[ ${#need[@]} -eq 0 ] && exit 0
+# The print spooler of the printing test, without its recommended extras.
+spool=()
+have_cmd cupsd || [ -x /usr/sbin/cupsd ] || spool+=(cups-daemon)
+have_cmd lp    || spool+=(cups-client)
+[ ${#need[@]} -eq 0 ] && [ ${#spool[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && have_cmd apt-get; then
-  echo "Installing: ${need[*]}"
+  echo "Installing: ${need[*]} ${spool[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq >/dev/null
-  apt-get install -y -qq "${need[@]}" >/dev/null
+  [ ${#need[@]} -eq 0 ] || apt-get install -y -qq "${need[@]}" >/dev/null
+  [ ${#spool[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${spool[@]}" >/dev/null
 else
-  echo "Please install these Debian packages first: ${need[*]}" >&2
-  echo "  sudo apt-get install ${need[*]}" >&2
+  echo "Please install these Debian packages first: ${need[*]} ${spool[*]}" >&2
+  echo "  sudo apt-get install ${need[*]} ${spool[*]}" >&2
   exit 1
 fi

@@ -19,7 +19,6 @@ void installApp(xbase::Runtime& rt) {
   rt.functions->addBuiltin("ISCOLOR", 0, 0, [](xbase::Runtime& r, std::span<xbase::Value>) {
     return xbase::Value::logic(appState(r).colorDisplay);
   });
-  setColourSchemeInit(&initSup);
   installErrorHandlers(rt);
 }
 

@@ -66,6 +66,12 @@ bool loadSettings(xbase::Runtime& rt) {
   } catch (const xbase::Error&) {
     return false;
   }
+  // The range checks hold on every path that reads the file, whether or
+  // not the colour scheme is set up afterwards (a file that also sets
+  // _TOOLFUNC skips that).
+  xbase::MemVars& vars = *rt.vars;
+  if (vars.find("C_SHADATT")) keepOrDefault(vars, "C_SHADATT", xbase::Type::Num, Value::num(7));
+  if (vars.find("C_SHADPOS")) keepOrDefault(vars, "C_SHADPOS", xbase::Type::Num, Value::num(1));
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "import/listing.h"
+#include "xbase/strings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,16 +19,11 @@ std::string_view ltrimWs(std::string_view s) {
 }
 
 std::string_view trimSpaces(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
+  return xbase::strip(s);
 }
 
 std::string_view rtrimSpaces(std::string_view s) {
-  size_t e = s.size();
-  while (e > 0 && s[e - 1] == ' ') --e;
-  return s.substr(0, e);
+  return xbase::stripRight(s);
 }
 
 // The part of s from the 1-based position pos on (empty past the end), as

@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/notices.h"
 #include "app/status.h"
+#include "ui/scopes.h"
 #include "ui/dialog.h"
 #include "ui/text.h"
 #include "ui/term.h"
@@ -26,6 +27,7 @@
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -36,11 +38,8 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
 
-std::string trim(std::string s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
+std::string trim(const std::string& s) {
+  return xbase::trimBoth(s);
 }
 
 std::string upToPoint(const std::string& name) {
@@ -90,16 +89,10 @@ class ScratchTable {
   bool armed_ = true;
 };
 
-// Hides the cursor for the load and shows it again on every way out; the
-// colour in force before the load is put back as well.
-struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt), colour(rt.screen->color()) {
-    rt.screen->setCursor(xbase::CursorShape::None);
-  }
-  ~CursorOff() {
-    rt.screen->setColor(colour);
-    rt.screen->setCursor(xbase::CursorShape::Normal);
-  }
+// The colour in force before the load, put back on every way out.
+struct ColourKept {
+  explicit ColourKept(Runtime& rt) : rt(rt), colour(rt.screen->color()) {}
+  ~ColourKept() { rt.screen->setColor(colour); }
   Runtime& rt;
   std::string colour;
 };
@@ -164,17 +157,9 @@ Progress progressLine(Runtime& rt, std::string what) {
 }  // namespace
 
 std::string stagingTableName(Runtime& rt) {
-  // A memo file of the name counts as taken too: the cleanup erases the
-  // scratch table's memo file, which must never be one of the user's.
-  auto free = [&rt](const std::string& base) {
-    return !rt.env->exists(base + xbase::kTableExt) && !rt.env->exists(base + xbase::kMemoExt);
-  };
-  if (free("TEMP")) return kStagingTable;
-  for (int i = 1; i < 10000; ++i) {
-    const std::string base = "TEMP" + std::to_string(i);
-    if (free(base)) return base + xbase::kTableExt;
-  }
-  return {};
+  // A scratch name of the program: never offered in a pick list, and removed
+  // by the next start when a stop leaves it behind.
+  return rt.env->tempNameFor(kStagingTable);
 }
 
 // GET_TXTF
@@ -354,6 +339,7 @@ void loadIn(Runtime& rt) {
   const long bps = bytesPerSecond(memVar(rt, "C_RATE").str());
 
   CursorOff cursor(rt);
+  ColourKept colour(rt);
   scr.setColor("GR+/b+");
   scr.clearEos(21, 0);
 
@@ -414,6 +400,10 @@ void loadIn(Runtime& rt) {
       infos(rt, "Database " + name + " Already Exists! Try Again.");
       continue;
     }
+    if (const std::string taken = sharedFilesMessage(rt, name); !taken.empty()) {
+      infos(rt, taken);
+      continue;
+    }
     break;
   }
   app.dbfName = name;
@@ -425,8 +415,12 @@ void loadIn(Runtime& rt) {
 
   rt.errors.setLine(10);
   areas.select(kListArea);
-  ScratchTable target(rt, kListArea, name);  // erased again if the load does not finish
-  if (!bldDbf(areas, name, std::string_view(kLoadFieldList))) {
+  // The new table is built under a scratch name and renamed into place only
+  // once complete: a stop halfway leaves no table under the chosen name
+  // that looks whole, only scratch files that the next start removes.
+  xbase::TablePair pair(rt.env, name);
+  ScratchTable target(rt, kListArea, pair.scratchPath());  // erased again if the load does not finish
+  if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList))) {
     target.keep();
     infos(rt, "ERROR CREATING " + name);
     return;
@@ -446,9 +440,16 @@ void loadIn(Runtime& rt) {
   convertStaged(stage, list, codes, progressLine(rt, "of the lines converted"));
 
   staging.drop();
-  target.keep();
   areas.select(kListArea);
-  list.goTop();
+  areas.closeCurrent();
+  if (const xbase::Status st = pair.commitClosed(); !st.isOk()) {
+    waitOff(rt);
+    infos(rt, std::vector<std::string>{"ERROR CREATING " + name, st.toString()});
+    return;
+  }
+  target.keep();
+  areas.use(name);
+  areas.current().goTop();
   setColourVar(rt, "C_NORMCOL");
   scr.clearEos(21, 0);
   setColourVar(rt, "C_POPMENU");

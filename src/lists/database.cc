@@ -7,9 +7,11 @@
 #include "app/app_state.h"
 #include "app/notices.h"
 #include "ui/box.h"
+#include "ui/scopes.h"
 #include "ui/dialog.h"
 #include "ui/term.h"
 #include "ui/text.h"
+#include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/input/achoice.h"
@@ -17,6 +19,7 @@
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
 #include "xbase/screen/screen.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -25,18 +28,8 @@ using xbase::Value;
 
 namespace {
 
-// Hides the cursor for a command's run and shows it again on every way out.
-struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
-  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
-  Runtime& rt;
-};
-
-std::string trim(std::string s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
+std::string trim(const std::string& s) {
+  return xbase::trimBoth(s);
 }
 
 bool endsWithNoCase(const std::string& s, const std::string& tail) {
@@ -53,6 +46,12 @@ std::vector<std::string> tableFiles(Runtime& rt) {
 }
 
 }  // namespace
+
+std::string sharedFilesMessage(Runtime& rt, const std::string& name) {
+  const std::string other = xbase::Table::sameBaseTable(rt.env, name);
+  if (other.empty()) return {};
+  return "Files Of That Name Belong To " + shownFileName(other) + "! Try Again.";
+}
 
 void setQuery(Runtime& rt, const std::string& q) {
   rt.vars->declarePublic("QUERY_EXP") = Value::chr(q);
@@ -220,6 +219,10 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
       infos(rt, "Database " + name + " Already Exists...Try Again!.");
       continue;
     }
+    if (const std::string taken = sharedFilesMessage(rt, name); !taken.empty()) {
+      infos(rt, taken);
+      continue;
+    }
     waitOn(rt, "Creating: " + name);
     rt.errors.setLine(3);
     bldDbf(*rt.areas, name, std::string_view(kMakeFieldList));
@@ -307,8 +310,11 @@ bool dbfDel(Runtime& rt) {
       infos(rt, std::vector<std::string>{"ERROR DELETING " + table, st.toString()});
       continue;
     }
-    for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
-      if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
+    // The memo file and default index go too, unless another table of the
+    // same base name (MYLIST.D beside MYLIST.DBF) may be using them.
+    if (xbase::Table::sameBaseTable(rt.env, table).empty())
+      for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
+        if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
     scr.clearRegion(17, 24, 19, 54);
     scr.say(17, 25, shownFileName(base) + " Deleted");
     scr.say(18, 25, "and related files.");

@@ -1,4 +1,5 @@
 #include "lists/fieldlist.h"
+#include "xbase/strings.h"
 
 #include <cmath>
 
@@ -21,12 +22,7 @@ bool blank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
+using xbase::upper;
 
 // The numeric value of a piece as VAL reads it: leading blanks, digits.
 // Non-numeric text is 0; values beyond any field width are capped.

@@ -18,6 +18,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
 #include "xbase/runtime.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -121,12 +122,6 @@ bool isSeparator(const MenuCommand& c) {
   return c.prompt[0] == '-';
 }
 
-std::string trimmed(std::string s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -140,7 +135,7 @@ MenuCommand& command(int item) {
 
 std::vector<std::string> notAvailableNotice(int item) {
   std::string name = item >= 1 && item <= 28 && !isSeparator(command(item))
-                         ? trimmed(command(item).prompt)
+                         ? xbase::trimBoth(command(item).prompt)
                          : std::string("This command");
   return {"", name + ": this command is not available yet.", ""};
 }

@@ -61,5 +61,6 @@ bool askAbort(Runtime& rt);
 // The texts of the browse that the user sees.
 inline constexpr const char* kBrowseHelp = "(Q)uit     (G)oto    (L)ocate   (V)ertical View ";
 inline constexpr const char* kBrowseEditHelp = "  (E)dit   (A)dd    (D)elete";
+inline constexpr const char* kNoRecordToSave = "No record here: nothing was saved";
 
 }  // namespace tl

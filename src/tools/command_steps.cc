@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "lists/database.h"
+#include "ui/scopes.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/error.h"
@@ -30,23 +31,10 @@ Value textArray(const std::vector<std::string>& items) {
   return a;
 }
 
-// Puts SET DELETED back as it was on every way out of a command.
-struct DeletedOn {
-  explicit DeletedOn(Runtime& rt) : rt(rt) { rt.sets.deleted = true; }
-  ~DeletedOn() { rt.sets.deleted = false; }
-  Runtime& rt;
-};
-
-struct CursorOff {
-  explicit CursorOff(Runtime& rt) : rt(rt) { rt.screen->setCursor(xbase::CursorShape::None); }
-  ~CursorOff() { rt.screen->setCursor(xbase::CursorShape::Normal); }
-  Runtime& rt;
-};
-
 }  // namespace
 
 void withDeletedHidden(Runtime& rt, ToolProc copyItOut) {
-  DeletedOn deleted(rt);
+  DeletedHidden deleted(rt);
   copyItOut(rt);
 }
 

@@ -1,16 +1,20 @@
 #include "tools/lister.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "lists/blddbf.h"
 #include "tools/filecheck.h"
+#include "tools/query.h"
+#include "tools/tagging.h"
 #include "tools/viewer.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/dialog_util.h"
 #include "ui/screen_helpers.h"
 #include "ui/text.h"
+#include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
@@ -37,10 +41,10 @@ constexpr size_t kListWidth = 200;
 
 std::string upperOf(std::string s) { return xbase::upper(std::move(s)); }
 
-std::string ltrim(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return std::string(s.substr(b));
+Value textArray(const std::vector<std::string>& items) {
+  Value a = Value::newArray(items.size());
+  for (size_t i = 0; i < items.size(); ++i) (*a.arr())[i] = Value::chr(items[i]);
+  return a;
 }
 
 }  // namespace
@@ -53,15 +57,29 @@ std::string reportDate(int year, int month, int day) {
   return std::string(kMonths[month - 1]) + " " + std::to_string(day) + ", " + std::to_string(year);
 }
 
-std::string columnText(const ListColumn& c, std::string_view text) {
+namespace {
+
+// Appends the column's text to a line (see columnText).
+void appendColumn(std::string& line, const ListColumn& c, std::string_view text) {
   const size_t w = static_cast<size_t>(std::max(c.width, 0));
   if (c.type == 'N') {
-    std::string t = ltrim(text);
-    if (t.size() >= w) return t.substr(0, w);
-    return std::string(w - t.size(), ' ') + t;
+    size_t b = 0;
+    while (b < text.size() && text[b] == ' ') ++b;
+    text.remove_prefix(b);
+    if (text.size() < w) line.append(w - text.size(), ' ');
+    line.append(text.substr(0, std::min(text.size(), w)));
+    return;
   }
-  std::string t(text.substr(0, std::min(text.size(), w)));
-  t.resize(w, ' ');
+  const size_t n = std::min(text.size(), w);
+  line.append(text.substr(0, n));
+  line.append(w - n, ' ');
+}
+
+}  // namespace
+
+std::string columnText(const ListColumn& c, std::string_view text) {
+  std::string t;
+  appendColumn(t, c, text);
   return t;
 }
 
@@ -73,12 +91,18 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
   struct Shown {
     const ListColumn* col;
     int field;
+    bool raw;  // a character field: its bytes are its text
+    bool date;  // a date field: its texts are kept by their stored bytes
   };
+  // Listings hold few distinct dates: each one's text is made once.
+  std::unordered_map<std::string, std::string> dateTexts;
   std::vector<Shown> shown;
   int width = 0;
   for (const ListColumn& c : columns) {
     if (width + c.width > s.charsLine) continue;
-    shown.push_back({&c, wa.fieldIndex(c.name)});
+    const int field = wa.fieldIndex(c.name);
+    const char type = field >= 0 ? wa.field(field).type : ' ';
+    shown.push_back({&c, field, type == 'C' && wa.table(), type == 'D' && wa.table()});
     width += c.width + s.spaceBetw;
   }
   const std::string gap(static_cast<size_t>(std::max(s.spaceBetw, 0)), ' ');
@@ -117,8 +141,20 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
     }
     line.clear();
     for (const Shown& c : shown) {
-      const Value v = c.field >= 0 ? wa.get(c.field) : Value();
-      line += columnText(*c.col, v.isMemo() ? std::string() : valueText(v, rt.sets));
+      if (c.raw && wa.table()->load().isOk()) {
+        appendColumn(line, *c.col, wa.table()->raw(c.field));
+      } else if (c.date && wa.table()->load().isOk()) {
+        const std::string_view stored = wa.table()->raw(c.field);
+        auto it = dateTexts.find(std::string(stored));
+        if (it == dateTexts.end()) {
+          if (dateTexts.size() >= 65536) dateTexts.clear();
+          it = dateTexts.emplace(std::string(stored), valueText(wa.get(c.field), rt.sets)).first;
+        }
+        appendColumn(line, *c.col, it->second);
+      } else {
+        const Value v = c.field >= 0 ? wa.get(c.field) : Value();
+        appendColumn(line, *c.col, v.isMemo() ? std::string() : valueText(v, rt.sets));
+      }
       line += gap;
     }
     line += "\r\n";
@@ -167,9 +203,8 @@ class FileSink : public ReportSink {
   // Moves the finished file into place; false (nothing changed) on failure.
   bool commit() {
     flush();
-    if (!ok_ || !file_->sync().isOk()) return false;
-    file_.reset();
-    return rt_.env->replaceWith(tmp_, target_).isOk();
+    if (!ok_) return false;
+    return rt_.env->commitScratch(std::move(file_), tmp_, target_).isOk();
   }
 
  private:
@@ -332,26 +367,20 @@ bool Lister::askSelection(RecordSelection& sel) {
   if (kind == 0) return false;
   sel.kind = static_cast<RecordSelection::Kind>(kind);
   if (kind == RecordSelection::Query) {
-    const xbase::FunctionDef* builder = rt_.functions->find("QUERY");
     const bool have = !trimBoth(query()).empty();
-    if (builder && (!have || messYn(rt_, "Modify current Query ?"))) {
-      std::vector<Value> args;
-      Value r = builder->fn(rt_, args);
-      if (r.isChar()) setPublicVar(rt_, "QUERY_EXP", r);
+    if (!have || messYn(rt_, "Modify current Query ?")) {
+      Value typeArray = Value::newArray(types_.size());
+      for (size_t i = 0; i < types_.size(); ++i)
+        (*typeArray.arr())[i] = Value::chr(std::string(1, types_[i]));
+      setPublicVar(rt_, "QUERY_EXP",
+                   Value::chr(tl::query(rt_, textArray(names_), textArray(desc_), typeArray)));
     }
     sel.query = query();
     if (trimBoth(sel.query).empty()) sel.kind = RecordSelection::All;
   } else if (kind == RecordSelection::Tagged) {
-    const xbase::FunctionDef* tagIt = rt_.functions->find("TAGIT");
-    Value tags = Value::newArray(100);
-    if (tagIt) {
-      std::vector<Value> args{tags};
-      tagIt->fn(rt_, args);
-      tags = args[0];
-    }
-    if (tags.isArray())
-      for (const Value& v : *tags.arr())
-        if (v.isNum() && v.num() > 0) sel.tags.push_back(static_cast<uint32_t>(v.num()));
+    Value tags = Value::newArray(kTagsForPurge);
+    tagIt(rt_, tags, textArray(names_), textArray(desc_));
+    sel.tags = taggedRecords(tags);
   }
   return true;
 }
@@ -571,15 +600,9 @@ void Lister::purge() {
     msg(rt_, {Value::chr("No PLIST.DBF found.")});
     return;
   }
-  const xbase::FunctionDef* purgem = rt_.functions->find("PURGEM");
-  if (!purgem) {
-    msg(rt_, {Value::chr("Delete stored definitions: not available yet.")});
-    return;
-  }
   ListTable t(rt_);
   if (!t.open(false)) return;
-  std::vector<Value> args{Value::logic(true)};
-  purgem->fn(rt_, args);
+  purgem(rt_, true);
 }
 
 std::string Lister::run() {

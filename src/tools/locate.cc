@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tools/lookup.h"
+#include "tools/query.h"
 #include "tools/tagging.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
@@ -239,7 +240,7 @@ class Locate {
         break;
       case 'L':
         v = Value::logic(false);
-        prompt = "Locate for " + f + " =  : ";
+        prompt = "Locate for " + f + " =  :  ";
         break;
       default:  // a date
         v = Value::date(0);
@@ -281,14 +282,8 @@ class Locate {
     return Step::Search;
   }
 
-  // Runs the query builder when one is part of this build; its result, when
-  // a text, becomes the query in force.
-  void runQueryBuilder() {
-    const xbase::FunctionDef* q = rt_.functions ? rt_.functions->find("QUERY") : nullptr;
-    if (!q || q->builtin) return;
-    Value r = rt_.eval->eval("QUERY()");
-    if (r.isText()) setPublicVar(rt_, "QUERY_EXP", Value::chr(r.str()));
-  }
+  // The query builder; what it returns is the query in force.
+  void runQueryBuilder() { setPublicVar(rt_, "QUERY_EXP", Value::chr(query(rt_))); }
 
   std::string currentQuery() {
     Value q = memVar(rt_, "QUERY_EXP");
@@ -308,8 +303,7 @@ class Locate {
       if (currentQuery().empty()) return Step::Again;
     }
     if (currentQuery().empty()) return Step::End;
-    const xbase::FunctionDef* evalq = rt_.functions ? rt_.functions->find("EVALQ") : nullptr;
-    cond = evalq ? "EVALQ(QUERY_EXP)" : currentQuery();
+    cond = "EVALQ(QUERY_EXP)";
     return Step::Search;
   }
 

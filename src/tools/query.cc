@@ -338,6 +338,7 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
 
     // 4. and 5. The comparison text.
     std::optional<std::string> c;
+    bool fromField = false;  // c names another field
     if (f.type == 'M' || f.type == 'L') {
       c = typedValue(f, op, fieldLen);
     } else {
@@ -346,6 +347,7 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
                              "Compare to another field in the same record"});
       if (src == 0) continue;
       c = src == 1 ? typedValue(f, op, fieldLen) : src == 2 ? pickedValue(f) : otherField(f);
+      fromField = src == 3;
     }
     if (!c) continue;
 
@@ -370,6 +372,12 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
       cond = k + "(_WILDCARD(" + *c + "," + name + "))";
     } else if (op == "QL") {
       cond = k + "(SFQ_LIKE(" + name + "," + *c + "))";
+    } else if (op == "B" && fromField) {
+      // Against another field: its content without trailing blanks, of its
+      // own length on each record (the length of the name would mean nothing).
+      cond = k + "(left(" + name + ",len(trim(" + *c + ")))==trim(" + *c + "))";
+    } else if (op == "E" && fromField) {
+      cond = k + "(right(trim(" + name + "),len(trim(" + *c + ")))==trim(" + *c + "))";
     } else if (op == "B") {
       cond = k + "(left(" + name + "," + nText + ")==" + *c + ")";
     } else if (op == "E" && f.type == 'C') {

@@ -1,5 +1,6 @@
 #include "tools/selection.h"
 
+#include "tools/query.h"
 #include "tools/tagging.h"
 #include "ui/dialog.h"
 #include "ui/text.h"
@@ -37,10 +38,7 @@ RecordChoice tagSelection(const Value& tagArray) {
   return s;
 }
 
-std::string runQueryBuilder(xbase::Runtime& rt) {
-  msg(rt, {Value::chr("Query Matches: the query builder is not available yet.")});
-  return "";
-}
+std::string runQueryBuilder(xbase::Runtime& rt) { return query(rt); }
 
 Value runTagging(xbase::Runtime& rt, int size) {
   Value tags = Value::newArray(static_cast<size_t>(size));

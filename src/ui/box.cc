@@ -1,10 +1,13 @@
 #include "ui/box.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "ui/colour.h"
 #include "ui/text.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 
@@ -54,12 +57,10 @@ uint8_t codeByte(int n) { return static_cast<uint8_t>(std::clamp(n, 0, 255)); }
 }  // namespace
 
 void fillRect(Runtime& rt, int top, int left, int bottom, int right, int attr, uint8_t ch) {
-  if (bottom < top || right < left) return;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      if (ch != 0) putCell(rt, r, c, ch, static_cast<uint8_t>(attr));
-      else putAttr(rt, r, c, static_cast<uint8_t>(attr));
-    }
+  if (ch != 0)
+    rt.screen->fill(top, left, bottom, right, xbase::Cell{ch, static_cast<uint8_t>(attr)});
+  else
+    rt.screen->fillAttr(top, left, bottom, right, static_cast<uint8_t>(attr));
 }
 
 void drawShadow(Runtime& rt, const Rect& b, int position, int a) {
@@ -272,10 +273,13 @@ BoxScheme boxScheme(Runtime& rt) {
   BoxScheme s;
   Value frame = memVar(rt, "C_FRAME");
   s.frame = frame.isChar() ? frame.str() : kDefaultFrame;
-  Value att = memVar(rt, "C_SHADATT");
-  if (att.isNum()) s.shadowAttr = static_cast<int>(att.num());
-  Value pos = memVar(rt, "C_SHADPOS");
-  if (pos.isNum()) s.shadowPos = static_cast<int>(pos.num());
+  // Numbers from a settings file that no byte can hold keep the defaults
+  // (and never reach a conversion to int that they would overflow).
+  auto byteOr = [](const Value& v, int def) {
+    return v.isNum() && std::isfinite(v.num()) && v.num() >= 0 && v.num() <= 255 ? static_cast<int>(v.num()) : def;
+  };
+  s.shadowAttr = byteOr(memVar(rt, "C_SHADATT"), s.shadowAttr);
+  s.shadowPos = byteOr(memVar(rt, "C_SHADPOS"), s.shadowPos);
   Value xp = memVar(rt, "C_XPLODE");
   s.explode = xp.isLogic() ? xp.logic() : false;
   return s;

@@ -9,6 +9,7 @@
 #include "ui/dialog.h"
 #include "ui/text.h"
 #include "xbase/screen/keys.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -22,10 +23,7 @@ int upperKey(int k) {
   return (k >= 'a' && k <= 'z') ? k - 'a' + 'A' : k;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using xbase::upper;
 
 // The first non-blank character of a prompt, as a one-character text.
 std::string firstNonBlank(const std::string& s) {

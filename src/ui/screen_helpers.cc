@@ -3,17 +3,17 @@
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "xbase/output/output.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 
 void att(Runtime& rt, int top, int left, int bottom, int right, int attr,
          std::optional<uint8_t> ch) {
-  if (bottom < top || right < left) return;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      if (ch) putCell(rt, r, c, *ch, static_cast<uint8_t>(attr));
-      else putAttr(rt, r, c, static_cast<uint8_t>(attr));
-    }
+  // A character given as 0 is written as 0 (fillRect takes 0 as "attribute only").
+  if (ch)
+    rt.screen->fill(top, left, bottom, right, xbase::Cell{*ch, static_cast<uint8_t>(attr)});
+  else
+    fillRect(rt, top, left, bottom, right, attr);
 }
 
 void cls(Runtime& rt, std::optional<int> attr, uint8_t ch) {

@@ -113,21 +113,11 @@ void releaseVar(Runtime& rt, std::string_view name) {
   if (rt.vars && rt.vars->exists(name)) rt.vars->release(name);
 }
 
-namespace {
-void (*gSchemeInit)(Runtime&) = nullptr;
-}  // namespace
-
 void ensureColourScheme(Runtime& rt) {
-  if (gSchemeInit) {
-    gSchemeInit(rt);
-    return;
-  }
-  // Without an installed routine, the one registered for expressions.
   if (rt.functions)
     if (const xbase::FunctionDef* f = rt.functions->find("INITSUP"); f && f->name == "INITSUP")
       f->fn(rt, {});
 }
-void setColourSchemeInit(void (*init)(Runtime&)) { gSchemeInit = init; }
 
 // One counting step of the boxes' pauses lasts a millisecond, unless the
 // whole animation would then take longer than its budget.

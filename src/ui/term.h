@@ -84,11 +84,10 @@ xbase::Value memVar(Runtime& rt, std::string_view name);
 void setPublicVar(Runtime& rt, std::string_view name, const xbase::Value& value);
 void releaseVar(Runtime& rt, std::string_view name);
 
-// Makes sure the tools' colour scheme exists (INITSUP). The shell installs the
-// routine that creates it, or registers INITSUP as a function; without
-// either nothing happens and the boxes take their defaults.
+// Makes sure the tools' colour scheme exists: calls INITSUP, which the
+// program registers at start-up (app/install.h); without it nothing happens
+// and the boxes take their defaults.
 void ensureColourScheme(Runtime& rt);
-void setColourSchemeInit(void (*init)(Runtime&));
 
 // Paces an animation: pause(steps) counts steps of the box primitives'
 // counting loops; the steps of one animation are shown over at most

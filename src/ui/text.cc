@@ -70,18 +70,6 @@ std::string addSpace(std::string_view s, int len) {
 
 std::string numberText(const Value& v) { return xbase::strOf(v, xbase::Sets{}); }
 
-std::string trimBoth(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string trimRight(std::string_view s) {
-  size_t e = s.find_last_not_of(' ');
-  if (e == std::string_view::npos) return {};
-  return std::string(s.substr(0, e + 1));
-}
 
 namespace {
 std::string asText(const Value& v) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xbase/runtime.h"
+#include "xbase/strings.h"
 #include "xbase/value.h"
 
 namespace tl {
@@ -49,8 +50,8 @@ std::string valueText(const xbase::Value& v, const xbase::Sets& sets = xbase::Se
 int varLen(const xbase::Value& v, const xbase::Sets& sets = xbase::Sets{});
 
 // Trimming helpers.
-std::string trimBoth(std::string_view s);
-std::string trimRight(std::string_view s);
+using xbase::trimBoth;
+using xbase::trimRight;
 
 // A name from the directory as the screen shows it. Names that are valid
 // UTF-8 with characters beyond ASCII are converted to code page 437 (a

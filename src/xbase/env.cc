@@ -31,11 +31,6 @@ bool iequals(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 static bool matchFrom(const char* p, const char* n) {
   // Iterative glob with backtracking on the last '*'.
@@ -134,8 +129,9 @@ Result<std::vector<DirEntry>> Env::glob(const std::string& pattern) {
   auto entries = list(d);
   if (!entries.isOk()) return entries.status();
   std::vector<DirEntry> out;
+  // The program's scratch files are never offered (a pick list, ADIR).
   for (DirEntry& e : *entries)
-    if (!e.isDir && wildcardMatch(base, e.name)) out.push_back(std::move(e));
+    if (!e.isDir && !isScratchName(e.name) && wildcardMatch(base, e.name)) out.push_back(std::move(e));
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xbase/status.h"
+#include "xbase/strings.h"  // upper, for the callers of the name functions here
 
 namespace xbase {
 
@@ -90,7 +91,7 @@ class Env {
   // The files (not directories) whose name matches a DOS pattern ("*.dbf",
   // "TMP.?", "*.*") without regard to case, in directory order. A directory
   // part in the pattern is allowed ("data/*.dbf"); the names returned are
-  // the bare names.
+  // the bare names. The program's scratch files (isScratchName) are left out.
   Result<std::vector<DirEntry>> glob(const std::string& pattern);
   // A name for a scratch file beside `path` that does not exist yet:
   // "~TL<n>.TMP", whose memo file "~TL<n>.DBT" does not exist either.
@@ -117,7 +118,6 @@ bool iequals(const std::string& a, const std::string& b);
 // A scratch file of this program ("~TL<digits>.TMP", or its memo ".DBT" or
 // index ".NTX"): never offered to the user, removed at start-up.
 bool isScratchName(const std::string& name);
-std::string upper(std::string s);
 
 std::unique_ptr<Env> newPosixEnv();
 

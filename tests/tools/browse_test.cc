@@ -30,7 +30,8 @@ struct Shot {
   std::string operator[](int r) const { return xbase::fromCp437(raw[static_cast<size_t>(r)]); }
   // Columns [col, col + len) of a row.
   std::string at(int r, int col, int len) const {
-    return xbase::fromCp437(raw[static_cast<size_t>(r)].substr(static_cast<size_t>(col), static_cast<size_t>(len)));
+    return xbase::fromCp437(
+        raw[static_cast<size_t>(r)].substr(static_cast<size_t>(col), static_cast<size_t>(len)));
   }
 };
 
@@ -51,14 +52,16 @@ struct BrowseFixture : CommandFixture {
   // F9 comes after a pause, as a person's next key would, so that the grid
   // has its idle pass (the record line) before the picture.
   void feed(std::string keys) {
-    for (size_t at = 0; (at = keys.find("{F9}", at)) != std::string::npos; at += 13) keys.insert(at, "{Pause 1}");
+    for (size_t at = 0; (at = keys.find("{F9}", at)) != std::string::npos; at += 13)
+      keys.insert(at, "{Pause 1}");
     CommandFixture::feed(keys);
   }
 
   // T.DBF: FNAME C12, SIZE C7, COMMENTS C52 and a memo NOTES, with the file
   // names given, one record each (SIZE "1", "2" ...).
   void table(const std::vector<std::string>& names, bool memo = true) {
-    std::vector<xbase::FieldDesc> f = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"COMMENTS", 'C', 52, 0}};
+    std::vector<xbase::FieldDesc> f = {
+        {"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"COMMENTS", 'C', 52, 0}};
     if (memo) f.push_back({"NOTES", 'M', 10, 0});
     areas().create("T", f);
     areas().use("T");
@@ -101,8 +104,8 @@ TEST(Browse, FrameTextsWithAndWithoutEditing) {
     EXPECT_EQ(s.at(1, 5, 23), "[Record #             1");
     EXPECT_EQ(s.at(1, 50, 25), " (F1 for Navigation keys)");
     const std::string help = "(Q)uit     (G)oto    (L)ocate   (V)ertical View ";
-    EXPECT_EQ(s.at(23, 2, 78), help + (edit ? "  (E)dit   (A)dd    (D)elete" : std::string(28, ' ')) +
-                                   " │")
+    EXPECT_EQ(s.at(23, 2, 78),
+              help + (edit ? "  (E)dit   (A)dd    (D)elete" : std::string(28, ' ')) + " │")
         << edit;
     EXPECT_NE(s[6].find("A.ZIP"), std::string::npos);
     EXPECT_FALSE(fx.rt().keys->pending());
@@ -115,15 +118,19 @@ TEST(Browse, QuitQuestions) {
     const char* keys;
     int row, col;
     const char* text;
-  } cases[] = {{"Q", 11, 11, "Quit    "}, {"{Esc}", 11, 11, "Quit    "}, {"q", 11, 11, "Quit    ?"}};
+  } cases[] = {
+      {"Q", 11, 11, "Quit    "}, {"{Esc}", 11, 11, "Quit    "}, {"q", 11, 11, "Quit    ?"}};
   for (const Case& c : cases) {
     BrowseFixture fx;
     fx.table({"A.ZIP"});
     // "NO" first: the browse goes on; then yes ends it.
     fx.browse(std::string(c.keys) + "{F9}{Right}{Enter}{F9}" + c.keys + "{Enter}");
     ASSERT_EQ(fx.shots.size(), 2u) << c.keys;
-    if (std::string(c.keys) == "q") EXPECT_EQ(fx.shots[0].at(11, 11, 9), "Quit    ?");
-    else EXPECT_NE(fx.shots[0][11].find("Quit    "), std::string::npos) << c.keys;
+    if (std::string(c.keys) == "q") {
+      EXPECT_EQ(fx.shots[0].at(11, 11, 9), "Quit    ?");
+    } else {
+      EXPECT_NE(fx.shots[0][11].find("Quit    "), std::string::npos) << c.keys;
+    }
     EXPECT_EQ(fx.shots[1][11].find("Quit"), std::string::npos) << c.keys;
     EXPECT_FALSE(fx.rt().keys->pending()) << c.keys;
   }
@@ -154,6 +161,23 @@ TEST(Browse, DeleteAndUndelete) {
   EXPECT_EQ(fx.shots[3].at(1, 5, 35), "[Record #             1]           ");
   EXPECT_EQ(fx.shots[3].at(23, 68, 10), "  (D)elete");
   EXPECT_FALSE(fx.wa().deleted());
+}
+
+// With SET DELETED on a record deleted in the grid gives way to the next one
+// shown; deleting the last one shown leaves an empty grid, where A still adds.
+TEST(Browse, DeletingWithSetDeletedOnHidesTheRecord) {
+  BrowseFixture fx;
+  fx.table({"A.ZIP", "B.ZIP"});
+  fx.rt().sets.deleted = true;
+  fx.browse("D{Enter}{F9}D{Enter}{F9}EA{Ctrl-Y}C.ZIP{F10}{Enter}{F9}Q{Enter}");
+  ASSERT_EQ(fx.shots.size(), 3u);
+  EXPECT_EQ(fx.shots[0].at(6, 1, 5), "B.ZIP");
+  EXPECT_EQ(fx.shots[0].at(7, 1, 5), "     ");
+  EXPECT_EQ(fx.shots[0].at(1, 5, 24), "[Record #             2]");
+  EXPECT_EQ(fx.shots[1].at(6, 1, 5), "     ");
+  EXPECT_EQ(fx.shots[2].at(6, 1, 5), "C.ZIP");
+  EXPECT_EQ(fx.shots[2].at(7, 1, 5), "     ");
+  EXPECT_EQ(fx.wa().lastrec(), 3u);
 }
 
 // "Go to record #" takes any record number of the table, up to the count:
@@ -250,7 +274,8 @@ TEST(Browse, InPlaceEditShowsItsHintAwayFromTheCursor) {
 TEST(Browse, AnEditOfTheIndexKeyRereadsTheGrid) {
   BrowseFixture fx;
   fx.table({"A.ZIP", "B.ZIP", "C.ZIP"});
-  fx.wa().indexOn("FNAME", [&] { return fx.wa().get("FNAME"); }, "T");
+  fx.wa().indexOn(
+      "FNAME", [&] { return fx.wa().get("FNAME"); }, "T");
   fx.wa().goTop();
   // A.ZIP becomes Z.ZIP: it moves to the end of the order. An edit of SIZE
   // leaves the rows as they are.
@@ -262,6 +287,25 @@ TEST(Browse, AnEditOfTheIndexKeyRereadsTheGrid) {
     EXPECT_EQ(s.at(8, 1, 5), "Z.ZIP");
   }
   EXPECT_EQ(fx.field(1, "SIZE"), "9");
+}
+
+// Enter on a memo column edits the memo in a box: F10 saves, Esc keeps it.
+TEST(Browse, MemoCellEdit) {
+  struct Case {
+    const char* keys;
+    const char* memo;
+  } cases[] = {{"new {F10}", "new  of A.ZIP"},
+               {"new {Esc}", "memo of A.ZIP"}};  // typing overwrites
+  for (const Case& c : cases) {
+    BrowseFixture fx;
+    fx.table({"A.ZIP"});
+    fx.browse(std::string("{Ctrl-End}{Enter}{F9}") + c.keys + "Q{Enter}");
+    ASSERT_EQ(fx.shots.size(), 1u);
+    EXPECT_EQ(fx.shots[0].at(5, 24, 17), "[MEMO FIELD EDIT]");
+    EXPECT_EQ(fx.shots[0].at(20, 15, 28), "<F-10 TO SAVE | ESC TO EXIT>");
+    EXPECT_EQ(fx.shots[0].at(6, 11, 13), "memo of A.ZIP");
+    EXPECT_EQ(fx.wa().get("NOTES").str(), c.memo) << c.keys;
+  }
 }
 
 // A character field wider than the window edits in the part of its cell on
@@ -392,8 +436,21 @@ TEST(Browse, TenMemoFieldsOnOnePage) {
   EXPECT_EQ(lines, 10);
 }
 
-// A memo edit with the pointer on the phantom record past the end says so
-// and saves nothing.
+// Adding to a table of memo fields only: the page has no input, so the form
+// waits for a key there instead of passing page after page for ever.
+TEST(Browse, AddingWithOnlyMemoFieldsWaitsForAKey) {
+  BrowseFixture fx;
+  fx.areas().create("MO", {{"NOTES", 'M', 10, 0}});
+  fx.areas().use("MO");
+  fx.feed("{F9}{PgDn}{F9}{Esc}{Enter}");
+  EXPECT_FALSE(genEd(fx.rt(), true));
+  ASSERT_EQ(fx.shots.size(), 2u);
+  EXPECT_EQ(fx.shots[1].at(13, 3, 28), "NOTES           (MEMO FIELD)");
+  EXPECT_EQ(fx.wa().lastrec(), 0u);
+}
+
+// A memo edit or a save of the form with the pointer on the phantom record
+// past the end says so and saves nothing.
 TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   BrowseFixture fx;
   fx.table({"A.ZIP"});
@@ -406,6 +463,15 @@ TEST(Browse, AMemoOnThePhantomRecordIsRefusedWithANotice) {
   for (int r = 0; r < 25; ++r) all += fx.shots[0][r] + "\n";
   EXPECT_NE(all.find("No record here: there is no memo to save"), std::string::npos) << all;
   EXPECT_EQ(fx.wa().lastrec(), 1u);
+  // Saving the form there says that nothing was saved.
+  fx.feed("X.ZIP{F10}{Enter}{F9}{Enter}");
+  EXPECT_FALSE(genEd(fx.rt()));
+  ASSERT_EQ(fx.shots.size(), 2u);
+  all.clear();
+  for (int r = 0; r < 25; ++r) all += fx.shots[1][r] + "\n";
+  EXPECT_NE(all.find("No record here: nothing was saved"), std::string::npos) << all;
+  EXPECT_EQ(fx.wa().lastrec(), 1u);
+  EXPECT_EQ(fx.field(1, "FNAME"), "A.ZIP");
 }
 
 // --- choosing the columns --------------------------------------------------
@@ -441,37 +507,68 @@ TEST(Browse, DeselectingEveryFieldEndsWithoutAGrid) {
 // the browse ends on Q as asked, never a crash or a hang.
 TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
   const std::vector<std::string> keys = {
-      "E{Esc}{Enter}", "e{Esc}{Enter}", "A{Esc}{Enter}", "a{Esc}{Enter}",
-      "D{Right}{Enter}", "d{Esc}", "{Enter}{Esc}", "{Ctrl-End}{Enter}{Esc}{Ctrl-Home}",
-      "G{Esc}", "g{Enter}", "V{Esc}", "v{Enter}", "L{Esc}", "l{Down}{Down}{Enter}", "{F1}x", "q{Right}{Enter}",
-      "{Down}", "{Up}", "{PgDn}", "{PgUp}", "{Ctrl-PgDn}", "{Ctrl-PgUp}",
-      "{End}", "{Home}", "{Ctrl-Left}", "{Ctrl-Right}", "{F10}", "{F3}", "x", "Z",
+      "E{Esc}{Enter}",
+      "e{Esc}{Enter}",
+      "A{Esc}{Enter}",
+      "a{Esc}{Enter}",
+      "D{Right}{Enter}",
+      "d{Esc}",
+      "{Enter}{Esc}",
+      "{Ctrl-End}{Enter}{Esc}{Ctrl-Home}",
+      "G{Esc}",
+      "g{Enter}",
+      "V{Esc}",
+      "v{Enter}",
+      "L{Esc}",
+      "l{Down}{Down}{Enter}",
+      "{F1}x",
+      "q{Right}{Enter}",
+      "{Down}",
+      "{Up}",
+      "{PgDn}",
+      "{PgUp}",
+      "{Ctrl-PgDn}",
+      "{Ctrl-PgUp}",
+      "{End}",
+      "{Home}",
+      "{Ctrl-Left}",
+      "{Ctrl-Right}",
+      "{F10}",
+      "{F3}",
+      "x",
+      "Z",
       // The record form's keys: the memo pad from a memo line, paging, saving.
-      "E{Down}{Down}{Down}{F3}{Esc}{Esc}{Esc}{Enter}", "E{PgDn}{PgUp}{Up}{F10}{Enter}",
+      "E{Down}{Down}{Down}{F3}{Esc}{Esc}{Esc}{Enter}",
+      "E{PgDn}{PgUp}{Up}{F10}{Enter}",
   };
   enum Kind { Empty, One, AllDeleted, DamagedMemo };
   for (Kind kind : {Empty, One, AllDeleted, DamagedMemo}) {
-    for (const std::string& k : keys) {
-      BrowseFixture fx;
-      fx.table(kind == Empty ? std::vector<std::string>{} : std::vector<std::string>{"A.ZIP", "B.ZIP"});
-      if (kind == One) {
-        fx.wa().go(2);
+    BrowseFixture fx;
+    fx.table(kind == Empty ? std::vector<std::string>{}
+                           : std::vector<std::string>{"A.ZIP", "B.ZIP"});
+    if (kind == One) {
+      fx.wa().go(2);
+      fx.wa().deleteRecord();
+      fx.wa().pack();
+    }
+    if (kind == AllDeleted) {
+      for (uint32_t r = 1; r <= 2; ++r) {
+        fx.wa().go(r);
         fx.wa().deleteRecord();
-        fx.wa().pack();
       }
-      if (kind == AllDeleted) {
-        for (uint32_t r = 1; r <= 2; ++r) {
-          fx.wa().go(r);
-          fx.wa().deleteRecord();
-        }
-        fx.rt().sets.deleted = true;
-      }
-      if (kind == DamagedMemo) {
-        fx.areas().closeCurrent();
-        std::string dbt = fx.read("T.DBT");
-        fx.write("T.DBT", dbt.substr(0, dbt.size() - 100));
-        fx.areas().use("T");
-      }
+    }
+    fx.areas().closeAll();
+    const std::string dbf = fx.read("T.DBF");
+    std::string dbt = fx.read("T.DBT");
+    if (kind == DamagedMemo) dbt = dbt.substr(0, dbt.size() - 100);
+    fx.rt().sets.deleted = kind == AllDeleted;
+    for (const std::string& k : keys) {
+      // The same table afresh for each key.
+      fx.areas().closeAll();
+      fx.write("T.DBF", dbf);
+      fx.write("T.DBT", dbt);
+      fx.areas().use("T");
+      fx.shots.clear();
       fx.wa().goTop();
       const uint32_t before = fx.wa().lastrec();
       // The quit may come early when a closing key found nothing to close.
@@ -483,7 +580,9 @@ TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
         continue;
       }
       EXPECT_EQ(fx.wa().lastrec(), before) << kind << " " << k;
-      if (!fx.shots.empty()) EXPECT_EQ(fx.shots[0].at(0, 5, 15), "[Browse Window]") << kind << " " << k;
+      if (!fx.shots.empty()) {
+        EXPECT_EQ(fx.shots[0].at(0, 5, 15), "[Browse Window]") << kind << " " << k;
+      }
     }
   }
 }

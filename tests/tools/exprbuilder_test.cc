@@ -4,6 +4,8 @@
 
 #include "tools/tools_fixture.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
 
 namespace tl {
 namespace {
@@ -110,6 +112,29 @@ TEST(BuildEx, RegisteredForExpressions) {
   tltest::makeTable(fx, "T", {{"ABCDEF"}});
   EXPECT_EQ(fx.rt().eval->typeOf("BUILDEX()"), "UI");
   EXPECT_EQ(fx.rt().eval->eval("BUILDEX('x', 'NAME', .T.)").str(), "UPPER(NAME)");
+}
+
+TEST(BuildEx, TestShowsTheValueInThreeSlicesAndMovesOverTheRecords) {
+  CommandFixture fx("T{F10}{Right}{F10}{Enter}Q");
+  std::vector<std::vector<std::string>> shots;
+  fx.rt().keys->setKey(xbase::key::F10, [&](int, const xbase::WaitPlace&) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) rows.push_back(fx.row(r));
+    shots.push_back(rows);
+  });
+  tltest::makeTable(fx, "T", {{"ABCDEF"}, {"GHIJKL"}});
+  const std::string start = "REPLICATE('a',40)+REPLICATE('b',40)+REPLICATE('c',40)+NAME";
+  EXPECT_EQ(buildEx(fx.rt(), "test", start, true), start);
+  ASSERT_EQ(shots.size(), 2u);
+  const std::vector<std::string>& s = shots[0];
+  EXPECT_NE(s[7].find("Sample output from expression when "), std::string::npos);
+  EXPECT_NE(s[13].find(std::string(40, 'a')), std::string::npos);
+  EXPECT_NE(s[14].find(std::string(40, 'b')), std::string::npos);
+  EXPECT_NE(s[15].find(std::string(40, 'c')), std::string::npos);
+  EXPECT_NE(s[17].find("Record #          1"), std::string::npos);
+  EXPECT_NE(shots[1][17].find("Record #          2"), std::string::npos);
+  // TEST ends on the record where it began.
+  EXPECT_EQ(fx.areas().current().recno(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
 #include "lists/layouts.h"
+#include "tools/locate.h"
+#include "tools/query.h"
+#include "xbase/expr/evaluator.h"
 #include "xbase/output/output.h"
 #include "xbase/runtime/host.h"
 #include "ui/text.h"
@@ -28,6 +31,9 @@ class StringSink : public ReportSink {
 // LIST.DBF: NAME C 8, QTY N 6.2, WHEN D, OK L, NOTES M; record i (from 1)
 // holds "F<i>", i * 1.5, 1993-01-<i>, odd records true.
 void makeTable(CommandFixture& f, int records) {
+  // The tools' functions for expression texts, as the shell registers them.
+  registerLocateFunctions(*f.rt().functions);
+  registerQueryFunctions(*f.rt().functions);
   f.areas().select(1);
   ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF", std::string_view("NAME,C,8:QTY,N,6,2:WHEN,D,8:OK,L,1:NOTES,M")));
   xbase::WorkArea& wa = f.areas().current();
@@ -237,6 +243,43 @@ TEST(Lister, TextFileReportWithPickedColumns) {
   EXPECT_EQ(f.files(), (std::vector<std::string>{"LIST.DBF", "LIST.DBT", "OLD.TXT"}));
 }
 
+TEST(Lister, TaggedRecordsOnly) {
+  CommandFixture f;
+  makeTable(f, 4);
+  // In the tagging grid: tag record 1, pass over 2, tag 3, leave with Esc.
+  f.feed(pickNameQty() + "OTT {Down} {Esc}40{Enter}{Enter}{Enter}YTAGGED{Enter}{Enter}Q");
+  lister(f.rt());
+  const std::string r = f.read("TAGGED.TXT");
+  EXPECT_NE(r.find("\r\nF1 "), std::string::npos) << r;
+  EXPECT_EQ(r.find("\r\nF2 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF3 "), std::string::npos) << r;
+  EXPECT_EQ(r.find("\r\nF4 "), std::string::npos) << r;
+}
+
+TEST(Lister, QueryMatchesUseTheQueryInForce) {
+  CommandFixture f;
+  makeTable(f, 4);
+  ensureColourScheme(f.rt());  // the start-up's settings, QUERY_EXP among them
+  f.setVar("QUERY_EXP", Value::chr("(QTY > 4)"));
+  const std::string shown = screenWhenKeysRunOut(f, "");
+  EXPECT_NE(shown.find("[Query Active]"), std::string::npos) << shown;
+  // Not modified: the report holds the records 3 and 4; LISTER returns the query.
+  f.feed(pickNameQty() + "OTQN40{Enter}{Enter}{Enter}YQUERY{Enter}{Enter}Q");
+  EXPECT_EQ(lister(f.rt()), "(QTY > 4)");
+  const std::string r = f.read("QUERY.TXT");
+  EXPECT_EQ(r.find("\r\nF2 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF3 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF4 "), std::string::npos) << r;
+}
+
+TEST(Lister, EscAtRecordSelectionGivesUpTheOutput) {
+  CommandFixture f;
+  makeTable(f, 2);
+  const std::string shown = screenWhenKeysRunOut(f, pickNameQty() + "OT{Esc}");
+  EXPECT_NE(shown.find("Pick fields to list"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Maximum line length to print:"), std::string::npos) << shown;
+}
+
 TEST(Lister, NameWithoutExtensionGetsTxt) {
   CommandFixture f;
   makeTable(f, 2);
@@ -312,9 +355,9 @@ TEST(Lister, EscStopsTheReportAndKeepsWhatWasWritten) {
 }
 
 TEST(Lister, PrinterGetsTheReportWithFormFeeds) {
+  xbase::TestPrinter printer;  // outlives the run time
   CommandFixture f;
   makeTable(f, 2);
-  xbase::TestPrinter printer;
   f.rt().out->setSpooler(&printer);
   f.feed(pickNameQty() + "OPA40{Enter}{Enter}{Enter}{Enter}YQ");
   lister(f.rt());
@@ -360,6 +403,50 @@ TEST(Lister, SaveRestoreAndRefusals) {
   shown = screenWhenKeysRunOut(f, pickOkRestoreBad + "{Enter}N");
   EXPECT_NE(rowOf(shown, 19).find("OK,"), std::string::npos) << shown;
   EXPECT_EQ(rowOf(shown, 19).find("NAME,"), std::string::npos) << shown;
+}
+
+TEST(Lister, ListTooLongToStoreIsRefused) {
+  CommandFixture f;
+  registerLocateFunctions(*f.rt().functions);
+  // 21 fields named FIELDNNNN: "FIELD0001," ... is 210 characters.
+  std::string fields, keys = "P";
+  for (int i = 1; i <= 21; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FIELD%04d", i);
+    fields += std::string(i > 1 ? ":" : "") + name + ",C,1";
+    keys += i > 1 ? "{Down}{Enter}" : "{Enter}";
+  }
+  f.areas().select(1);
+  ASSERT_TRUE(bldDbf(f.areas(), "WIDE.DBF", std::string_view(fields)));
+  const std::string shown = screenWhenKeysRunOut(f, keys + "{Esc}S");
+  EXPECT_NE(shown.find("This list is too long to be stored (210 of 200 characters)"), std::string::npos)
+      << shown;
+  EXPECT_FALSE(f.has("PLIST.DBF"));
+}
+
+TEST(Lister, DeleteStoredDefinitions) {
+  CommandFixture f;
+  makeTable(f, 1);
+  const std::string none = screenWhenKeysRunOut(f, "D");
+  EXPECT_NE(none.find("No PLIST.DBF found."), std::string::npos) << none;
+  // Two stored lists; the first is tagged, deleted and packed away.
+  f.feed(pickNameQty() + "SONE{Enter}" + "STWO{Enter}Q");
+  lister(f.rt());
+  f.feed("D {Esc}YYQ");
+  lister(f.rt());
+  f.areas().select(2);
+  f.areas().use("PLIST.DBF");
+  ASSERT_EQ(f.areas().current().lastrec(), 1u);
+  EXPECT_EQ(trimRight(f.areas().current().get("DESC").str()), "TWO");
+  f.areas().closeCurrent();
+}
+
+TEST(Lister, CalledFromAnExpression) {
+  CommandFixture f;
+  makeTable(f, 1);
+  registerListerFunctions(*f.rt().functions);
+  f.feed("Q");
+  EXPECT_EQ(f.rt().eval->eval("LISTER()").str(), "");
 }
 
 }  // namespace

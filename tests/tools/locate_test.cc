@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/record_fixture.h"
+#include "ui/term.h"
 #include "xbase/expr/evaluator.h"
 
 namespace tl {
@@ -100,6 +101,25 @@ TEST(SearchMe, ContinueWalksTheMatchesThenStartsANewSearch) {
   searchMe(fx.rt());
   EXPECT_TRUE(fx.shown("[Search for:]"));
   EXPECT_FALSE(fx.shown("Continue from last search ?"));
+}
+
+TEST(SearchMe, QueryMatchFindsWhatTheQueryInForceSelects) {
+  ToolFixture fx("{Down}{Enter}{F9}{Right}{Enter}");  // "Modify Query ?" no
+  fx.makeList(kRecs);
+  ensureColourScheme(fx.rt());  // the first use of the scheme sets QUERY_EXP empty
+  fx.setVar("QUERY_EXP", Value::chr("(FNAME = \"ABC\")"));
+  searchMe(fx.rt());
+  EXPECT_TRUE(fx.shown("Modify Query ?")) << fx.allShots();
+  EXPECT_EQ(fx.wa().recno(), 4u);
+  EXPECT_TRUE(fx.var("LF_CONT_"));
+  // Without a query, "no" to building one ends the dialog where it was.
+  fx.setVar("QUERY_EXP", Value::logic(false));
+  fx.setVar("LF_CONT_", Value::logic(false));
+  fx.feed("{Down}{Enter}{F9}{Right}{Enter}");
+  searchMe(fx.rt());
+  EXPECT_TRUE(fx.shown("No query set .....BUILD ONE NOW?"));
+  EXPECT_EQ(fx.wa().recno(), 4u);
+  EXPECT_EQ(fx.rt().vars->find("QUERY_EXP")->str(), "");
 }
 
 TEST(SearchMe, EndAndBeginningOfFileNeverOfferToContinue) {

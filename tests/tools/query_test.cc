@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "tools/tools_fixture.h"
 #include "ui/text.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
+#include "xbase/screen/headless.h"
 #include "xbase/screen/keys.h"
 
 namespace tl {
@@ -56,6 +58,9 @@ TEST(Query, MenusBuildTheseTexts) {
       {"B{Down}{Enter}{Enter}S{Enter}{Enter}SMITH{Enter}DQ", "(SFQ_LIKE(NAME,\"SMITH\"))"},
       {"B{Down}{Enter}{Enter}E{Enter}{Enter}ZIP{Enter}DQ", "(right(trim(NAME),3)==\"ZIP\")"},
       {"B{Down}{Enter}{Enter}{Enter}C{Enter}DQ", "(NAME=NAME)"},
+      // Begins and ends with another field: its trimmed content, not its name's length.
+      {"B{Down}{Enter}{Enter}B{Enter}C{Enter}DQ", "(left(NAME,len(trim(NAME)))==trim(NAME))"},
+      {"B{Down}{Enter}{Enter}E{Enter}C{Enter}DQ", "(right(trim(NAME),len(trim(NAME)))==trim(NAME))"},
       {"B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}2{Enter}DQ", "(QTY>2)"},
       {"B{Enter}T{Enter}DQ", "(DELETED())"},
       {"B{Down}{Down}{Down}{Down}{Enter}F{Enter}"
@@ -191,10 +196,14 @@ TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
 }
 
 TEST(Query, ViewerStepsThroughTheMatches) {
-  CommandFixture fx("V{F10}N{F10}N{F10}{Enter}Q");
+  CommandFixture fx("V{F10}V{F10}{Esc}N{F10}N{F10}{Enter}Q");
   Shots s(fx);
   runQuery(fx, "(QTY>=1)");
-  ASSERT_EQ(s.shots.size(), 3u);
+  ASSERT_EQ(s.shots.size(), 4u);
+  // The memo, read-only, over the whole height.
+  EXPECT_NE(s.shots[1][0].find("[VIEWING MEMO FIELD: NOTES Press ESCAPE when done]"), std::string::npos);
+  EXPECT_NE(s.shots[1][1].find("a note"), std::string::npos);
+  s.shots.erase(s.shots.begin() + 1);
   EXPECT_NE(s.shots[0][3].find("RECORD 1 ]"), std::string::npos);
   EXPECT_NE(s.shots[0][5].find("NAME                 PKZIP.ZIP"), std::string::npos);
   EXPECT_NE(s.shots[0][9].find("NOTES                (MEMO FIELD)"), std::string::npos);
@@ -303,6 +312,48 @@ TEST(Query, MissingStoreAndEditedTexts) {
       bool seen = false;
       for (const std::string& r : s.shots[0]) seen |= r.find(c.shown) != std::string::npos;
       EXPECT_TRUE(seen) << c.keys;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// Random walks over the builder's menus on awkward tables: every walk ends
+// in a return or with the keys run out, never in an error or a crash, and a
+// query it leaves is a condition that evaluates on the table.
+TEST(Query, RandomKeysNeverEndTheProgramNorLeaveABadQuery) {
+  const char* vocab[] = {"B", "A", "C", "Z", "S", "R", "D", "W", "E", "V", "Q", "N", "P", "Y", "T",
+                         "{Enter}", "{Enter}", "{Esc}", "{Down}", "{Down}", "{Up}", "{Right}", "{Left}",
+                         "$", "?", "!", "<", ">", "x", "1", "0", "{Ctrl-Y}", "ab\"c", "'", "[", ";", "*"};
+  enum Kind { Normal, Empty, AllMarked };
+  std::mt19937 g(2026);
+  for (Kind kind : {Normal, Empty, AllMarked}) {
+    for (int walk = 0; walk < 25; ++walk) {
+      std::string keys;
+      for (int i = 0; i < 60; ++i) keys += vocab[g() % (sizeof vocab / sizeof *vocab)];
+      for (int i = 0; i < 12; ++i) keys += "{Esc}Q";
+      CommandFixture fx(keys);
+      tltest::makeTable(fx, "T", kind == Empty ? std::vector<tltest::Row>{} : kRows);
+      if (kind == AllMarked)
+        for (uint32_t r = 1; r <= 3; ++r) {
+          fx.areas().current().go(r);
+          fx.areas().current().deleteRecord();
+        }
+      fx.setVar("QUERY_EXP", Value::chr(""));
+      std::string q;
+      try {
+        q = query(fx.rt());
+      } catch (const xbase::ScriptExhausted&) {
+        q = fx.rt().vars->find("QUERY_EXP")->str();
+      }
+      fx.areas().select(1);
+      fx.areas().current().goTop();
+      if (!q.empty()) EXPECT_TRUE(queryFits(fx.rt(), q)) << q << "\n" << keys;
+      EXPECT_LE(q.size(), kQueryLimit) << keys;
     }
   }
 }

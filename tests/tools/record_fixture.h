@@ -12,6 +12,7 @@
 #include "lists/command_fixture.h"
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
+#include "tools/query.h"
 #include "lists/layouts.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
@@ -37,6 +38,7 @@ class ToolFixture : public CommandFixture {
     // The tools' functions for expression texts, as the shell registers them.
     tl::registerLocateFunctions(*rt().functions);
     tl::registerExprBuilder(*rt().functions);
+    tl::registerQueryFunctions(*rt().functions);
     rt().keys->setKey(xbase::key::F9, [this](int, const xbase::WaitPlace&) {
       shots.push_back(rt().screen->text());
     });

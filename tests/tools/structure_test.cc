@@ -212,6 +212,26 @@ TEST(Modify, NewTableNameQuestions) {
   EXPECT_NE(screenWhenKeysRunOut(fx).find("Not A Valid File Name...Try Again!"), std::string::npos);
 }
 
+TEST(Modify, NeedsRoomForTheNewTableBesideTheOld) {
+  xbase::MemEnv env;
+  xbase::WorkAreas areas(&env);
+  xbase::Runtime rt;
+  rt.env = &env;
+  rt.areas = &areas;
+  areas.create("T.DBF", {{"NAME", 'C', 10, 0}});
+  areas.use("T.DBF");
+  for (int i = 0; i < 100; ++i) areas.current().appendBlank();
+  areas.closeAll();
+  const std::string before = env.fileBytes("/T.DBF");
+  env.setFreeSpace(2000);
+  const std::vector<std::string> refused = writeStructure(rt, "T.DBF", {{"NAME", 'C', 20, 0}}, true);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused.front(), "Not enough disk space to change T.DBF:");
+  EXPECT_EQ(env.fileBytes("/T.DBF"), before);
+  env.setFreeSpace(1 << 20);
+  EXPECT_TRUE(writeStructure(rt, "T.DBF", {{"NAME", 'C', 20, 0}}, true).empty());
+}
+
 TEST(Modify, RefusesWhatTheFormatOrTheDiskCannotHold) {
   CommandFixture fx;
   makeTable(fx);

@@ -250,6 +250,36 @@ TEST(FileRead, NotTextGivesTheNoticeAndCloses) {
   EXPECT_EQ(g.row(3), "");
 }
 
+TEST(FileRead, BinaryJunkShowsOrIsRefused) {
+  // Bytes of every value, in a fixed pseudo-random order, with and without
+  // line ends among them.
+  uint32_t x = 12345;
+  std::string junk;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245 + 12345;
+    junk += static_cast<char>(x >> 24);
+  }
+  std::string noEnds = junk;
+  for (char& c : noEnds)
+    if (c == '\r' || c == '\n') c = 'x';
+  for (const std::string& bytes : {junk, noEnds}) {
+    CommandFixture f;
+    f.write("T.TXT", bytes);
+    view(f, "");
+    const std::string screen = f.rt().screen->text();
+    const bool shown = screen.find("[T.TXT]") != std::string::npos;
+    const bool refused = screen.find("Unable to read this file") != std::string::npos;
+    EXPECT_TRUE(shown || refused) << screen;
+    // Every move ends in the window or in the notice (the sanitizer build
+    // watches the reads).
+    f.feed("{PgDn}{End}{PgUp}{Up}{Right}{Home}{Down}{End}{Up}");
+    try {
+      fileRead(f.rt(), 3, 3, 21, 77, "T.TXT");
+    } catch (const xbase::ScriptExhausted&) {
+    }
+  }
+}
+
 TEST(FileRead, EscLeavesTheScreenAsItWas) {
   CommandFixture f;
   f.write("T.TXT", numbered(40));

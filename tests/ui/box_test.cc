@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "support/headless.h"
 #include "ui_fixture.h"
+#include "xbase/expr/registry.h"
 #include "xbase/screen/cp437.h"
 
 namespace tl {
@@ -348,10 +351,15 @@ void testScheme(Runtime& rt) {
 
 TEST(MakeBox, TakesFrameShadowAndAnimationFromTheScheme) {
   UiHeadless h;
-  setColourSchemeInit(&testScheme);
+  // The boxes call INITSUP by name, as registered at start-up.
+  xbase::Registry functions;
+  h.rt.functions = &functions;
+  functions.add("INITSUP", 0, -1, [](Runtime& rt, std::span<xbase::Value>) {
+    testScheme(rt);
+    return xbase::Value::chr("");
+  });
   const int shownBefore = h.backend.presents();
   std::string rec = makeBox(h.rt, 5, 10, 12, 40, std::string("N/BG"));
-  setColourSchemeInit(nullptr);
   EXPECT_EQ(h.at(5, 10, 3), "╔══");
   EXPECT_EQ(h.at(8, 20, 1), "·");
   EXPECT_EQ(h.attr(13, 41), 8);   // lower-right shadow in C_SHADATT

@@ -231,9 +231,6 @@ Status restructure(Env* env, const std::string& path, const std::vector<FieldDes
     st = out->write(at, &eof, 1);
     if (!st.isOk()) return abandon(st);
   }
-  st = out->sync();
-  if (!st.isOk()) return abandon(st);
-  out.reset();
   src.reset();
 
   // A table that gains its first memo field needs a memo file; an empty one
@@ -243,23 +240,18 @@ Status restructure(Env* env, const std::string& path, const std::vector<FieldDes
   if (memoNow && !(memoBefore && env->exists(memoPath))) {
     std::string mtmp;
     auto m = env->createScratch(memoPath, &mtmp);
-    if (!m.isOk()) {
-      (void)env->remove(tmp);
-      return m.status();
-    }
+    if (!m.isOk()) return abandon(m.status());
     std::unique_ptr<File> mf = m.take();
-    std::string mh = dbt::encodeHeader(1);
+    const std::string mh = dbt::encodeHeader(1);
     Status ms = mf->write(0, mh.data(), mh.size());
-    if (ms.isOk()) ms = mf->sync();
-    mf.reset();
-    if (ms.isOk()) ms = env->replaceWith(mtmp, memoPath);
-    else (void)env->remove(mtmp);
-    if (!ms.isOk()) {
-      (void)env->remove(tmp);
-      return ms.renamed(mtmp, memoPath);
+    if (ms.isOk()) ms = env->commitScratch(std::move(mf), mtmp, memoPath);
+    else {
+      mf.reset();
+      (void)env->remove(mtmp);
     }
+    if (!ms.isOk()) return abandon(ms.renamed(mtmp, memoPath));
   }
-  XB_RETURN_IF_ERROR(env->replaceWith(tmp, path));
+  XB_RETURN_IF_ERROR(env->commitScratch(std::move(out), tmp, path));
   // The memo file of a table that has no memo fields left serves nothing.
   if (!memoNow && memoBefore && env->exists(memoPath)) (void)env->remove(env->resolve(memoPath));
   return Status::ok();

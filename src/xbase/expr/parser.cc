@@ -10,6 +10,7 @@
 
 #include "xbase/error.h"
 #include "xbase/expr/ast.h"
+#include "xbase/strings.h"
 
 namespace xbase {
 namespace {
@@ -32,11 +33,6 @@ struct Token {
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 [[noreturn]] void syntaxError(std::string_view text, int pos) {
   (void)pos;

@@ -10,6 +10,7 @@
 #include "xbase/lib/args.h"
 #include "xbase/lib/format.h"
 #include "xbase/lib/library.h"
+#include "xbase/strings.h"
 
 namespace xbase {
 
@@ -58,10 +59,7 @@ DayNumber inCalendar(long long day) {
 }
 
 std::string trimSpaces(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
+  return trimBoth(s);
 }
 
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",

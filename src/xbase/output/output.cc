@@ -4,24 +4,17 @@
 #include <cerrno>
 
 #include "xbase/error.h"
+#include "xbase/strings.h"
 
 namespace xbase {
 namespace {
 
-std::string trimUpper(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  std::string r(s.substr(b, e - b));
-  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
+std::string trimmed(std::string_view s) {
+  return trimBoth(s, " \t");
 }
 
-std::string trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
+std::string trimUpper(std::string_view s) {
+  return upper(trimmed(s));
 }
 
 // A name without an extension in its last path element gets `ext`.

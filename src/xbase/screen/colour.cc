@@ -1,4 +1,5 @@
 #include "xbase/screen/colour.h"
+#include "xbase/strings.h"
 
 #include <cctype>
 
@@ -42,13 +43,12 @@ bool parseSide(std::string_view s, int& colour, bool& blink) {
   return true;
 }
 
-std::string upper(std::string_view s) {
+// A colour code in upper case without its blanks ("gr + " is "GR+").
+std::string upperNoBlanks(std::string_view s) {
   std::string out;
-  for (char c : s) {
-    if (c == ' ') continue;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return upper(out);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void Colours::set(std::string_view text) {
   for (int slot = 0; slot < 5 && start <= text.size(); ++slot) {
     std::size_t comma = text.find(',', start);
     std::string_view pair = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    std::string norm = upper(pair);
+    std::string norm = upperNoBlanks(pair);
     if (!norm.empty()) {
       if (auto a = parseColourPair(norm)) {
         attrs_[slot] = *a;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dbf_test_util.h"
+#include "xbase/dbf/restructure.h"
 
 namespace xbase::testing {
 namespace {
@@ -236,6 +237,26 @@ TEST_F(OtherReaders, EveryWriterLeavesATableOtherReadersOpen) {
   int rc = 0;
   EXPECT_EQ(run(tools.python + " " + script + " " + (dir / "LIST.DBF").string(), &rc),
             "FILE5.ZIP|5000|1995-06-09|True|9|after za\n");
+}
+
+TEST_F(OtherReaders, AChangedStructureOpensInOtherReaders) {
+  areas->create(path("LIST"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
+                               {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+  areas->use(path("LIST"));
+  fillRow(areas->current(), 1, std::string(700, 'M'));
+  fillRow(areas->current(), 2, "");
+  areas->closeAll();
+  RestructureOptions o;
+  o.today = dayFromYmd(2024, 3, 15);
+  // SIZE wider, a field added in front, the memo field kept.
+  ASSERT_TRUE(restructure(env.get(), path("LIST.DBF"),
+                          {{"EXTRA", 'C', 4, 0}, {"FNAME", 'C', 12, 0}, {"SIZE", 'N', 10, 0},
+                           {"DATE", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}},
+                          o)
+                  .isOk());
+  EXPECT_EQ(readBack("LIST", 2),
+            "FILE1.ZIP|1000|1995-02-09|True|700|MMMMMMMM\n"
+            "FILE2.ZIP|2000|1995-03-09|False|0|\n");
 }
 
 }  // namespace
