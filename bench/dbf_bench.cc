@@ -5,13 +5,14 @@
 //     worker threads for every step; a text load beside a text load (the
 //     same rows as CSV for .import, as fixed-width text for APPEND FROM SDF);
 //   - DuckDB from the npm package @duckdb/node-api (installed by `make bench`),
-//     single-threaded and with all cores, timed inside its own process;
+//     single-threaded and with all cores, each step timed inside a process
+//     of its own on a database file (after an untimed warm-up run);
 //   - the floors: read() of the table file, a memory copy of the same bytes,
 //     a plain C++ sort of the keys, the records copied in index order from
 //     memory.
-// Every step runs several times; the table gives the minimum and the median,
-// and each peer's figure as a ratio to ours (ours / theirs: below 1 we are
-// faster).
+// Every step runs several times, each run timing every engine in turn; the
+// table gives the minimum and the median, and each peer's figure as a ratio
+// to ours (ours / theirs: below 1 we are faster).
 //
 //   dbf_bench [records] [--runs=N]   (default 1000000 and 3; TL_BENCH_RECORDS,
 //                                      TL_BENCH_RUNS, TL_BENCH_DIR picks the
@@ -282,8 +283,33 @@ int main(int argc, char** argv) {
                                     "scan, natural order", "COUNT FOR", "PACK, 10% marked"};
   auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) { m[k].s.push_back(s); };
 
-  // --- ours
-  long loaded = 0, found = 0, counted = 0;
+  // --- the engines, run by run: every run of a step times each engine in
+  // turn, so that a change in the machine's load between steps touches
+  // every column alike.
+  const std::string pragmas =
+      "PRAGMA cache_size=-2000000;\nPRAGMA mmap_size=8589934592;\nPRAGMA threads=" + std::to_string(cores) +
+      ";\nPRAGMA temp_store=MEMORY;\n";
+  auto sqlite = [&](const std::string& script) {
+    std::ofstream(dir / "step.sql") << pragmas << script;
+    return runChild(dir, {"sqlite3", "bench.sqlite"}, dir / "step.sql");
+  };
+  long duckCount = -1;
+  // One DuckDB step in a process of its own (opening the database is not
+  // timed; the step is timed inside).
+  auto duck = [&](std::map<std::string, Runs>& into, const std::string& ours, const char* step, unsigned threads) {
+    if (!haveDuck) return;
+    Sample whole = runChild(dir, {"node", (peers / "duckdb_steps.mjs").string(), (dir / "bench.duckdb").string(),
+                                  (dir / "data.csv").string(), std::to_string(threads), step}, {});
+    if (whole.seconds < 0) return;
+    std::istringstream out(slurp(dir / "peer.out"));
+    std::string name;
+    double secs;
+    while (out >> name >> secs) {
+      if (name == "matches") duckCount = long(secs);
+      else add(into, ours, Sample{secs, whole.peakKb});
+    }
+  };
+  long loaded = 0, found = 0, counted = 0, liteCount = -1, liteFound = -1;
   size_t bytes = 0;
   for (int run = 0; run < runs; ++run) {
     areas.closeAll();
@@ -293,15 +319,33 @@ int main(int argc, char** argv) {
       loaded = areas.current().appendFromSdf("DATA.TXT");
       areas.current().flush();
     }));
+    if (haveSqlite) {
+      fs::remove(dir / "bench.sqlite");
+      add(lite, steps[0], sqlite("PRAGMA journal_mode=OFF;\nPRAGMA synchronous=OFF;\nBEGIN;\n"
+                                 "CREATE TABLE t(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, "
+                                 "catalog TEXT);\n.mode csv\n.import data.csv t\nCOMMIT;\n"));
+    }
+    duck(duck1, steps[0], "load", 1);
+    duck(duckN, steps[0], "load", cores);
   }
   WorkArea& w = areas.current();
-  for (int run = 0; run < runs; ++run)
+  if (haveSqlite) sqlite("CREATE TABLE k(key TEXT);\n.mode csv\n.import keys.csv k\n");
+  for (int run = 0; run < runs; ++run) {
     add(ours, steps[1], measure([&] { w.indexOn("FNAME", fnameKey, "LIST"); }));
-  for (int run = 0; run < runs; ++run)
+    if (haveSqlite) add(lite, steps[1], sqlite("DROP INDEX IF EXISTS ix;\nCREATE INDEX ix ON t(fname);\n"));
+    duck(duck1, steps[1], "sort", 1);
+    duck(duckN, steps[1], "sort", cores);
+  }
+  for (int run = 0; run < runs; ++run) {
     add(ours, steps[2], measure([&] {
       found = 0;
       for (const auto& k : keys) found += w.seek(Value::chr(k), false);
     }));
+    if (haveSqlite) {
+      add(lite, steps[2], sqlite("SELECT count(*) FROM k WHERE EXISTS (SELECT 1 FROM t WHERE fname = k.key);\n"));
+      liteFound = lastNumber(slurp(dir / "peer.out"));
+    }
+  }
   // Every field of every record read through the expression layer's path.
   Value v;
   auto readAll = [&] {
@@ -311,16 +355,34 @@ int main(int argc, char** argv) {
         bytes += v.isText() ? v.str().size() : 8;
       }
   };
-  for (int run = 0; run < runs; ++run) add(ours, steps[3], measure(readAll));
+  const std::string liteSum =
+      "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) ";
+  for (int run = 0; run < runs; ++run) {
+    w.setOrder(1);
+    add(ours, steps[3], measure(readAll));
+    if (haveSqlite) add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
+  }
   // The records in index order, for the in-memory floor.
   std::vector<uint32_t> indexOrder;
   indexOrder.reserve(size_t(n));
   for (w.goTop(); !w.eof(); w.skip(1)) indexOrder.push_back(w.recno());
   w.setOrder(0);
-  for (int run = 0; run < runs; ++run) add(ours, steps[4], measure(readAll));
+  for (int run = 0; run < runs; ++run) {
+    add(ours, steps[4], measure(readAll));
+    if (haveSqlite) add(lite, steps[4], sqlite(liteSum + "FROM t;\n"));
+    duck(duck1, steps[4], "scan", 1);
+    duck(duckN, steps[4], "scan", cores);
+  }
   Expr cond = ev.compile(kCountFor);
-  for (int run = 0; run < runs; ++run)
+  for (int run = 0; run < runs; ++run) {
     add(ours, steps[5], measure([&] { counted = w.count([&] { return ev.test(cond); }); }));
+    if (haveSqlite) {
+      add(lite, steps[5], sqlite(std::string("SELECT count(*) FROM t WHERE ") + kSqliteWhere + ";\n"));
+      liteCount = lastNumber(slurp(dir / "peer.out"));
+    }
+    duck(duck1, steps[5], "count", 1);
+    duck(duckN, steps[5], "count", cores);
+  }
   areas.flushAll();
   const fs::path dbf = dir / "LIST.DBF";
   const uint64_t dbfBytes = fs::file_size(dbf);
@@ -353,63 +415,6 @@ int main(int argc, char** argv) {
       }
     }));
   floor[steps[5]] = floor[steps[4]];
-
-  // --- sqlite3
-  const std::string pragmas =
-      "PRAGMA cache_size=-2000000;\nPRAGMA mmap_size=8589934592;\nPRAGMA threads=" + std::to_string(cores) +
-      ";\nPRAGMA temp_store=MEMORY;\n";
-  auto sqlite = [&](const std::string& script) {
-    std::ofstream(dir / "step.sql") << pragmas << script;
-    return runChild(dir, {"sqlite3", "bench.sqlite"}, dir / "step.sql");
-  };
-  long liteCount = -1, liteFound = -1;
-  if (haveSqlite) {
-    for (int run = 0; run < runs; ++run) {
-      fs::remove(dir / "bench.sqlite");
-      add(lite, steps[0], sqlite("PRAGMA journal_mode=OFF;\nPRAGMA synchronous=OFF;\nBEGIN;\n"
-                                 "CREATE TABLE t(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, "
-                                 "catalog TEXT);\n.mode csv\n.import data.csv t\nCOMMIT;\n"));
-    }
-    sqlite("CREATE TABLE k(key TEXT);\n.mode csv\n.import keys.csv k\n");
-    for (int run = 0; run < runs; ++run)
-      add(lite, steps[1], sqlite("DROP INDEX IF EXISTS ix;\nCREATE INDEX ix ON t(fname);\n"));
-    for (int run = 0; run < runs; ++run)
-      add(lite, steps[2], sqlite("SELECT count(*) FROM k WHERE EXISTS (SELECT 1 FROM t WHERE fname = k.key);\n"));
-    liteFound = lastNumber(slurp(dir / "peer.out"));
-    for (int run = 0; run < runs; ++run)
-      add(lite, steps[3], sqlite("SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+"
-                                 "length(bbs)+length(catalog)) FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
-    for (int run = 0; run < runs; ++run)
-      add(lite, steps[4], sqlite("SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+"
-                                 "length(bbs)+length(catalog)) FROM t;\n"));
-    for (int run = 0; run < runs; ++run)
-      add(lite, steps[5], sqlite(std::string("SELECT count(*) FROM t WHERE ") + kSqliteWhere + ";\n"));
-    liteCount = lastNumber(slurp(dir / "peer.out"));
-  }
-
-  // --- DuckDB, timed inside its process
-  long duckCount = -1;
-  auto duck = [&](std::map<std::string, Runs>& into, unsigned threads) {
-    Sample whole = runChild(dir, {"node", (peers / "duckdb_steps.mjs").string(), (dir / "data.csv").string(),
-                                  std::to_string(threads), std::to_string(runs)}, {});
-    if (whole.seconds < 0) return;
-    std::istringstream out(slurp(dir / "peer.out"));
-    std::string step;
-    double secs;
-    const std::map<std::string, std::string> named = {{"load", steps[0]}, {"sort", steps[1]},
-                                                      {"count", steps[5]}, {"scan", steps[4]}};
-    while (out >> step >> secs) {
-      if (step == "matches") {
-        duckCount = long(secs);
-        continue;
-      }
-      if (named.count(step)) add(into, named.at(step), Sample{secs, whole.peakKb});
-    }
-  };
-  if (haveDuck) {
-    duck(duck1, 1);
-    duck(duckN, cores);
-  }
 
   // --- PACK last: it changes the table.
   for (int run = 0; run < runs; ++run) {

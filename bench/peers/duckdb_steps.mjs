@@ -1,35 +1,28 @@
-// DuckDB's side of dbf_bench: the same rows (CSV), each step timed inside
-// this process, one line "step seconds" per run.
-//   node duckdb_steps.mjs data.csv threads runs
+// DuckDB's side of dbf_bench: one step on the same rows (CSV), timed inside
+// this process; prints "step seconds" (and "matches n" for the count).
+//   node duckdb_steps.mjs database.duckdb data.csv threads step
+// The load makes the table in the database file; the other steps use it.
+// Each step other than the load is timed on its second run (see below).
 import { DuckDBInstance } from '@duckdb/node-api';
 
-const [csv, threads, runs] = [process.argv[2], process.argv[3], Number(process.argv[4] || 3)];
-const inst = await DuckDBInstance.create(':memory:', { threads: String(threads) });
+const [db, csv, threads, step] = process.argv.slice(2);
+const inst = await DuckDBInstance.create(db, { threads: String(threads) });
 const con = await inst.connect();
 const quoted = csv.replaceAll("'", "''");
-
-async function timed(step, sql) {
-  const t0 = process.hrtime.bigint();
-  const r = await con.runAndReadAll(sql);
-  const t1 = process.hrtime.bigint();
-  console.log(`${step} ${Number(t1 - t0) / 1e9}`);
-  return r;
-}
-
-for (let i = 0; i < runs; ++i)
-  await timed('load', `CREATE OR REPLACE TABLE t AS SELECT * FROM read_csv('${quoted}', header = false,
-    columns = {'fname': 'VARCHAR', 'size': 'VARCHAR', 'date': 'DATE', 'comments': 'VARCHAR', 'dt': 'VARCHAR',
-               'bbs': 'VARCHAR', 'catalog': 'VARCHAR'}, dateformat = '%Y%m%d')`);
-for (let i = 0; i < runs; ++i) {
-  await timed('sort', 'CREATE OR REPLACE TEMP TABLE s AS SELECT * FROM t ORDER BY fname');
-  await con.run('DROP TABLE s');
-}
-let matches = 0;
-for (let i = 0; i < runs; ++i) {
-  const r = await timed('count', "SELECT count(*) FROM t WHERE contains(comments, 'modem') AND date >= DATE '1992-01-01'");
-  matches = Number(r.getRows()[0][0]);
-}
-console.log(`matches ${matches}`);
-for (let i = 0; i < runs; ++i)
-  await timed('scan', `SELECT sum(length(fname) + length(size) + 8 + length(comments) + length(dt) + length(bbs)
-                       + length(catalog)) FROM t`);
+const sql = {
+  load: `CREATE OR REPLACE TABLE t AS SELECT * FROM read_csv('${quoted}', header = false,
+           columns = {'fname': 'VARCHAR', 'size': 'VARCHAR', 'date': 'DATE', 'comments': 'VARCHAR',
+                      'dt': 'VARCHAR', 'bbs': 'VARCHAR', 'catalog': 'VARCHAR'}, dateformat = '%Y%m%d')`,
+  sort: 'CREATE OR REPLACE TEMP TABLE s AS SELECT * FROM t ORDER BY fname',
+  count: "SELECT count(*) FROM t WHERE contains(comments, 'modem') AND date >= DATE '1992-01-01'",
+  scan: `SELECT sum(length(fname) + length(size) + 8 + length(comments) + length(dt) + length(bbs)
+                    + length(catalog)) FROM t`,
+}[step];
+// The database is opened afresh for each step: one untimed run first brings
+// the table into DuckDB's buffers, as in a session that keeps it open.
+if (step !== 'load') await con.run(sql);
+const t0 = process.hrtime.bigint();
+const r = await con.runAndReadAll(sql);
+const t1 = process.hrtime.bigint();
+console.log(`${step} ${Number(t1 - t0) / 1e9}`);
+if (step === 'count') console.log(`matches ${Number(r.getRows()[0][0])}`);
