@@ -254,9 +254,10 @@ int main(int argc, char** argv) {
           << csvField(r.dt) << ',' << r.bbs << ',' << csvField(r.catalog) << '\n';
       names.push_back(r.fname);
     }
+    // A million SEEKs (fewer on a smaller table) of names picked at random.
     Rng pick;
     std::ofstream k(dir / "keys.csv");
-    for (long i = 0; i < n; ++i) k << names[size_t(pick.below(int(n)))] << '\n';
+    for (long i = 0; i < std::min(n, 1000000L); ++i) k << names[size_t(pick.below(int(n)))] << '\n';
   }
   std::vector<std::string> keys;
   {
@@ -279,7 +280,7 @@ int main(int argc, char** argv) {
   TableAccess* tables = ev.tables();
 
   std::map<std::string, Runs> ours, lite, duck1, duckN, floor;
-  std::vector<std::string> steps = {"load (text)", "INDEX ON FNAME / sort", "SEEK x records", "scan, index order",
+  std::vector<std::string> steps = {"load (text)", "INDEX ON FNAME / sort", "SEEK, 1M random names", "scan, index order",
                                     "scan, natural order", "COUNT FOR", "PACK, 10% marked"};
   auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) { m[k].s.push_back(s); };
 
@@ -454,8 +455,8 @@ int main(int argc, char** argv) {
   std::printf("INDEX ON: %.1f bytes of peak memory a key; peer peaks (MB): sqlite3 %.0f, DuckDB %.0f / %.0f\n",
               double(ours[steps[1]].peakKb()) * 1024 / double(n), double(lite[steps[0]].peakKb()) / 1024,
               double(duck1[steps[0]].peakKb()) / 1024, double(duckN[steps[0]].peakKb()) / 1024);
-  std::printf("checks: loaded %ld, SEEK found %ld (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read\n",
-              loaded, found, liteFound, counted, liteCount, duckCount, bytes);
+  std::printf("checks: loaded %ld, SEEK found %ld of %zu (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read\n",
+              loaded, found, keys.size(), liteFound, counted, liteCount, duckCount, bytes);
   if (!haveSqlite) std::printf("(sqlite3 not found: its column is empty)\n");
   if (!haveDuck) std::printf("(DuckDB not installed in TL_BENCH_PEERS: its columns are empty; `make bench` installs it)\n");
   areas.closeAll();
