@@ -5,7 +5,7 @@
 set -euo pipefail
 dir=${1:-build}
 shopt -s nullglob
-TL_DEPS_BENCH=1 bash scripts/ensure-deps.sh
+TL_DEPS_BENCH=1 bash scripts/ensure-deps.sh || echo "(npm could not be installed: DuckDB's columns stay empty)"
 peers="$dir/bench-peers"
 mkdir -p "$peers"
 cp bench/peers/duckdb_steps.mjs "$peers/"
