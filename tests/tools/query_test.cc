@@ -99,6 +99,7 @@ TEST(Query, AcceptsOnlyConditionsThatGiveALogicalValue) {
     bool fits;
   } cases[] = {
       {"(QTY>1)", true},
+      {"(WHEN>=CTOD(\"01/01/92\"))", true},  // the older stored form of a date
       {"SFQ_CNTAIN(NAME,\"A;B\")", true},
       {"(_WILDCARD(\"*\",NAME))", true},
       {"(SFQ_LIKE(NAME,\"X\"))", true},
@@ -154,6 +155,27 @@ struct Shots {
   }
   std::vector<std::vector<std::string>> shots;
 };
+
+TEST(Query, MainMenuAndTheFieldAndOperatorLists) {
+  CommandFixture fx("{F10}B{F10}{Down}{Enter}{F10}{Enter}{F10}{Esc}{Esc}Q");
+  Shots s(fx);
+  runQuery(fx);
+  ASSERT_EQ(s.shots.size(), 4u);
+  const auto& menu = s.shots[0];
+  EXPECT_NE(menu[3].find("[Online Query Builder]"), std::string::npos);
+  EXPECT_NE(menu[5].find("Build a new Query"), std::string::npos);
+  EXPECT_NE(menu[15].find("Quit"), std::string::npos);
+  EXPECT_NE(menu[17].find("No Query Active"), std::string::npos);
+  const auto& fields = s.shots[1];
+  EXPECT_NE(fields[7].find("[Database Field List]"), std::string::npos);
+  EXPECT_NE(fields[8].find("< Deleted? >"), std::string::npos);
+  EXPECT_NE(fields[21].find("ENTER to select"), std::string::npos);
+  EXPECT_NE(s.shots[2][11].find("Extend field NAME with EXPRESSION BUILDER ?"), std::string::npos);
+  const auto& ops = s.shots[3];
+  EXPECT_NE(ops[7].find("=   (EXACTLY EQUAL TO)"), std::string::npos);
+  EXPECT_NE(ops[16].find("S   (IS SIMILIAR TO)"), std::string::npos);
+  EXPECT_NE(ops[18].find("E   (ENDS WITH)"), std::string::npos);
+}
 
 TEST(Query, CountShowsTheMatches) {
   CommandFixture fx("C{F10}{Enter}Q");
@@ -272,6 +294,24 @@ TEST(Query, DeleteStoredQueriesTagsAndPacks) {
   fx.areas().use("QUERIES.DBF");
   ASSERT_EQ(fx.areas().current().lastrec(), 1u);
   EXPECT_EQ(trimRight(fx.areas().current().get("DES").str()), "TWO");
+}
+
+TEST(Query, LongAliasesAreComparedCutToTwelve) {
+  CommandFixture fx("Smine{Enter}Q");
+  tltest::makeTable(fx, "LONGTABLENAME1", kRows);
+  const std::string alias = fx.areas().current().alias();
+  ASSERT_GT(alias.size(), 12u);
+  fx.setVar("QUERY_EXP", Value::chr("(QTY>1)"));
+  query(fx.rt());
+  // Stored under the alias cut to the field's twelve characters, and found
+  // again by the same cut when restoring.
+  fx.feed("R{Enter}Q");
+  fx.setVar("QUERY_EXP", Value::chr(""));
+  EXPECT_EQ(query(fx.rt()), "(QTY>1)");
+  fx.areas().select(1);
+  fx.areas().closeCurrent();
+  fx.areas().use("QUERIES.DBF");
+  EXPECT_EQ(trimRight(fx.areas().current().get("DBF").str()), alias.substr(0, 12));
 }
 
 TEST(Query, StoredQueriesOpenInOtherReaders) {
