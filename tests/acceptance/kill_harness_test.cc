@@ -128,7 +128,9 @@ void openList(Runtime& rt, bool withIndex = true) {
 void commandLine(Session& s, const std::vector<std::string>& args) {
   s.rt().errors.setHandler({});
   std::ostringstream out, err;
-  tl::cli::run(s.rt(), args, tl::cli::Streams{out, err, false});
+  // A whole run must succeed, or the row would test nothing.
+  if (tl::cli::run(s.rt(), args, tl::cli::Streams{out, err, false}) != 0)
+    throw std::runtime_error("tollery " + args[0] + " failed: " + err.str());
 }
 
 // The writing commands, one row each: what the command does to the
@@ -165,6 +167,9 @@ const Command kCommands[] = {
     // a database with memo texts and its index.
     {"CommandLineLoad", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "FRESH", "--ext", "ZIP,EXE", "--rate", "2400"}); }},
     {"CommandLineLoadAppend", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"}); }},
+    // Exports over an existing file of the folder.
+    {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
+    {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
