@@ -60,13 +60,16 @@ bool loadSettings(xbase::Runtime& rt) {
   if (!rt.env->exists(kSettingsFile)) return false;
   // A damaged settings file loads what it holds up to the damage; the
   // colour scheme then fills in whatever is missing. A file that cannot be
-  // read at all counts as no file: the defaults apply.
-  try {
-    xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
-  } catch (const xbase::Error&) {
-    return false;
-  }
-  return true;
+  // opened or read goes to the open-error handler, which offers a retry (N
+  // ends the program): taken as no file, the next save would write over the
+  // user's colours and extensions with the few settings of this run.
+  return rt.errors.guard([&] {
+    try {
+      xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
+    } catch (const xbase::Error& e) {
+      if (e.cls == xbase::ErrorClass::Open) throw;
+    }
+  });
 }
 
 void saveSettings(xbase::Runtime& rt) {

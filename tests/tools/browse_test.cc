@@ -544,7 +544,7 @@ TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
         continue;
       }
       EXPECT_EQ(fx.wa().lastrec(), before) << kind << " " << k;
-      if (!fx.shots.empty()) EXPECT_EQ(fx.shots[0].at(0, 5, 15), "[Browse Window]") << kind << " " << k;
+      if (!fx.shots.empty()) { EXPECT_EQ(fx.shots[0].at(0, 5, 15), "[Browse Window]") << kind << " " << k; }
     }
   }
 }

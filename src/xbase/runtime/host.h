@@ -47,6 +47,9 @@ struct HeadlessOptions {
   std::string script;   // keys, in the text form of xbase::key::parse
   std::string workDir;  // empty: a fresh temporary directory, removed with the host
   bool printerReady = true;
+  // The file system the run works through; nullptr: the real one. A fault
+  // test gives a FaultEnv over newPosixEnv() here; it must outlive the host.
+  Env* env = nullptr;
 };
 
 class Host {
@@ -76,7 +79,8 @@ class Host {
 
  private:
   Host();
-  void wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler);
+  void wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler,
+            Env* env = nullptr);
   struct Parts;
   std::unique_ptr<Parts> p_;
   Runtime rt_;
