@@ -43,8 +43,9 @@ struct ListWorld {
     host->rt().app = &app;
     Runtime& rt = host->rt();
     const std::string file = (dir / "LIST.DBF").string();
-    std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                                     {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+    std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0},   {"SIZE", 'C', 7, 0},
+                                     {"DATE", 'D', 8, 0},     {"COMMENTS", 'C', 52, 0},
+                                     {"DT", 'C', 5, 0},       {"BBS", 'C', 2, 0},
                                      {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
     auto t = Table::create(rt.env, file, fields);
     if (!t.isOk()) return;
@@ -54,8 +55,8 @@ struct ListWorld {
     for (long i = 0; i < kRecords; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "F%07ld.ZIP", (i * 7919) % kRecords);
-      std::string rec = std::string(" ") + name + "  12345" + "19940315" + comments + "01:23" + "AB" +
-                        "UTILITIES      " + std::string(10, ' ');
+      std::string rec = std::string(" ") + name + "  12345" + "19940315" + comments + "01:23" +
+                        "AB" + "UTILITIES      " + std::string(10, ' ');
       if (!table->appendBlank().isOk() || !table->setRecordBytes(rec).isOk()) return;
     }
     if (!table->close().isOk()) return;
@@ -63,7 +64,8 @@ struct ListWorld {
     rt.areas->use(file);
     WorkArea& wa = rt.areas->current();
     Expr key = rt.eval->compile("FNAME");
-    wa.indexOn("FNAME", [&rt, key] { return rt.eval->eval(key); }, (dir / "LISTFN").string());
+    wa.indexOn(
+        "FNAME", [&rt, key] { return rt.eval->eval(key); }, (dir / "LISTFN").string());
     ok = wa.lastrec() == kRecords && wa.indexCount() == 1;
   }
   ~ListWorld() {
@@ -108,16 +110,24 @@ void browseKeys(benchmark::State& state, const std::string& keys, int n, int key
     tl::editDb(rt, Value::logic(true), {}, {}, {}, Value::logic(true));
   }
   state.SetItemsProcessed(state.iterations() * n * keysPerStep);
-  state.counters["presents"] = benchmark::Counter(
-      static_cast<double>(w.host->headlessBackend()->presents() - startPresents),
-      benchmark::Counter::kAvgIterations);
+  state.counters["presents"] =
+      benchmark::Counter(static_cast<double>(w.host->headlessBackend()->presents() - startPresents),
+                         benchmark::Counter::kAvgIterations);
   state.SetLabel("per key: 1 / items_per_second; 1,000,000 records in FNAME order");
 }
 
-void BM_BrowseDown(benchmark::State& s) { browseKeys(s, "{Down}", 2000, 1); }
-void BM_BrowsePgDn(benchmark::State& s) { browseKeys(s, "{PgDn}", 500, 1); }
-void BM_BrowseCtrlPgDnAndBack(benchmark::State& s) { browseKeys(s, "{Ctrl-PgDn}{Ctrl-PgUp}", 100, 2); }
-void BM_BrowseEnd(benchmark::State& s) { browseKeys(s, "{End}{Home}", 500, 2); }
+void BM_BrowseDown(benchmark::State& s) {
+  browseKeys(s, "{Down}", 2000, 1);
+}
+void BM_BrowsePgDn(benchmark::State& s) {
+  browseKeys(s, "{PgDn}", 500, 1);
+}
+void BM_BrowseCtrlPgDnAndBack(benchmark::State& s) {
+  browseKeys(s, "{Ctrl-PgDn}{Ctrl-PgUp}", 100, 2);
+}
+void BM_BrowseEnd(benchmark::State& s) {
+  browseKeys(s, "{End}{Home}", 500, 2);
+}
 BENCHMARK(BM_BrowseDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowsePgDn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseCtrlPgDnAndBack)->Unit(benchmark::kMillisecond);

@@ -131,6 +131,14 @@ int main(int argc, char** argv) {
   w.setOrder(0);
   w.goTop();
 
+  // The floor: the same walk over the table reading nothing but the records.
+  long walked = 0;
+  double walk = seconds([&] {
+    for (w.goTop(); !w.eof(); w.skip(1)) ++walked;
+  });
+  w.goTop();
+  line("walk of every record (the floor)", walk, -1);
+
   // 1. Locate: Field Contents Match, COMMENTS, "$ contains", a text no record
   // holds; the dialog reads every record and says "No match found...".
   host->feed("{Enter}{Down}{Down}{Down}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}"

@@ -8,12 +8,15 @@
 //            rewrites the table (sqlite3: CREATE TABLE ... AS SELECT);
 //   copy     Copy Records, all records in index order with their memos,
 //            beside copying the table and memo files (the I/O floor; the
-//            aim is within 3x of it).
+//            aim is within 3x of it). The copy puts its files on the disk
+//            (sync) before renaming them into place; the floor does not.
 //
 //   transfer_bench [records]   (default 1000000, or TL_BENCH_RECORDS;
 //                               TL_BENCH_DIR picks the directory)
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,15 +58,27 @@ double sqlite(const fs::path& dir, const std::string& script) {
   return rc == 0 ? s : -1;
 }
 
-double copyFiles(const fs::path& dir, const std::vector<std::string>& names) {
+// Copies the files; with `sync`, puts each copy on the disk as well (what
+// a copy that must survive a crash before it is renamed into place costs).
+double copyFiles(const fs::path& dir, const std::vector<std::string>& names, bool sync = false) {
   return seconds([&] {
     for (const std::string& n : names) {
-      std::ifstream in(dir / n, std::ios::binary);
-      std::ofstream out(dir / ("COPY_" + n), std::ios::binary);
-      std::vector<char> buf(1 << 20);
-      while (in) {
-        in.read(buf.data(), std::streamsize(buf.size()));
-        out.write(buf.data(), in.gcount());
+      const std::string to = (dir / ("COPY_" + n)).string();
+      {
+        std::ifstream in(dir / n, std::ios::binary);
+        std::ofstream out(to, std::ios::binary);
+        std::vector<char> buf(1 << 20);
+        while (in) {
+          in.read(buf.data(), std::streamsize(buf.size()));
+          out.write(buf.data(), in.gcount());
+        }
+      }
+      if (sync) {
+        const int fd = ::open(to.c_str(), O_RDONLY);
+        if (fd >= 0) {
+          ::fsync(fd);
+          ::close(fd);
+        }
       }
     }
   });
@@ -204,18 +219,27 @@ int main(int argc, char** argv) {
   rt.areas->use("LIST.DBF");
   xbase::WorkArea& wa = rt.areas->current();
   wa.indexOn("FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
-  const double floor = copyFiles(dir, {"LIST.DBF", "LIST.DBT"});
+  // The machine may be shared: the best of three runs of each copy.
+  auto best = [](const std::function<double()>& f) {
+    double b = f();
+    for (int i = 0; i < 2; ++i) b = std::min(b, f());
+    return b;
+  };
+  const double floor = best([&] { return copyFiles(dir, {"LIST.DBF", "LIST.DBT"}); });
+  const double synced = best([&] { return copyFiles(dir, {"LIST.DBF", "LIST.DBT"}, true); });
   rt.sets.deleted = true;
   long copied = 0;
-  const double copy = seconds([&] { copied = wa.copyTo("OUT.DBF"); });
+  const double copy = best([&] { return seconds([&] { copied = wa.copyTo("OUT.DBF"); }); });
   const double liteCopy =
       haveSqlite ? sqlite(dir, "CREATE INDEX ix ON list2(fname);\n"
                                "CREATE TABLE out AS SELECT * FROM list2 ORDER BY fname;\n")
                  : -1;
   line("copy all records, index order", copy, liteCopy, "copying the files", floor);
+  std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files (%.3f s)\n", "", copy, copy / synced, synced);
   wa.setOrder(0);
-  const double natural = seconds([&] { wa.copyTo("OUT2.DBF"); });
+  const double natural = best([&] { return seconds([&] { wa.copyTo("OUT2.DBF"); }); });
   line("copy all records, natural order", natural, -1, "copying the files", floor);
+  std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files\n", "", natural, natural / synced);
   if (copied != n) std::printf("  (copied %ld of %ld)\n", copied, n);
   rt.areas->closeAll();
   host.reset();

@@ -63,13 +63,21 @@ bool loadSettings(xbase::Runtime& rt) {
   // opened or read goes to the open-error handler, which offers a retry (N
   // ends the program): taken as no file, the next save would write over the
   // user's colours and extensions with the few settings of this run.
-  return rt.errors.guard([&] {
+  const bool read = rt.errors.guard([&] {
     try {
       xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
     } catch (const xbase::Error& e) {
       if (e.cls == xbase::ErrorClass::Open) throw;
     }
   });
+  if (!read) return false;
+  // The range checks hold on every path that reads the file, whether or
+  // not the colour scheme is set up afterwards (a file that also sets
+  // _TOOLFUNC skips that).
+  xbase::MemVars& vars = *rt.vars;
+  if (vars.find("C_SHADATT")) keepOrDefault(vars, "C_SHADATT", xbase::Type::Num, Value::num(7));
+  if (vars.find("C_SHADPOS")) keepOrDefault(vars, "C_SHADPOS", xbase::Type::Num, Value::num(1));
+  return true;
 }
 
 void saveSettings(xbase::Runtime& rt) {

@@ -157,17 +157,9 @@ Progress progressLine(Runtime& rt, std::string what) {
 }  // namespace
 
 std::string stagingTableName(Runtime& rt) {
-  // A memo file of the name counts as taken too: the cleanup erases the
-  // scratch table's memo file, which must never be one of the user's.
-  auto free = [&rt](const std::string& base) {
-    return !rt.env->exists(base + xbase::kTableExt) && !rt.env->exists(base + xbase::kMemoExt);
-  };
-  if (free("TEMP")) return kStagingTable;
-  for (int i = 1; i < 10000; ++i) {
-    const std::string base = "TEMP" + std::to_string(i);
-    if (free(base)) return base + xbase::kTableExt;
-  }
-  return {};
+  // A scratch name of the program: never offered in a pick list, and removed
+  // by the next start when a stop leaves it behind.
+  return rt.env->tempNameFor(kStagingTable);
 }
 
 // GET_TXTF
@@ -403,6 +395,10 @@ void loadIn(Runtime& rt) {
       infos(rt, "Database " + name + " Already Exists! Try Again.");
       continue;
     }
+    if (const std::string taken = sharedFilesMessage(rt, name); !taken.empty()) {
+      infos(rt, taken);
+      continue;
+    }
     break;
   }
   app.dbfName = name;
@@ -414,8 +410,12 @@ void loadIn(Runtime& rt) {
 
   rt.errors.setLine(10);
   areas.select(kListArea);
-  ScratchTable target(rt, kListArea, name);  // erased again if the load does not finish
-  if (!bldDbf(areas, name, std::string_view(kLoadFieldList))) {
+  // The new table is built under a scratch name and renamed into place only
+  // once complete: a stop halfway leaves no table under the chosen name
+  // that looks whole, only scratch files that the next start removes.
+  xbase::TablePair pair(rt.env, name);
+  ScratchTable target(rt, kListArea, pair.scratchPath());  // erased again if the load does not finish
+  if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList))) {
     target.keep();
     infos(rt, "ERROR CREATING " + name);
     return;
@@ -435,9 +435,16 @@ void loadIn(Runtime& rt) {
   convertStaged(stage, list, codes, progressLine(rt, "of the lines converted"));
 
   staging.drop();
-  target.keep();
   areas.select(kListArea);
-  list.goTop();
+  areas.closeCurrent();
+  if (const xbase::Status st = pair.commitClosed(); !st.isOk()) {
+    waitOff(rt);
+    infos(rt, std::vector<std::string>{"ERROR CREATING " + name, st.toString()});
+    return;
+  }
+  target.keep();
+  areas.use(name);
+  areas.current().goTop();
   setColourVar(rt, "C_NORMCOL");
   scr.clearEos(21, 0);
   setColourVar(rt, "C_POPMENU");

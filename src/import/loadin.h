@@ -36,10 +36,10 @@ void loadIn(xbase::Runtime& rt);
 // error messages) when a listing was picked.
 void loadTextFile(xbase::Runtime& rt);
 
-// The name of the staging table for a load: TEMP.DBF, or, when a file of
-// that name or its memo file TEMP.DBT is there already (the user's), the
-// first TEMPn.DBF free with its memo name, so that no existing file is ever
-// written to or erased.
+// The name of the staging table for a load: a scratch name of the program
+// (see Env::tempNameFor) whose table and memo file do not exist, so that no
+// existing file is ever written to or erased, and a stop halfway leaves
+// nothing a pick list would offer.
 std::string stagingTableName(xbase::Runtime& rt);
 
 // Progress of a long pass: work done and the whole (bytes or records).

@@ -11,6 +11,7 @@
 #include "ui/dialog.h"
 #include "ui/term.h"
 #include "ui/text.h"
+#include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/input/achoice.h"
@@ -48,6 +49,12 @@ std::vector<std::string> tableFiles(Runtime& rt) {
 }
 
 }  // namespace
+
+std::string sharedFilesMessage(Runtime& rt, const std::string& name) {
+  const std::string other = xbase::Table::sameBaseTable(rt.env, name);
+  if (other.empty()) return {};
+  return "Files Of That Name Belong To " + shownFileName(other) + "! Try Again.";
+}
 
 void setQuery(Runtime& rt, const std::string& q) {
   rt.vars->declarePublic("QUERY_EXP") = Value::chr(q);
@@ -216,6 +223,10 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
       infos(rt, "Database " + name + " Already Exists...Try Again!.");
       continue;
     }
+    if (const std::string taken = sharedFilesMessage(rt, name); !taken.empty()) {
+      infos(rt, taken);
+      continue;
+    }
     waitOn(rt, "Creating: " + name);
     rt.errors.setLine(3);
     bldDbf(*rt.areas, name, std::string_view(kMakeFieldList));
@@ -302,8 +313,11 @@ bool dbfDel(Runtime& rt) {
       infos(rt, std::vector<std::string>{"ERROR DELETING " + table, st.toString()});
       continue;
     }
-    for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
-      if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
+    // The memo file and default index go too, unless another table of the
+    // same base name (MYLIST.D beside MYLIST.DBF) may be using them.
+    if (xbase::Table::sameBaseTable(rt.env, table).empty())
+      for (const char* ext : {xbase::kIndexExt, xbase::kMemoExt})
+        if (rt.env->exists(base + ext)) rt.env->remove(rt.env->resolve(base + ext));
     scr.clearRegion(17, 24, 19, 54);
     scr.say(17, 25, shownFileName(base) + " Deleted");
     scr.say(18, 25, "and related files.");

@@ -32,6 +32,11 @@ std::string tableBaseName(const std::string& fileName);
 // "MY.LIST" of MY.LIST.DBF); after a load it is the file name itself.
 std::string tableFileOf(xbase::Runtime& rt, const std::string& dbfName);
 
+// The message that refuses a new table named `name` because another table
+// of the folder has the same base name (MYLIST.D beside MYLIST.DBF): the two
+// would share one memo file and one default index. "" when the name is free.
+std::string sharedFilesMessage(xbase::Runtime& rt, const std::string& name);
+
 // A name typed for a new table is a bare file name of the current
 // directory: no path separators, drive letters, wildcards or control
 // characters, and no leading point (so neither "." nor "..").

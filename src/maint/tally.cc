@@ -92,10 +92,10 @@ Value sumDt(xbase::Runtime& rt) {
         if (esc.stop()) break;
         total += downloadSeconds(dtOf(wa, dt));
       }
-      if (esc.stopped()) {
-        wa.goTop();
-        continue;
-      }
+      // The pass leaves the pointer on the first record, not past the end,
+      // where a grid opened next (the want list's) would start at the bottom.
+      wa.goTop();
+      if (esc.stopped()) continue;
     }
     infos(rt, tallyLines(total, tagged));
   }

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -179,6 +181,9 @@ void startUp(xbase::Runtime& rt, MainState& ms) {
   rt.sets.scoreboard = false;
   rt.sets.typeahead = 50;
   rt.keys->setTypeahead(50);
+  // Scratch files that a stopped run left (a load, a PACK, a settings save
+  // cut short) are the program's own: they go before anything is offered.
+  (void)rt.env->removeScratchFiles("");
 
   step(2);
   if (!rt.env->exists(kSettingsFile))
@@ -238,6 +243,11 @@ void runCommand(xbase::Runtime& rt, int item) {
     // the command is done, so the files on disk are current between commands.
     if (rt.areas) rt.areas->flushAll();
   } catch (xbase::Error& e) {
+    handleUnguarded(rt, e);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out in the middle of a command: its scratch files are gone
+    // with the unwinding, and the handler tells of it as of any error.
+    xbase::Error e(xbase::ErrorClass::Misc, "not enough memory", "MEMORY");
     handleUnguarded(rt, e);
   }
 }

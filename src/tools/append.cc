@@ -229,7 +229,6 @@ void Appender::sayIt() {
 
 void Appender::draw() {
   cls(rt_, 7, 177);
-  const std::string frame = kSingleFrame;
   auto box = [&](int left, int right) {
     const int inner = right - left - 1;
     say(rt_, 0, left, "\xDA" + std::string(static_cast<size_t>(inner), '\xC4') + "\xBF");

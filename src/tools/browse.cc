@@ -1,11 +1,10 @@
 #include "tools/browse.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 #include "tools/locate.h"
 #include "tools/memopad.h"
-#include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/colour.h"
 #include "ui/dialog.h"
@@ -40,11 +39,19 @@ constexpr const char* kNormDefault = "W/B,GR+/R,,,W/N";
 // The memory variable ONE_READ edits for "Go to record #".
 constexpr const char* kGotoVar = "DB_GOREC_";
 
-std::string popCol(Runtime& rt) { return dialog::schemeColour(rt, "C_POPCOL", kPopDefault); }
-std::string popMenu(Runtime& rt) { return dialog::schemeColour(rt, "C_POPMENU", kMenuDefault); }
-std::string normCol(Runtime& rt) { return dialog::schemeColour(rt, "C_NORMCOL", kNormDefault); }
+std::string popCol(Runtime& rt) {
+  return dialog::schemeColour(rt, "C_POPCOL", kPopDefault);
+}
+std::string popMenu(Runtime& rt) {
+  return dialog::schemeColour(rt, "C_POPMENU", kMenuDefault);
+}
+std::string normCol(Runtime& rt) {
+  return dialog::schemeColour(rt, "C_NORMCOL", kNormDefault);
+}
 
-bool tableOpen(Runtime& rt) { return rt.areas && rt.screen && rt.keys && rt.areas->current().used(); }
+bool tableOpen(Runtime& rt) {
+  return rt.areas && rt.screen && rt.keys && rt.areas->current().used();
+}
 
 // The texts of an array value (NIL elements skipped).
 std::vector<std::string> texts(const Value& a) {
@@ -80,7 +87,9 @@ bool readMemo(Runtime& rt, int i, std::string& out) {
 }
 
 // The notice for a memo edit with no record under the pointer.
-void noRecordForMemo(Runtime& rt) { msg(rt, {Value::chr(kNoRecordForMemo)}); }
+void noRecordForMemo(Runtime& rt) {
+  msg(rt, {Value::chr(kNoRecordForMemo)});
+}
 
 // A box of the browse's frame in one colour, written straight into the cells.
 void frameBox(Runtime& rt, int top, int left, int bottom, int right, const std::string& colours) {
@@ -92,9 +101,12 @@ class KeyBindings {
  public:
   explicit KeyBindings(Runtime& rt) : rt_(rt) {}
   ~KeyBindings() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) rt_.keys->setKey(it->first, it->second);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      rt_.keys->setKey(it->first, it->second);
   }
-  void bind(int code, xbase::KeyHandler h) { saved_.emplace_back(code, rt_.keys->setKey(code, std::move(h))); }
+  void bind(int code, xbase::KeyHandler h) {
+    saved_.emplace_back(code, rt_.keys->setKey(code, std::move(h)));
+  }
 
  private:
   Runtime& rt_;
@@ -103,7 +115,9 @@ class KeyBindings {
 
 // CTRLW / KBDESC: a key binding that stuffs one key.
 xbase::KeyHandler stuffing(Runtime& rt, int code) {
-  return [&rt, code](int, const xbase::WaitPlace&) { rt.keys->stuff(std::string(1, static_cast<char>(code))); };
+  return [&rt, code](int, const xbase::WaitPlace&) {
+    rt.keys->stuff(std::string(1, static_cast<char>(code)));
+  };
 }
 
 // Screen image, colour and cursor of the whole screen, put back on every way out.
@@ -130,10 +144,15 @@ RecordForm*& activeForm() {
 
 class RecordForm {
  public:
-  RecordForm(Runtime& rt, bool isAppend, std::vector<std::string> fields, std::vector<std::string> descr,
-             int boxTop, int boxBot)
-      : rt_(rt), wa_(rt.areas->current()), append_(isAppend), fields_(std::move(fields)),
-        descr_(std::move(descr)), top_(boxTop), bot_(boxBot) {
+  RecordForm(Runtime& rt, bool isAppend, std::vector<std::string> fields,
+             std::vector<std::string> descr, int boxTop, int boxBot)
+      : rt_(rt),
+        wa_(rt.areas->current()),
+        append_(isAppend),
+        fields_(std::move(fields)),
+        descr_(std::move(descr)),
+        top_(boxTop),
+        bot_(boxBot) {
     descr_.resize(fields_.size());
     for (size_t i = 0; i < fields_.size(); ++i)
       if (descr_[i].empty()) descr_[i] = fields_[i];
@@ -149,7 +168,8 @@ class RecordForm {
     load();
     rt_.sets.readExit = true;  // Up and Down leave the page at its ends (stays so)
     if (!append_)
-      keys.bind(key::F3, [this](int, const xbase::WaitPlace& p) { doMemEd(rt_, p.proc, p.line, p.var); });
+      keys.bind(key::F3,
+                [this](int, const xbase::WaitPlace& p) { doMemEd(rt_, p.proc, p.line, p.var); });
     RecordForm* outer = activeForm();
     activeForm() = this;
     struct Pop {
@@ -220,8 +240,9 @@ class RecordForm {
     const BoxScheme sch = boxScheme(rt_);
     const std::string edge(75, sch.frame.size() > 1 ? sch.frame[1] : '\xC4');
     say(rt_, top_, 3, edge);
-    const std::string title = append_ ? "[ ADDING RECORD " + std::to_string(wa_.lastrec() + 1) + " ]"
-                                      : "[ EDITING RECORD " + std::to_string(wa_.recno()) + " ]";
+    const std::string title = append_
+                                  ? "[ ADDING RECORD " + std::to_string(wa_.lastrec() + 1) + " ]"
+                                  : "[ EDITING RECORD " + std::to_string(wa_.recno()) + " ]";
     say(rt_, top_, 4, title);
     gets_.clear();
     holdN_.clear();
@@ -263,7 +284,8 @@ class RecordForm {
         in.col = 3 + 15 + 1;
         in.name = fd.name;
         in.bind = xbase::GetBinding::ref(values_[k]);
-        in.picture = fd.type == 'C' ? "@S" + std::to_string(std::max(1, 76 - in.col)) : edGPic(rt_, fd.name);
+        in.picture =
+            fd.type == 'C' ? "@S" + std::to_string(std::max(1, 76 - in.col)) : edGPic(rt_, fd.name);
       }
       gets_.add(rt_, std::move(in));
     }
@@ -296,9 +318,9 @@ class RecordForm {
   bool append_;
   std::vector<std::string> fields_, descr_;
   int top_, bot_;
-  std::vector<Value> values_;      // VALUES
-  std::vector<std::string> holdN_; // HOLD_N: the memo fields of the page
-  std::vector<Value> holdValues_;  // HOLD_MEMO1 ...: the dummy inputs
+  std::vector<Value> values_;       // VALUES
+  std::vector<std::string> holdN_;  // HOLD_N: the memo fields of the page
+  std::vector<Value> holdValues_;   // HOLD_MEMO1 ...: the dummy inputs
   xbase::GetList gets_;
 };
 
@@ -308,7 +330,10 @@ class RecordForm {
 class Browse {
  public:
   Browse(Runtime& rt, bool addOk, std::vector<std::string> fields, std::vector<std::string> descr)
-      : rt_(rt), wa_(rt.areas->current()), addOk_(addOk), fields_(std::move(fields)),
+      : rt_(rt),
+        wa_(rt.areas->current()),
+        addOk_(addOk),
+        fields_(std::move(fields)),
         descr_(std::move(descr)) {}
 
   void run() {
@@ -409,9 +434,9 @@ class Browse {
 
   void showRecordLine(const std::string& pop) {
     const uint32_t rec = wa_.used() ? wa_.recno() : 0;
-    std::string line = "[Record # " +
-                       xbase::transform(Value::num(rec), "9,999,999,999", rt_.sets) + "]" +
-                       (wa_.used() && !wa_.eof() && wa_.deleted() ? "  [Deleted]" : std::string(11, ' '));
+    std::string line =
+        "[Record # " + xbase::transform(Value::num(rec), "9,999,999,999", rt_.sets) + "]" +
+        (wa_.used() && !wa_.eof() && wa_.deleted() ? "  [Deleted]" : std::string(11, ' '));
     putText(rt_, 1, 5, line, colourAttr(pop, 1));
   }
 
@@ -448,10 +473,14 @@ class Browse {
       const int f = wa_.fieldIndex(fields_[i]);
       if (f >= 0 && wa_.field(f).type != 'M') {
         const Value v = wa_.get(f);
-        if (v.isLogic()) val = v.logic() ? "True" : "False";
-        else if (v.isDate()) val = xbase::dtoc(v.day(), rt_.sets);
-        else if (v.isChar()) val = v.str().substr(std::min(v.str().size(), v.str().find_first_not_of(' ')));
-        else val = trimBoth(valueText(v, rt_.sets));
+        if (v.isLogic())
+          val = v.logic() ? "True" : "False";
+        else if (v.isDate())
+          val = xbase::dtoc(v.day(), rt_.sets);
+        else if (v.isChar())
+          val = v.str().substr(std::min(v.str().size(), v.str().find_first_not_of(' ')));
+        else
+          val = trimBoth(valueText(v, rt_.sets));
       }
       (*lines.arr())[i] = Value::chr(head + val);
     }
@@ -535,8 +564,9 @@ class Browse {
 };
 
 // The field picker: the chosen fields in the order they were chosen.
-void pickFields(Runtime& rt, const std::vector<std::string>& names, const std::vector<std::string>& heads,
-                std::vector<std::string>& outNames, std::vector<std::string>& outHeads) {
+void pickFields(Runtime& rt, const std::vector<std::string>& names,
+                const std::vector<std::string>& heads, std::vector<std::string>& outNames,
+                std::vector<std::string>& outHeads) {
   KeyBindings keys(rt);
   keys.bind(key::F10, stuffing(rt, key::Esc));
   const std::string box = makeBox(rt, 5, 27, 18, 52, popCol(rt));
@@ -606,7 +636,8 @@ std::string editDb(Runtime& rt, const Value& addOk, const Value& size, const Val
   }
   plsWait(rt, false);
   if (!(bypassAsk.isLogic() && bypassAsk.logic())) {
-    const int how = menuV(rt, "", {"Browse all fields       ", "Select certain fields to browse    "});
+    const int how =
+        menuV(rt, "", {"Browse all fields       ", "Select certain fields to browse    "});
     if (how == 2) {
       std::vector<std::string> n2, h2;
       pickFields(rt, names, heads, n2, h2);
@@ -621,7 +652,9 @@ std::string editDb(Runtime& rt, const Value& addOk, const Value& size, const Val
   return {};
 }
 
-void browseEdit(Runtime& rt) { editDb(rt, Value::logic(true)); }
+void browseEdit(Runtime& rt) {
+  editDb(rt, Value::logic(true));
+}
 
 bool genEd(Runtime& rt, bool isAppend, std::optional<int> boxTop, std::optional<int> boxBot,
            const std::optional<std::vector<std::string>>& fields,
@@ -724,10 +757,14 @@ void doMemEd(Runtime& rt, const std::string& proc, int line, const std::string& 
 std::string getAKey(int k) {
   switch (k) {
     case key::Up:
-    case key::PgUp: return "BWD";
-    case key::Esc: return "ESC";
-    case key::CtrlW: return "CTW";
-    default: return "FWD";
+    case key::PgUp:
+      return "BWD";
+    case key::Esc:
+      return "ESC";
+    case key::CtrlW:
+      return "CTW";
+    default:
+      return "FWD";
   }
 }
 

@@ -203,9 +203,8 @@ class FileSink : public ReportSink {
   // Moves the finished file into place; false (nothing changed) on failure.
   bool commit() {
     flush();
-    if (!ok_ || !file_->sync().isOk()) return false;
-    file_.reset();
-    return rt_.env->replaceWith(tmp_, target_).isOk();
+    if (!ok_) return false;
+    return rt_.env->commitScratch(std::move(file_), tmp_, target_).isOk();
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tools/lookup.h"
+#include "tools/memopad.h"
 #include "tools/query.h"
 #include "tools/tagging.h"
 #include "ui/box.h"
@@ -504,6 +505,15 @@ void registerLocateFunctions(xbase::Registry& r) {
   r.add("PURGEM", 0, 2, [](xbase::Runtime& rt, Args a) {
     purgem(rt, a.size() > 0 && a[0].logic());
     return Value::logic(true);
+  });
+  r.add("EDITMEMO", 0, 7, [](xbase::Runtime& rt, Args a) {
+    auto num = [&](size_t i) { return a.size() > i && a[i].isNum() ? static_cast<int>(a[i].num()) : -1; };
+    const std::string name = a.size() > 0 && a[0].isText() ? a[0].str() : "MEMO";
+    // Fewer than five arguments: the default box.
+    const bool box = a.size() >= 5;
+    return Value::chr(editMemo(rt, name, box ? num(1) : -1, box ? num(2) : -1, box ? num(3) : -1,
+                               box ? num(4) : -1, a.size() > 5 ? a[5].logic() : true,
+                               std::max(0, num(6))));
   });
   r.add("POPEX", 1, 2, [](xbase::Runtime& rt, Args a) {
     const std::string skel = a[0].isText() ? a[0].str() : "";

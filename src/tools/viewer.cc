@@ -185,6 +185,7 @@ class FileViewer {
   uint64_t stepBack(uint64_t pos, int lines, bool mustReach);
   void writeRow(int k);
   bool fill(Row& row, uint64_t pos);
+  void followShrink();
 
   Runtime& rt_;
   TextLines& text_;
@@ -289,6 +290,18 @@ void FileViewer::scrollDown(int howMany) {
   }
 }
 
+// A file cut shorter while shown no longer holds the kept lines: the window
+// is filled again from where it started, or with the last lines when the
+// file now ends before that.
+void FileViewer::followShrink() {
+  const uint64_t e = text_.end();
+  uint64_t kept = topOff_;
+  for (const Row& r : rows_)
+    if (r.valid) kept = std::max(kept, r.next);
+  if (kept <= e) return;
+  sayAll(topOff_ < e ? topOff_ : stepBack(e, n_, false));
+}
+
 void FileViewer::run(const std::string& shownName) {
   const ScreenState state = saveState(rt_);
   setCursorOn(rt_, false);
@@ -308,6 +321,7 @@ void FileViewer::run(const std::string& shownName) {
     }
     const int k = waitKey(rt_, 0);
     if (k == key::Esc) break;
+    followShrink();
     switch (k) {
       case key::Up:
         scrollUp();

@@ -1,5 +1,7 @@
 #include "ui/box.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -271,10 +273,13 @@ BoxScheme boxScheme(Runtime& rt) {
   BoxScheme s;
   Value frame = memVar(rt, "C_FRAME");
   s.frame = frame.isChar() ? frame.str() : kDefaultFrame;
-  Value att = memVar(rt, "C_SHADATT");
-  if (att.isNum()) s.shadowAttr = static_cast<int>(att.num());
-  Value pos = memVar(rt, "C_SHADPOS");
-  if (pos.isNum()) s.shadowPos = static_cast<int>(pos.num());
+  // Numbers from a settings file that no byte can hold keep the defaults
+  // (and never reach a conversion to int that they would overflow).
+  auto byteOr = [](const Value& v, int def) {
+    return v.isNum() && std::isfinite(v.num()) && v.num() >= 0 && v.num() <= 255 ? static_cast<int>(v.num()) : def;
+  };
+  s.shadowAttr = byteOr(memVar(rt, "C_SHADATT"), s.shadowAttr);
+  s.shadowPos = byteOr(memVar(rt, "C_SHADPOS"), s.shadowPos);
   Value xp = memVar(rt, "C_XPLODE");
   s.explode = xp.isLogic() ? xp.logic() : false;
   return s;

@@ -128,8 +128,9 @@ Result<std::vector<DirEntry>> Env::glob(const std::string& pattern) {
   auto entries = list(d);
   if (!entries.isOk()) return entries.status();
   std::vector<DirEntry> out;
+  // The program's scratch files are never offered (a pick list, ADIR).
   for (DirEntry& e : *entries)
-    if (!e.isDir && wildcardMatch(base, e.name)) out.push_back(std::move(e));
+    if (!e.isDir && !isScratchName(e.name) && wildcardMatch(base, e.name)) out.push_back(std::move(e));
   return out;
 }
 

@@ -81,7 +81,7 @@ class Env {
   // The files (not directories) whose name matches a DOS pattern ("*.dbf",
   // "TMP.?", "*.*") without regard to case, in directory order. A directory
   // part in the pattern is allowed ("data/*.dbf"); the names returned are
-  // the bare names.
+  // the bare names. The program's scratch files (isScratchName) are left out.
   Result<std::vector<DirEntry>> glob(const std::string& pattern);
   // A name for a scratch file beside `path` that does not exist yet:
   // "~TL<n>.TMP", whose memo file "~TL<n>.DBT" does not exist either.

@@ -42,7 +42,8 @@ TEST(BrowseEdit, EditsThroughTheMenuReachTheTable) {
                          opt);
   ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
   EXPECT_NE(run.line(22).find("\\SAMPLE (16 RECORDS)"), std::string::npos) << run.text();
-  EXPECT_EQ(run.line(0).find("[Browse Window]"), std::string::npos) << run.text();  // screen put back
+  EXPECT_EQ(run.line(0).find("[Browse Window]"), std::string::npos)
+      << run.text();  // screen put back
 
   xbase::WorkArea& wa = run.rt().areas->area(1);
   ASSERT_TRUE(wa.used());
@@ -54,13 +55,16 @@ TEST(BrowseEdit, EditsThroughTheMenuReachTheTable) {
   EXPECT_EQ(wa.get("FNAME").str(), "ZZZ.ZIP     ");
   run.rt().areas->closeAll();
 
-  const std::string python = std::getenv("TL_PYTHON") ? std::getenv("TL_PYTHON") : "/usr/bin/python3";
+  const std::string python =
+      std::getenv("TL_PYTHON") ? std::getenv("TL_PYTHON") : "/usr/bin/python3";
   if (std::system((python + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "python3 with dbfread is not installed";
   const std::string out = run.dir() + "/names.txt";
-  const std::string cmd = python + " -c \"import dbfread; t = dbfread.DBF('" + run.dir() +
-                          "/SAMPLE.dbf'); print(len(t), len(t.deleted)); "
-                          "print(sorted(r['FNAME'] for r in t)[0], sorted(r['FNAME'] for r in t)[-1])\" > " + out;
+  const std::string cmd =
+      python + " -c \"import dbfread; t = dbfread.DBF('" + run.dir() +
+      "/SAMPLE.dbf'); print(len(t), len(t.deleted)); "
+      "print(sorted(r['FNAME'] for r in t)[0], sorted(r['FNAME'] for r in t)[-1])\" > " +
+      out;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(readFile(out), "15 1\nAAA.ZIP ZZZ.ZIP\n");
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "tools/lister.h"
 #include "xbase/dbf/dbf_format.h"
 #include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
 #include "xbase/runtime/host.h"
 
 namespace tl {
@@ -94,6 +96,12 @@ TEST(ReportKill, ReportFileIsOldOrWholeAtAnyMoment) {
     const std::string now = dir.read("REPORT.TXT");
     EXPECT_TRUE(now == kOld || now == full) << "killed at " << at << " of a run: " << now.size()
                                             << " bytes";
+    // Anything else left is a scratch file, which the next start removes.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name != "LIST.DBF" && name != "REPORT.TXT")
+        EXPECT_TRUE(xbase::isScratchName(name)) << name;
+    }
   }
 }
 

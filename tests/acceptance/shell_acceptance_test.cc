@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "shell/shell.h"
 #include "support/program.h"
+#include "xbase/memfile.h"
 #include "ui/box.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
@@ -377,6 +378,30 @@ TEST(Settings, HandEditedFileWithImpossibleValuesStartsWithTheDefaults) {
   EXPECT_EQ(varText(run, "C_NORMMENU"), "W/B,N/R,,,W/N");
   EXPECT_EQ(run.rt().vars->find("C_SHADATT")->num(), 7);
   EXPECT_EQ(run.rt().vars->find("C_SHADPOS")->num(), 1);
+}
+
+// A file that also sets _TOOLFUNC skips the colour set-up: the numbers are
+// checked all the same.
+TEST(Settings, ImpossibleShadowNumbersBesideToolFuncAreCheckedToo) {
+  tltest::TempDir dir;
+  {
+    xbase::HeadlessOptions ho;
+    ho.workDir = dir.path();
+    auto host = xbase::Host::headless(ho);
+    xbase::MemVars& v = *host->rt().vars;
+    v.declarePublic("_TOOLFUNC") = Value::chr("PROFESSIONAL VERSION 2.0");
+    v.declarePublic("C_SHADATT") = Value::num(1e300);
+    v.declarePublic("C_SHADPOS") = Value::num(-1e300);
+    xbase::saveMemFile(host->rt(), "COLORS.MEM", "*");
+  }
+  ProgramRun run(kSplash, inDir(dir.path()));
+  ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+  EXPECT_EQ(run.rt().vars->find("C_SHADATT")->num(), 7);
+  EXPECT_EQ(run.rt().vars->find("C_SHADPOS")->num(), 1);
+  run.rt().vars->declarePublic("C_SHADATT") = Value::num(1e300);
+  const tl::BoxScheme s = tl::boxScheme(run.rt());
+  EXPECT_EQ(s.shadowAttr, 7);
+  EXPECT_EQ(s.shadowPos, 1);
 }
 
 }  // namespace

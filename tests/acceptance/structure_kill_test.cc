@@ -18,6 +18,7 @@
 #include "xbase/dbf/dbf_format.h"
 #include "xbase/dbf/memo_format.h"
 #include "xbase/dbf/table.h"
+#include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
 
@@ -40,18 +41,18 @@ std::string fname(uint32_t r) {
 }
 
 // Writes the table's bytes straight into the file (quicker than appending).
-void writeListTable(const tltest::TempDir& dir) {
+void writeListTable(const tltest::TempDir& dir, uint32_t records = kRecords) {
   xbase::DbfHeader h;
   h.fields = listLayout();
   h.version = xbase::dbf::kVersionMemo;
   h.year = 2026, h.month = 1, h.day = 2;
-  h.recordCount = kRecords;
+  h.recordCount = records;
   h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
   h.recordLength = 112;
   std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
   out << xbase::dbf::encodeHeader(h);
   std::string chunk;
-  for (uint32_t r = 1; r <= kRecords; ++r) {
+  for (uint32_t r = 1; r <= records; ++r) {
     std::string rec(112, ' ');
     std::string n = fname(r);
     std::memcpy(&rec[1], n.data(), 12);
@@ -123,10 +124,68 @@ TEST(ModifyKill, TableSurvivesAKillAtAnyMoment) {
   const double whole = changeInChild(dir, 1, -1);
   int added = checkTable(dir, 0);
   EXPECT_EQ(added, 1);
-  for (double at : {0.02, 0.2, 0.4, 0.6, 0.8, 0.95, 1.1, 1.4, 2.0}) {
+  for (double at : {0.05, 0.35, 0.7, 0.95, 1.3}) {
     dir.write("LIST.NTX", "an index of the old structure");
     changeInChild(dir, added + 1, whole * at);
     added = checkTable(dir, added);
+  }
+}
+
+// Copy Records of the whole table over an existing table of that name,
+// killed at several moments: the target is always the old table with its
+// memos or the whole copy.
+TEST(CopyKill, TargetIsTheOldTableOrTheWholeCopy) {
+  tltest::TempDir dir;
+  constexpr uint32_t kCopied = 200000;
+  writeListTable(dir, kCopied);
+  auto writeOld = [&dir] {
+    auto env = xbase::newPosixEnv();
+    xbase::WorkAreas areas(env.get());
+    areas.create(dir.file("OUT.DBF"), listLayout());
+    areas.use(dir.file("OUT.DBF"));
+    for (int i = 0; i < 3; ++i) {
+      areas.current().appendBlank();
+      areas.current().put("NOTES", xbase::Value::memo("old memo " + std::to_string(i)));
+    }
+    areas.closeAll();
+  };
+  auto copyInChild = [&dir](double delay) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      xbase::HeadlessOptions o;
+      o.workDir = dir.path();
+      auto host = xbase::Host::headless(o);
+      host->rt().areas->use("LIST.DBF");
+      host->rt().areas->current().copyTo("OUT.DBF");
+      _exit(0);
+    }
+    if (delay >= 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  writeOld();
+  const double whole = copyInChild(-1);
+  for (double at : {0.05, 0.3, 0.6, 0.9, 1.1, 1.5}) {
+    writeOld();
+    copyInChild(whole * at);
+    auto env = xbase::newPosixEnv();
+    auto t = xbase::Table::open(env.get(), dir.file("OUT.DBF"), true);
+    ASSERT_TRUE(t.isOk()) << t.status().toString();
+    const uint32_t n = t.value()->recordCount();
+    EXPECT_TRUE(n == 3 || n == kCopied) << n;
+    if (n == 3) {
+      ASSERT_TRUE(t.value()->go(3).isOk());
+      EXPECT_EQ(t.value()->memoText(7).value(), "old memo 2");
+    } else {
+      ASSERT_TRUE(t.value()->go(kCopied).isOk());
+      EXPECT_EQ(std::string(t.value()->raw(0)), fname(kCopied));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // A load ended from outside (SIGTERM, SIGHUP, SIGINT) on a real terminal:
 // the program unwinds at the load's next progress step, and neither the
 // scratch table nor a half-written list database is left behind.
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -31,11 +32,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The load builds its tables under scratch names: the staging table first,
+// then, beside it, the new list database. The size of the `nth` (1 or 2)
+// scratch table there is, 0 while there are fewer.
+uintmax_t scratchTableSize(const fs::path& dir, int nth) {
+  std::vector<uintmax_t> sizes;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("~TL", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".TMP")
+      sizes.push_back(e.file_size(ec));
+  }
+  if (int(sizes.size()) < nth) return 0;
+  // The staging table is the larger while the second pass begins.
+  std::sort(sizes.rbegin(), sizes.rend());
+  return sizes[size_t(nth - 1)];
+}
+
 // The program's load in a child on a fresh pseudo-terminal, in `dir`. The
-// parent types the pick and the name, waits until `watched` has grown past
-// `bytes`, then sends `sig`. Returns the child's exit status (128 + signal
-// when it ended of one), or -1 when the file never grew.
-int loadAndSignal(const fs::path& dir, const std::string& watched, uintmax_t bytes, int sig) {
+// parent types the pick and the name, waits until the `watched`-th scratch
+// table has grown past `bytes`, then sends `sig`. Returns the child's exit
+// status (128 + signal when it ended of one), or -1 when it never grew.
+int loadAndSignal(const fs::path& dir, int watched, uintmax_t bytes, int sig) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -2;
   const std::string slaveName = ptsname(master);
@@ -89,8 +107,7 @@ int loadAndSignal(const fs::path& dir, const std::string& watched, uintmax_t byt
       const std::string keys = "\rBIG\r";
       if (write(master, keys.data(), keys.size()) < 0) break;
     }
-    std::error_code ec;
-    if (!sent && fs::exists(dir / watched, ec) && fs::file_size(dir / watched, ec) > bytes) {
+    if (!sent && scratchTableSize(dir, watched) > bytes) {
       sent = true;
       kill(pid, sig);
     }
@@ -117,13 +134,13 @@ TEST(LoadSignal, EndingSignalDuringEitherPassLeavesNoScratchOrHalfTable) {
     }
   }
   struct Case {
-    const char* watched;  // the file whose growth shows the pass is under way
+    int watched;  // the scratch table whose growth shows the pass is under way
     int sig;
   };
   // The staging table grows in the first pass, the list database in the second.
-  const Case cases[] = {{"TEMP.DBF", SIGTERM}, {"BIG.dbf", SIGHUP}, {"BIG.dbf", SIGINT}};
+  const Case cases[] = {{1, SIGTERM}, {2, SIGHUP}, {2, SIGINT}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.watched) + " " + std::to_string(c.sig));
+    SCOPED_TRACE(std::to_string(c.watched) + " " + std::to_string(c.sig));
     const int status = loadAndSignal(dir, c.watched, 4u << 20, c.sig);
     if (status == -1) {
       ADD_FAILURE() << c.watched << " never grew";
@@ -134,6 +151,8 @@ TEST(LoadSignal, EndingSignalDuringEitherPassLeavesNoScratchOrHalfTable) {
     EXPECT_FALSE(fs::exists(dir / "BIG.dbf"));
     EXPECT_FALSE(fs::exists(dir / "BIG.dbt"));
     EXPECT_TRUE(fs::exists(dir / "BIG.TXT"));
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string().rfind("~TL", 0), 0u) << e.path();
   }
   fs::remove_all(dir);
 }

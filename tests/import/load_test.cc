@@ -508,6 +508,24 @@ TEST(Load, AReadFailureIsReportedAndCleanedUp) {
   EXPECT_FALSE(fx.has("TEMP.DBF"));
 }
 
+// MYLIST.D would take MYLIST.DBT and MYLIST.NTX, the files of MYLIST.DBF.
+TEST(Load, ANameWhoseMemoAndIndexBelongToAnotherTableIsRefused) {
+  CommandFixture fx;
+  prepare(fx);
+  fx.write("EDGES.TXT", fixture("EDGES.TXT"));
+  fx.areas().select(kListArea);
+  ASSERT_TRUE(bldDbf(fx.areas(), "MYLIST", std::string_view(kLoadFieldList)));
+  fx.areas().current().appendBlank();
+  fx.areas().current().put("NOTES", Value::memo("the user's notes"));
+  fx.areas().closeAll();
+  const std::string memo = fx.read("MYLIST.DBT");
+  ASSERT_TRUE(load(fx, "EDGES.TXT", "MYLIST.D{Enter}{Esc}"));
+  ASSERT_FALSE(fx.messages.empty());
+  EXPECT_EQ(fx.messages.back().at(0), "Files Of That Name Belong To MYLIST.DBF! Try Again.");
+  EXPECT_FALSE(fx.has("MYLIST.D"));
+  EXPECT_EQ(fx.read("MYLIST.DBT"), memo);
+}
+
 }  // namespace
 }  // namespace tl
 

@@ -377,6 +377,23 @@ TEST(MakeTl, CreatesTheStandardStructureUnderATypedName) {
   makeTl(fx.rt());
 }
 
+// LIST beside the table LIST.DAT would take its memo file and default index.
+TEST(MakeTl, RefusesANameWhoseFilesBelongToAnotherTable) {
+  CommandFixture fx;
+  fx.areas().create("LIST.DAT", {{"FNAME", 'C', 12, 0}, {"NOTES", 'M', 10, 0}});
+  fx.areas().use("LIST.DAT");
+  fx.areas().current().appendBlank();
+  fx.areas().current().put("NOTES", xbase::Value::memo("kept"));
+  fx.areas().closeAll();
+  const std::string memo = fx.read("LIST.DBT");
+  fx.feed("{Enter}LIST{Enter}{Esc}");
+  makeTl(fx.rt());
+  ASSERT_FALSE(fx.messages.empty());
+  EXPECT_EQ(fx.messages.back().at(0), "Files Of That Name Belong To LIST.DAT! Try Again.");
+  EXPECT_FALSE(fx.has("LIST.DBF"));
+  EXPECT_EQ(fx.read("LIST.DBT"), memo);
+}
+
 TEST(ZapAndReindex, EmptyTheTableAndRebuildItsIndexes) {
   CommandFixture fx("{Enter}");
   makeList(fx, "LIST", {"B.ZIP", "A.ZIP"});

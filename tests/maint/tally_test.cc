@@ -54,6 +54,7 @@ TEST(SumDt, ShowsTheTotalOfAllOrOfTaggedRecords) {
     ASSERT_EQ(fx.messages.size(), 1u) << c.keys;
     EXPECT_EQ(fx.messages[0], c.lines) << c.keys;
     EXPECT_TRUE(cursorOn(fx.rt()));
+    EXPECT_EQ(fx.wa().recno(), 1u) << c.keys;
   }
 }
 

@@ -7,6 +7,8 @@
 #include "tools/locate.h"
 #include "tools/query.h"
 #include "xbase/dbf/table.h"
+#include "ui/term.h"
+#include "xbase/memvar.h"
 #include "xbase/screen/headless.h"
 
 namespace tl {
@@ -148,6 +150,29 @@ TEST(AppendIt, SameNamedFieldsOfOtherTypesGoThroughTheConversion) {
   EXPECT_FALSE(fx.rt().sets.exact);
 }
 
+TEST(AppendIt, QueryMatchesAndTaggedRecordsOfTheSource) {
+  struct Case {
+    const char* choice;  // on "Append =>"
+    std::vector<std::string> names;
+  } cases[] = {
+      // Records matching a Query: NAME like *.ARJ*, done, quit.
+      {"{Enter}B{Down}{Enter}{Enter}?{Enter}{Enter}*.ARJ*{Enter}DQ", {"SECOND.A"}},
+      // Tagged Records: the first and the third.
+      {"{Down}{Enter} {Down} {Esc}", {"FIRST.ZI", "THIRD.LZ"}},
+  };
+  for (const Case& c : cases) {
+    CommandFixture fx;
+    makeTables(fx);
+    ensureColourScheme(fx.rt());
+    fx.setVar("QUERY_EXP", Value::chr("(QTY > 1)"));
+    fx.feed(std::string("{Enter}") + c.choice + "{Enter}YESNO{Enter}{Enter}{F10}{Enter}");
+    appendIt(fx.rt());
+    EXPECT_EQ(appended(fx, "NAME"), c.names) << c.choice;
+    // The query in force is the one before the append.
+    EXPECT_EQ(fx.rt().vars->find("QUERY_EXP")->str(), "(QTY > 1)");
+  }
+}
+
 TEST(AppendIt, RefusalsAndMessages) {
   struct Case {
     const char* keys;
@@ -194,16 +219,22 @@ TEST(AppendIt, NoAppendWithoutTheGoAheadOrAfterAStop) {
   }
 }
 
-TEST(AppendIt, PrefixOfTheTargetNameIsAnotherTable) {
-  CommandFixture fx;
-  makeTables(fx);
-  fx.areas().closeAll();
-  ASSERT_EQ(std::rename(fx.path("S.DBF").c_str(), fx.path("T2.DBF").c_str()), 0);
-  ASSERT_EQ(std::rename(fx.path("S.DBT").c_str(), fx.path("T2.DBT").c_str()), 0);
-  fx.areas().use("T.DBF");
-  fx.feed("{Down}{Enter}{Esc}{Enter}YESNO{Enter}{Enter}{F10}{Enter}");
-  appendIt(fx.rt());
-  EXPECT_EQ(fx.areas().current().lastrec(), 4u);
+TEST(AppendIt, SourcesNamedLikeTheTargetOrWithPoints) {
+  // A name that begins with the target's is another table; a name with a
+  // point before its extension is that file, not one cut at the point.
+  for (const char* name : {"T2", "T.LIST"}) {
+    CommandFixture fx;
+    makeTables(fx);
+    fx.areas().closeAll();
+    const std::string to = name;
+    ASSERT_EQ(std::rename(fx.path("S.DBF").c_str(), fx.path(to + ".DBF").c_str()), 0);
+    ASSERT_EQ(std::rename(fx.path("S.DBT").c_str(), fx.path(to + ".DBT").c_str()), 0);
+    fx.areas().use("T.DBF");
+    // The pick list is sorted: T.DBF, then the source.
+    fx.feed("{Down}{Enter}{Esc}{Enter}YESNO{Enter}{Enter}{F10}{Enter}");
+    appendIt(fx.rt());
+    EXPECT_EQ(fx.areas().current().lastrec(), 4u) << name;
+  }
 }
 
 TEST(AppendIt, SourceThatCannotBeOpened) {

@@ -30,7 +30,8 @@ struct Shot {
   std::string operator[](int r) const { return xbase::fromCp437(raw[static_cast<size_t>(r)]); }
   // Columns [col, col + len) of a row.
   std::string at(int r, int col, int len) const {
-    return xbase::fromCp437(raw[static_cast<size_t>(r)].substr(static_cast<size_t>(col), static_cast<size_t>(len)));
+    return xbase::fromCp437(
+        raw[static_cast<size_t>(r)].substr(static_cast<size_t>(col), static_cast<size_t>(len)));
   }
 };
 
@@ -51,14 +52,16 @@ struct BrowseFixture : CommandFixture {
   // F9 comes after a pause, as a person's next key would, so that the grid
   // has its idle pass (the record line) before the picture.
   void feed(std::string keys) {
-    for (size_t at = 0; (at = keys.find("{F9}", at)) != std::string::npos; at += 13) keys.insert(at, "{Pause 1}");
+    for (size_t at = 0; (at = keys.find("{F9}", at)) != std::string::npos; at += 13)
+      keys.insert(at, "{Pause 1}");
     CommandFixture::feed(keys);
   }
 
   // T.DBF: FNAME C12, SIZE C7, COMMENTS C52 and a memo NOTES, with the file
   // names given, one record each (SIZE "1", "2" ...).
   void table(const std::vector<std::string>& names, bool memo = true) {
-    std::vector<xbase::FieldDesc> f = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"COMMENTS", 'C', 52, 0}};
+    std::vector<xbase::FieldDesc> f = {
+        {"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"COMMENTS", 'C', 52, 0}};
     if (memo) f.push_back({"NOTES", 'M', 10, 0});
     areas().create("T", f);
     areas().use("T");
@@ -101,8 +104,8 @@ TEST(Browse, FrameTextsWithAndWithoutEditing) {
     EXPECT_EQ(s.at(1, 5, 23), "[Record #             1");
     EXPECT_EQ(s.at(1, 50, 25), " (F1 for Navigation keys)");
     const std::string help = "(Q)uit     (G)oto    (L)ocate   (V)ertical View ";
-    EXPECT_EQ(s.at(23, 2, 78), help + (edit ? "  (E)dit   (A)dd    (D)elete" : std::string(28, ' ')) +
-                                   " │")
+    EXPECT_EQ(s.at(23, 2, 78),
+              help + (edit ? "  (E)dit   (A)dd    (D)elete" : std::string(28, ' ')) + " │")
         << edit;
     EXPECT_NE(s[6].find("A.ZIP"), std::string::npos);
     EXPECT_FALSE(fx.rt().keys->pending());
@@ -115,15 +118,19 @@ TEST(Browse, QuitQuestions) {
     const char* keys;
     int row, col;
     const char* text;
-  } cases[] = {{"Q", 11, 11, "Quit    "}, {"{Esc}", 11, 11, "Quit    "}, {"q", 11, 11, "Quit    ?"}};
+  } cases[] = {
+      {"Q", 11, 11, "Quit    "}, {"{Esc}", 11, 11, "Quit    "}, {"q", 11, 11, "Quit    ?"}};
   for (const Case& c : cases) {
     BrowseFixture fx;
     fx.table({"A.ZIP"});
     // "NO" first: the browse goes on; then yes ends it.
     fx.browse(std::string(c.keys) + "{F9}{Right}{Enter}{F9}" + c.keys + "{Enter}");
     ASSERT_EQ(fx.shots.size(), 2u) << c.keys;
-    if (std::string(c.keys) == "q") EXPECT_EQ(fx.shots[0].at(11, 11, 9), "Quit    ?");
-    else EXPECT_NE(fx.shots[0][11].find("Quit    "), std::string::npos) << c.keys;
+    if (std::string(c.keys) == "q") {
+      EXPECT_EQ(fx.shots[0].at(11, 11, 9), "Quit    ?");
+    } else {
+      EXPECT_NE(fx.shots[0][11].find("Quit    "), std::string::npos) << c.keys;
+    }
     EXPECT_EQ(fx.shots[1][11].find("Quit"), std::string::npos) << c.keys;
     EXPECT_FALSE(fx.rt().keys->pending()) << c.keys;
   }
@@ -267,7 +274,8 @@ TEST(Browse, InPlaceEditShowsItsHintAwayFromTheCursor) {
 TEST(Browse, AnEditOfTheIndexKeyRereadsTheGrid) {
   BrowseFixture fx;
   fx.table({"A.ZIP", "B.ZIP", "C.ZIP"});
-  fx.wa().indexOn("FNAME", [&] { return fx.wa().get("FNAME"); }, "T");
+  fx.wa().indexOn(
+      "FNAME", [&] { return fx.wa().get("FNAME"); }, "T");
   fx.wa().goTop();
   // A.ZIP becomes Z.ZIP: it moves to the end of the order. An edit of SIZE
   // leaves the rows as they are.
@@ -286,7 +294,8 @@ TEST(Browse, MemoCellEdit) {
   struct Case {
     const char* keys;
     const char* memo;
-  } cases[] = {{"new {F10}", "new  of A.ZIP"}, {"new {Esc}", "memo of A.ZIP"}};  // typing overwrites
+  } cases[] = {{"new {F10}", "new  of A.ZIP"},
+               {"new {Esc}", "memo of A.ZIP"}};  // typing overwrites
   for (const Case& c : cases) {
     BrowseFixture fx;
     fx.table({"A.ZIP"});
@@ -498,18 +507,45 @@ TEST(Browse, DeselectingEveryFieldEndsWithoutAGrid) {
 // the browse ends on Q as asked, never a crash or a hang.
 TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
   const std::vector<std::string> keys = {
-      "E{Esc}{Enter}", "e{Esc}{Enter}", "A{Esc}{Enter}", "a{Esc}{Enter}",
-      "D{Right}{Enter}", "d{Esc}", "{Enter}{Esc}", "{Ctrl-End}{Enter}{Esc}{Ctrl-Home}",
-      "G{Esc}", "g{Enter}", "V{Esc}", "v{Enter}", "L{Esc}", "l{Down}{Down}{Enter}", "{F1}x", "q{Right}{Enter}",
-      "{Down}", "{Up}", "{PgDn}", "{PgUp}", "{Ctrl-PgDn}", "{Ctrl-PgUp}",
-      "{End}", "{Home}", "{Ctrl-Left}", "{Ctrl-Right}", "{F10}", "{F3}", "x", "Z",
+      "E{Esc}{Enter}",
+      "e{Esc}{Enter}",
+      "A{Esc}{Enter}",
+      "a{Esc}{Enter}",
+      "D{Right}{Enter}",
+      "d{Esc}",
+      "{Enter}{Esc}",
+      "{Ctrl-End}{Enter}{Esc}{Ctrl-Home}",
+      "G{Esc}",
+      "g{Enter}",
+      "V{Esc}",
+      "v{Enter}",
+      "L{Esc}",
+      "l{Down}{Down}{Enter}",
+      "{F1}x",
+      "q{Right}{Enter}",
+      "{Down}",
+      "{Up}",
+      "{PgDn}",
+      "{PgUp}",
+      "{Ctrl-PgDn}",
+      "{Ctrl-PgUp}",
+      "{End}",
+      "{Home}",
+      "{Ctrl-Left}",
+      "{Ctrl-Right}",
+      "{F10}",
+      "{F3}",
+      "x",
+      "Z",
       // The record form's keys: the memo pad from a memo line, paging, saving.
-      "E{Down}{Down}{Down}{F3}{Esc}{Esc}{Esc}{Enter}", "E{PgDn}{PgUp}{Up}{F10}{Enter}",
+      "E{Down}{Down}{Down}{F3}{Esc}{Esc}{Esc}{Enter}",
+      "E{PgDn}{PgUp}{Up}{F10}{Enter}",
   };
   enum Kind { Empty, One, AllDeleted, DamagedMemo };
   for (Kind kind : {Empty, One, AllDeleted, DamagedMemo}) {
     BrowseFixture fx;
-    fx.table(kind == Empty ? std::vector<std::string>{} : std::vector<std::string>{"A.ZIP", "B.ZIP"});
+    fx.table(kind == Empty ? std::vector<std::string>{}
+                           : std::vector<std::string>{"A.ZIP", "B.ZIP"});
     if (kind == One) {
       fx.wa().go(2);
       fx.wa().deleteRecord();
@@ -544,7 +580,9 @@ TEST(Browse, EveryKeyOnAwkwardTablesEndsInASoundScreen) {
         continue;
       }
       EXPECT_EQ(fx.wa().lastrec(), before) << kind << " " << k;
-      if (!fx.shots.empty()) { EXPECT_EQ(fx.shots[0].at(0, 5, 15), "[Browse Window]") << kind << " " << k; }
+      if (!fx.shots.empty()) {
+        EXPECT_EQ(fx.shots[0].at(0, 5, 15), "[Browse Window]") << kind << " " << k;
+      }
     }
   }
 }

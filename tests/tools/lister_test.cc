@@ -425,6 +425,23 @@ TEST(Lister, ListTooLongToStoreIsRefused) {
   EXPECT_FALSE(f.has("PLIST.DBF"));
 }
 
+TEST(Lister, DeleteStoredDefinitions) {
+  CommandFixture f;
+  makeTable(f, 1);
+  const std::string none = screenWhenKeysRunOut(f, "D");
+  EXPECT_NE(none.find("No PLIST.DBF found."), std::string::npos) << none;
+  // Two stored lists; the first is tagged, deleted and packed away.
+  f.feed(pickNameQty() + "SONE{Enter}" + "STWO{Enter}Q");
+  lister(f.rt());
+  f.feed("D {Esc}YYQ");
+  lister(f.rt());
+  f.areas().select(2);
+  f.areas().use("PLIST.DBF");
+  ASSERT_EQ(f.areas().current().lastrec(), 1u);
+  EXPECT_EQ(trimRight(f.areas().current().get("DESC").str()), "TWO");
+  f.areas().closeCurrent();
+}
+
 TEST(Lister, CalledFromAnExpression) {
   CommandFixture f;
   makeTable(f, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/record_fixture.h"
+#include "xbase/expr/evaluator.h"
 
 namespace tl {
 namespace {
@@ -49,6 +50,13 @@ TEST(EditMemo, SavesWithF10AndKeepsTheOldTextOnEsc) {
   editMemo(fx.rt(), "NOTES");
   EXPECT_TRUE(fx.shown("[MEMO PAD]"));
   EXPECT_TRUE(fx.shown("[ F10:SAVE | ESC:EXIT | F5:IMPORT |F6:EXPORT]"));
+}
+
+TEST(EditMemo, IsRegisteredForExpressions) {
+  ToolFixture fx("{Ctrl-Y}typed{F10}{Enter}");
+  fx.makeList(kRecs);
+  fx.rt().eval->eval("EDITMEMO('NOTES', 0, 15, 24, 79, .T.)");
+  EXPECT_EQ(notes(fx), "typed");
 }
 
 TEST(EditMemo, OnThePhantomRecordNothingIsSavedAndTheUserIsTold) {

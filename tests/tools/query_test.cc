@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "tools/tools_fixture.h"
 #include "ui/text.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
+#include "xbase/screen/headless.h"
 #include "xbase/screen/keys.h"
 
 namespace tl {
@@ -97,6 +99,7 @@ TEST(Query, AcceptsOnlyConditionsThatGiveALogicalValue) {
     bool fits;
   } cases[] = {
       {"(QTY>1)", true},
+      {"(WHEN>=CTOD(\"01/01/92\"))", true},  // the older stored form of a date
       {"SFQ_CNTAIN(NAME,\"A;B\")", true},
       {"(_WILDCARD(\"*\",NAME))", true},
       {"(SFQ_LIKE(NAME,\"X\"))", true},
@@ -272,6 +275,24 @@ TEST(Query, DeleteStoredQueriesTagsAndPacks) {
   EXPECT_EQ(trimRight(fx.areas().current().get("DES").str()), "TWO");
 }
 
+TEST(Query, LongAliasesAreComparedCutToTwelve) {
+  CommandFixture fx("Smine{Enter}Q");
+  tltest::makeTable(fx, "LONGTABLENAME1", kRows);
+  const std::string alias = fx.areas().current().alias();
+  ASSERT_GT(alias.size(), 12u);
+  fx.setVar("QUERY_EXP", Value::chr("(QTY>1)"));
+  query(fx.rt());
+  // Stored under the alias cut to the field's twelve characters, and found
+  // again by the same cut when restoring.
+  fx.feed("R{Enter}Q");
+  fx.setVar("QUERY_EXP", Value::chr(""));
+  EXPECT_EQ(query(fx.rt()), "(QTY>1)");
+  fx.areas().select(1);
+  fx.areas().closeCurrent();
+  fx.areas().use("QUERIES.DBF");
+  EXPECT_EQ(trimRight(fx.areas().current().get("DBF").str()), alias.substr(0, 12));
+}
+
 TEST(Query, StoredQueriesOpenInOtherReaders) {
   const std::string python = std::getenv("TL_PYTHON") ? std::getenv("TL_PYTHON") : "/usr/bin/python3";
   if (std::system((python + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
@@ -310,6 +331,48 @@ TEST(Query, MissingStoreAndEditedTexts) {
       bool seen = false;
       for (const std::string& r : s.shots[0]) seen |= r.find(c.shown) != std::string::npos;
       EXPECT_TRUE(seen) << c.keys;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// Random walks over the builder's menus on awkward tables: every walk ends
+// in a return or with the keys run out, never in an error or a crash, and a
+// query it leaves is a condition that evaluates on the table.
+TEST(Query, RandomKeysNeverEndTheProgramNorLeaveABadQuery) {
+  const char* vocab[] = {"B", "A", "C", "Z", "S", "R", "D", "W", "E", "V", "Q", "N", "P", "Y", "T",
+                         "{Enter}", "{Enter}", "{Esc}", "{Down}", "{Down}", "{Up}", "{Right}", "{Left}",
+                         "$", "?", "!", "<", ">", "x", "1", "0", "{Ctrl-Y}", "ab\"c", "'", "[", ";", "*"};
+  enum Kind { Normal, Empty, AllMarked };
+  std::mt19937 g(2026);
+  for (Kind kind : {Normal, Empty, AllMarked}) {
+    for (int walk = 0; walk < 25; ++walk) {
+      std::string keys;
+      for (int i = 0; i < 60; ++i) keys += vocab[g() % (sizeof vocab / sizeof *vocab)];
+      for (int i = 0; i < 12; ++i) keys += "{Esc}Q";
+      CommandFixture fx(keys);
+      tltest::makeTable(fx, "T", kind == Empty ? std::vector<tltest::Row>{} : kRows);
+      if (kind == AllMarked)
+        for (uint32_t r = 1; r <= 3; ++r) {
+          fx.areas().current().go(r);
+          fx.areas().current().deleteRecord();
+        }
+      fx.setVar("QUERY_EXP", Value::chr(""));
+      std::string q;
+      try {
+        q = query(fx.rt());
+      } catch (const xbase::ScriptExhausted&) {
+        q = fx.rt().vars->find("QUERY_EXP")->str();
+      }
+      fx.areas().select(1);
+      fx.areas().current().goTop();
+      if (!q.empty()) EXPECT_TRUE(queryFits(fx.rt(), q)) << q << "\n" << keys;
+      EXPECT_LE(q.size(), kQueryLimit) << keys;
     }
   }
 }

@@ -212,6 +212,31 @@ TEST(Modify, NewTableNameQuestions) {
   EXPECT_NE(screenWhenKeysRunOut(fx).find("Not A Valid File Name...Try Again!"), std::string::npos);
 }
 
+TEST(Modify, WarnsBeforeSavingWhatOtherProgramsMayNotRead) {
+  struct Case {
+    int fields, width;
+    const char* shows;
+  } cases[] = {
+      {129, 1, "This structure has 129 fields and 130 bytes a record."},
+      {5, 900, "This structure has 5 fields and 4501 bytes a record."},
+  };
+  for (const Case& c : cases) {
+    CommandFixture fx;
+    std::vector<FieldDesc> fields;
+    for (int i = 0; i < c.fields; ++i) fields.push_back({"F" + std::to_string(i), 'C', c.width, 0});
+    fx.areas().create("WIDE.DBF", fields);
+    fx.feed(std::string(kOpenT) + kSave);
+    const std::string screen = screenWhenKeysRunOut(fx);
+    EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
+    EXPECT_NE(screen.find("than 128 fields or 4000 bytes a record."), std::string::npos) << screen;
+    // Not saved without a yes: "Save this structure anyway?" no, then quit.
+    const std::string before = fx.read("WIDE.DBF");
+    fx.feed(std::string(kOpenT) + kSave + "{Enter}{Right}{Enter}{Del}{F10}{Down}{Enter}");
+    EXPECT_EQ(modify(fx.rt()), "WIDE.DBF");
+    EXPECT_EQ(fx.read("WIDE.DBF"), before);
+  }
+}
+
 TEST(Modify, NeedsRoomForTheNewTableBesideTheOld) {
   xbase::MemEnv env;
   xbase::WorkAreas areas(&env);

@@ -10,6 +10,7 @@
 
 #include "lists/command_fixture.h"
 #include "xbase/screen/headless.h"
+#include "xbase/screen/keyboard.h"
 
 namespace tl {
 namespace {
@@ -359,6 +360,31 @@ TEST(FileRead, FileThatGrowsOrShrinksWhileShown) {
   EXPECT_EQ(t.lineBefore(1000), 8u);  // past the end: the last line
   g.write("T.TXT", numbered(50));
   EXPECT_EQ(t.end(), numbered(50).size());
+}
+
+TEST(FileRead, WindowFollowsAFileChangedWhileShown) {
+  // F2 grows the file to 40 lines and F3 cuts it to 2 while the window is
+  // up (SET KEY handlers run inside the viewer's key wait).
+  struct Case {
+    const char* keys;
+    int first, last;
+  };
+  const std::vector<Case> cases = {
+      {"{F2}{End}", 26, 40},
+      {"{F2}{PgDn}", 1, 15},  // the window fills its empty rows first
+      {"{F2}{End}{F3}{Home}", 1, 2},
+      {"{F2}{End}{F3}{Up}{Up}", 1, 2},
+      {"{F2}{End}{F3}{PgUp}", 1, 2},
+      {"{F2}{End}{F3}{End}{Down}", 1, 2},
+  };
+  for (const Case& c : cases) {
+    CommandFixture f;
+    f.write("T.TXT", numbered(3));
+    f.rt().keys->setKey(-1, [&](int, const xbase::WaitPlace&) { f.write("T.TXT", numbered(40)); });
+    f.rt().keys->setKey(-2, [&](int, const xbase::WaitPlace&) { f.write("T.TXT", numbered(2)); });
+    view(f, c.keys);
+    EXPECT_EQ(shown(f), lines(c.first, c.last)) << c.keys;
+  }
 }
 
 TEST(FileRead, OffsetsPastFourGigabytes) {

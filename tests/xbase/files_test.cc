@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace xbase {
 namespace {
 
@@ -159,6 +161,32 @@ TEST(PosixEnvTest, ResolvesNamesWithoutRegardToCase) {
   EXPECT_TRUE(files.file(base + "DATA/sales.DBF"));
   EXPECT_GT(files.diskspace(), 0u);
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace xbase
+
+namespace xbase {
+namespace {
+
+// The program's scratch files: never offered, removed at start-up; files
+// of the user that only look similar stay.
+TEST(ScratchFiles, AreNeverListedAndAreRemovedWhenAsked) {
+  MemEnv env;
+  for (const char* n : {"~TL123.TMP", "~TL123.DBT", "~TL7.NTX", "~TLA.TMP", "~TL1.DBF", "LIST.DBF", "NOTE.TMP"})
+    env.putFile(std::string("/") + n, "x");
+  auto all = env.glob("*.*");
+  ASSERT_TRUE(all.isOk());
+  std::vector<std::string> names;
+  for (const auto& e : *all) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LIST.DBF", "NOTE.TMP", "~TL1.DBF", "~TLA.TMP"}));
+  ASSERT_TRUE(env.removeScratchFiles("").isOk());
+  EXPECT_FALSE(env.hasFile("/~TL123.TMP"));
+  EXPECT_FALSE(env.hasFile("/~TL123.DBT"));
+  EXPECT_FALSE(env.hasFile("/~TL7.NTX"));
+  EXPECT_TRUE(env.hasFile("/~TLA.TMP"));
+  EXPECT_TRUE(env.hasFile("/~TL1.DBF"));
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ void WorkArea::pack() {
   // The indexes are marked before the table changes under them: a stop
   // before they are rebuilt leaves them to be rebuilt at the next open.
   raise(table_->pack([this] { return markIndexesChanging(); }), "PACK");
-  rebuildIndexes(true);
+  memoryGuard("PACK", [&] { rebuildIndexes(true); });
   goTop();
 }
 

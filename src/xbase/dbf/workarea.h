@@ -172,6 +172,7 @@ class WorkArea {
   void closeTable();
   // Whether an index just opened agrees with the table (see setIndex).
   bool indexMatches(size_t i);
+  void indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique);
   void rebuildStale();
   Status markIndexesChanging();
   void open(std::unique_ptr<Table> t, const std::string& alias);

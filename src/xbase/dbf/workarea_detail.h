@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "xbase/dbf/table.h"
@@ -38,6 +39,19 @@ std::string baseName(const std::string& path);
 // are open errors with their DOS code; damage and write failures are
 // database errors.
 Error toError(const Status& s, const char* op, const std::string& file);
+
+// Runs f; running out of memory (an index build over more keys than memory
+// holds) becomes the database error "not enough memory", which the handlers
+// show, instead of ending the program. What f wrote goes through scratch
+// files, so the files stay as they were.
+template <class F>
+void memoryGuard(const char* op, F&& f) {
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    throw Error(ErrorClass::Db, "not enough memory", op);
+  }
+}
 
 }  // namespace wa
 }  // namespace xbase

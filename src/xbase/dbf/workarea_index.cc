@@ -61,6 +61,10 @@ void WorkArea::rebuildIndexes(bool recordsMoved) {
 
 
 void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique) {
+  memoryGuard("INDEX", [&] { indexOnGuarded(keyText, key, file, unique); });
+}
+
+void WorkArea::indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique) {
   requireTable("INDEX");
   commit();
   std::string path = resolveNew(file, kIndexExt);
@@ -143,7 +147,7 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
   // from its own key before it is used.
   bool stale = false;
   for (size_t k = 0; k < indexes_.size(); ++k) stale = stale || !indexMatches(k);
-  if (stale) rebuildStale();
+  if (stale) memoryGuard("SET INDEX", [&] { rebuildStale(); });
   goTop();
 }
 
@@ -236,7 +240,7 @@ std::string WorkArea::indexFile(int n) const {
 void WorkArea::reindex() {
   requireTable("REINDEX");
   commit();
-  rebuildIndexes(false);
+  memoryGuard("REINDEX", [&] { rebuildIndexes(false); });
   goTop();
 }
 

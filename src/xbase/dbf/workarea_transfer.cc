@@ -45,8 +45,14 @@ long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::ve
     }
     raise(table_->load(), "COPY");
     raise(out.named(to->appendBlank()), "COPY");
-    rec.assign(1, table_->deleted() ? dbf::kMarked : dbf::kLive);
-    for (int i : src) rec.append(table_->raw(i));
+    if (fields.empty()) {
+      // Every field in its own order: the record as it is stored.
+      rec.assign(table_->recordBytes());
+      rec[0] = table_->deleted() ? dbf::kMarked : dbf::kLive;
+    } else {
+      rec.assign(1, table_->deleted() ? dbf::kMarked : dbf::kLive);
+      for (int i : src) rec.append(table_->raw(i));
+    }
     raise(out.named(to->setRecordBytes(rec)), "COPY");
     for (size_t k = 0; k < src.size(); ++k) {
       if (desc[k].type != 'M') continue;

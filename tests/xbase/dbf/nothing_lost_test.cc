@@ -3,7 +3,14 @@
 // file with a zero next-free block opens, and an index that does not agree
 // with its table (left by a stop halfway, or from another table) is found
 // at open and built again, while a damaged index structure stops a walk.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "dbf_test_util.h"
@@ -274,6 +281,65 @@ TEST_F(NothingLost, BranchPagePointingTwiceAtOneChildIsRefusedAtOpen) {
   auto ix = Index::open(&env, "/LOOP.NTX");
   ASSERT_FALSE(ix.isOk());
   EXPECT_TRUE(ix.status().isCorruption());
+}
+
+// A consistent table of 4,294,967,295 two-byte records (a sparse file of
+// 8.6 GB): its index needs more memory than the process may have. The
+// build fails with the database error, which the handlers show, and leaves
+// the folder as it was.
+TEST(NothingLostMemory, AnIndexTooLargeForMemoryIsAnErrorNotAnEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tl-memory-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  DbfHeader h;
+  h.fields = {{"A", 'C', 1, 0}};
+  h.year = 2024, h.month = 1, h.day = 1;
+  h.recordCount = 0xFFFFFFFFu;
+  h.headerLength = uint16_t(32 + 32 + 1);
+  h.recordLength = 2;
+  {
+    std::ofstream out(dir / "HUGE.DBF", std::ios::binary);
+    std::string head = dbf::encodeHeader(h);
+    head += "  ";  // record 1
+    out.write(head.data(), std::streamsize(head.size()));
+  }
+  const uintmax_t size = 65 + uintmax_t(0xFFFFFFFFu) * 2 + 1;
+  std::error_code ec;
+  fs::resize_file(dir / "HUGE.DBF", size, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 8.6 GB here: " << ec.message();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit lim = {size_t(1) << 30, size_t(1) << 30};
+    setrlimit(RLIMIT_AS, &lim);
+    auto env = newPosixEnv();
+    WorkAreas areas(env.get());
+    areas.setKeyCompiler([&](const std::string& t) { return compileKey(&areas, t); });
+    int code = 1;
+    try {
+      areas.use((dir / "HUGE").string());
+      areas.current().indexOn("A", compileKey(&areas, "A"), (dir / "HUGE").string());
+      code = 2;  // built: no limit took effect
+    } catch (const Error& e) {
+      code = e.description == "not enough memory" && e.cls == ErrorClass::Db ? 0 : 3;
+    } catch (...) {
+      code = 4;
+    }
+    _exit(code);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"HUGE.DBF"});
+  EXPECT_EQ(fs::file_size(dir / "HUGE.DBF"), size);
+  fs::remove_all(dir);
+#endif
 }
 
 }  // namespace
