@@ -66,6 +66,8 @@ struct Host::Parts {
   // Always owned. Declared in the order they are built, so they are taken
   // down in reverse: output (sends a pending print job) first, files last.
   std::unique_ptr<Env> env;
+  std::unique_ptr<Env> realEnv;  // under a fault env
+  FaultEnv* fault = nullptr;
   std::unique_ptr<Files> files;
   std::unique_ptr<WorkAreas> areas;
   std::unique_ptr<MemVars> vars;
@@ -113,7 +115,14 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
   rt_.keys = &keys;
   keys.setTypeahead(rt_.sets.typeahead);
 
-  p.env = newPosixEnv();
+  if (wantFaults_) {
+    p.realEnv = newPosixEnv();
+    auto f = std::make_unique<FaultEnv>(p.realEnv.get());
+    p.fault = f.get();
+    p.env = std::move(f);
+  } else {
+    p.env = newPosixEnv();
+  }
   Env* env = given ? given : p.env.get();
   rt_.env = env;
   p.files = std::make_unique<Files>(env);
@@ -186,6 +195,7 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
   p.keys = std::make_unique<Keyboard>(*p.backend, *p.vclock, p.screen.get());
   p.printer = std::make_unique<TestPrinter>();
   p.printer->setReady(options.printerReady);
+  h->wantFaults_ = options.faultEnv;
   h->wire(*p.screen, *p.keys, *p.vclock, p.printer.get(), options.env);
   if (!options.script.empty()) p.backend->feed(options.script);
   return h;
@@ -197,6 +207,7 @@ HeadlessBackend* Host::headlessBackend() const {
 VirtualClock* Host::virtualClock() const {
   return p_->vclock.get();
 }
+FaultEnv* Host::faultEnv() const { return p_->fault; }
 TestPrinter* Host::printer() const {
   return p_->printer.get();
 }
