@@ -16,6 +16,7 @@
 #include "tools/query.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
 #include "xbase/runtime.h"
@@ -87,7 +88,7 @@ MenuCommand gTable[] = {
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
      kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
-     kDbf, nullptr, "VIEWPORT", nullptr},
+     kDbf, nullptr, "VIEWPORT", verticalEdit},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
      kDbf, nullptr, "DUPCK", removeDuplicates},
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
