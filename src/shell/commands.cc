@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/notices.h"
+#include "import/auxedit.h"
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
@@ -110,10 +111,10 @@ MenuCommand gTable[] = {
      kNone, nullptr, nullptr, setBaudRate},
     {25, " BBS Names Database ", "B", 2,
      "Record BBS names for use in locating program file sources",  //
-     kNone, nullptr, nullptr, nullptr},
+     kNone, nullptr, nullptr, bbsNamesDatabase},
     {26, " Category Database ", "C", 2,
      "Record list of file categories for classifying your files",  //
-     kNone, nullptr, nullptr, nullptr},
+     kNone, nullptr, nullptr, categoryDatabase},
     {27, " Extension Includer ", "E", 2, "Create and store file type extensions read during loads",
      kNone, nullptr, nullptr, extIncluder},
     {28, " Exit Tollery ", "x", 3, "Exit Tollery and return to the DOS prompt",  //
