@@ -409,3 +409,41 @@ TEST(ViewPort, F10IsBoundAgainAsBefore) {
 
 }  // namespace
 }  // namespace tl
+
+namespace tl {
+namespace {
+
+// Every menu entry, left with Esc, on an empty table, a table of one record,
+// a table of 23 fields and a table with no memo: the view port stays up and
+// quits normally.
+TEST(ViewPort, EveryEntryEndsInASoundScreen) {
+  const std::string letters = "NPSKTHVBFEAMDO";
+  for (int table = 0; table < 4; ++table) {
+    for (char l : letters) {
+      ViewFixture fx;
+      if (table == 0) fx.table({});
+      if (table == 1) fx.table({"ONE"});
+      if (table >= 2) {
+        std::vector<xbase::FieldDesc> f;
+        const int n = table == 2 ? 23 : 3;
+        for (int i = 1; i <= n; ++i) f.push_back({"F" + std::to_string(i), 'C', 4, 0});
+        fx.areas().create("W", f);
+        fx.areas().use("W");
+        fx.wa().appendBlank();
+        fx.wa().goTop();
+      }
+      fx.feed(std::string(1, l) + "{Esc}{Esc}{Esc}{Esc}{F9}QY");
+      try {
+        viewPort(fx.rt(), {}, {}, {}, {}, {}, {}, texts({"1 Sum;SUM_DT()"}));
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "table " << table << " entry " << l << ": " << e.what();
+        continue;
+      }
+      ASSERT_FALSE(fx.shots.empty()) << table << l;
+      EXPECT_NE(fx.shots.back()[0].find("V·I·E·W"), std::string::npos) << table << l;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tl
