@@ -31,7 +31,13 @@
 namespace tl {
 namespace {
 
+// Large enough that a run lasts long enough to be killed halfway; smaller
+// under the sanitizers, which slow every record down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kRecords = 20000;
+#else
 constexpr uint32_t kRecords = 100000;
+#endif
 
 std::string fname(uint32_t r) {
   char b[16];
@@ -92,7 +98,7 @@ void checkList(const tltest::TempDir& dir) {
   xbase::WorkArea& wa = host->rt().areas->current();
   ASSERT_EQ(wa.lastrec(), kRecords);
   wa.setOrder(0);
-  for (uint32_t r : {1u, 2u, 50000u, kRecords}) {
+  for (uint32_t r : {1u, 2u, kRecords / 2, kRecords}) {
     wa.go(r);
     const std::string v = wa.get("FNAME").str();
     const std::string old = fname(kRecords + 1 - r);
@@ -186,9 +192,9 @@ TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
       host->rt().areas->use("LIST.DBF");
       host->rt().areas->current().setIndex({"LIST.NTX"});
       if (reads)
-        host->faultEnv()->failReadsAfter(2'000'000);
+        host->faultEnv()->failReadsAfter(uint64_t(kRecords) * 50);
       else
-        host->faultEnv()->failWritesAfter(600'000);
+        host->faultEnv()->failWritesAfter(uint64_t(kRecords) * 6);
       globRep(host->rt());
       EXPECT_NE(shot.find("The replacement stopped:"), std::string::npos) << shot;
       host->faultEnv()->clear();
