@@ -35,6 +35,7 @@
 #include "lists/database.h"
 #include "lists/layouts.h"
 #include "shell/shell.h"
+#include "tools/indexbuilder.h"
 #include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -170,6 +171,12 @@ const Command kCommands[] = {
     // Exports over an existing file of the folder.
     {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
     {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
+    // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
+    {"NewIndex", [](Session& s) {
+       openList(s.rt());
+       s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
+       tl::bldNdx(s.rt());
+     }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
