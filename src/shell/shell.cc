@@ -17,6 +17,7 @@
 #include "app/install.h"
 #include "tools/exprbuilder.h"
 #include "maint/tally.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
 #include "tools/query.h"
@@ -301,6 +302,7 @@ void installShell(xbase::Runtime& rt) {
   registerLocateFunctions(*rt.functions);
   registerTallyFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
+  registerLabelFunctions(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {
