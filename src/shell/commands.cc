@@ -8,12 +8,15 @@
 #include "maint/tally.h"
 #include "maint/wantlist.h"
 #include "maint/markdelete.h"
+#include "maint/duplicates.h"
 #include "tools/append.h"
 #include "tools/browse.h"
 #include "tools/copy.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
 #include "tools/query.h"
+#include "tools/globrep.h"
+#include "tools/indexbuilder.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -81,15 +84,15 @@ MenuCommand gTable[] = {
     {11, " Set Index Order ", "S", 2, "Set the controlling index",  //
      kDbf, nullptr, "TL_ORDER", tlOrder},
     {12, " New Index ", "N", 2, "Create a new index and make active",  //
-     kDbf, nullptr, "BLDNDX", nullptr},
+     kDbf, nullptr, "BLDNDX", newIndex},
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
-     kDbf, nullptr, "GLOBREP", nullptr},
+     kDbf, nullptr, "GLOBREP", globalUpdate},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
      kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
      kDbf, nullptr, "VIEWPORT", nullptr},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
-     kDbf, nullptr, "DUPCK", nullptr},
+     kDbf, nullptr, "DUPCK", removeDuplicates},
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
      kDbf, nullptr, "QUERY", queryBuilder},
     {18, " Print Lists ", "P", 2, "Print reports to screen, file, or printer and several formats",

@@ -16,6 +16,8 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "tools/indexbuilder.h"
+#include "maint/duplicates.h"
 #include "maint/tally.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
@@ -301,7 +303,9 @@ void installShell(xbase::Runtime& rt) {
   registerExprBuilder(*rt.functions);
   registerLocateFunctions(*rt.functions);
   registerTallyFunctions(*rt.functions);
+  registerDuplicateFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
+  registerIndexBuilder(*rt.functions);
   registerLabelFunctions(*rt.functions);
 }
 

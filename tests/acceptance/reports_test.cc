@@ -8,6 +8,7 @@
 
 #include "support/program.h"
 #include "xbase/dbf/workarea.h"
+#include "xbase/expr/evaluator.h"
 
 namespace {
 
@@ -64,6 +65,32 @@ TEST(UtilitiesMenu, WantListOfTaggedProgramsInIndexOrder) {
   EXPECT_LT(bytes.substr(0, 12), bytes.substr(14, 12));
   // Nothing else was left behind in the folder.
   for (const char* name : {"TMP.DBF", "TMP.DBT", "TMP.NTX"}) EXPECT_FALSE(run.hasFile(name));
+}
+
+// Print Lists on the loaded sample: name, size and date to a text file, in
+// the order of the database's index, a page of 15 records.
+TEST(ReportsMenu, PrintListsWritesTheSampleInIndexOrder) {
+  tltest::ProgramOptions opt;
+  opt.files["SAMPLE.TXT"] = sample();
+  tltest::ProgramRun run(kLoaded + "{Esc}RPP{Enter}{Down}{Enter}{Down}{Enter}{Esc}"
+                                   "OTA40{Enter}{Enter}{Enter}YLIST{Enter}{Enter}Q",
+                         opt);
+  ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
+  ASSERT_TRUE(run.hasFile("LIST.TXT")) << run.text();
+  const std::string bytes = run.fileBytes("LIST.TXT");
+  std::string expected;
+  xbase::WorkArea& wa = run.rt().areas->area(1);
+  for (wa.goTop(); !wa.eof(); wa.skip(1)) {
+    expected += wa.get("FNAME").str() + " " + wa.get("SIZE").str() + " ";
+    // The date as the run time shows it (mm/dd/yy).
+    const auto d = run.rt().eval->eval("DTOC(DATE)").str();
+    expected += d + " \r\n";
+  }
+  const size_t body = bytes.find("--\r\nFNAME");
+  ASSERT_NE(body, std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("FNAME        SIZE    DATE     \r\n"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.substr(bytes.size() - expected.size()), expected) << bytes;
+  EXPECT_EQ(bytes.rfind("\r\n\r\n", 0), 0u);
 }
 
 }  // namespace

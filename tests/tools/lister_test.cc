@@ -272,6 +272,19 @@ TEST(Lister, QueryMatchesUseTheQueryInForce) {
   EXPECT_NE(r.find("\r\nF4 "), std::string::npos) << r;
 }
 
+TEST(Lister, QueryMatchesWithoutAQueryOpenTheBuilder) {
+  CommandFixture f;
+  makeTable(f, 2);
+  const std::string shown = screenWhenKeysRunOut(f, pickNameQty() + "OTQ");
+  EXPECT_NE(shown.find("[Online Query Builder]"), std::string::npos) << shown;
+  // Left without a query: the report takes all records.
+  f.feed(pickNameQty() + "OTQ{Esc}40{Enter}{Enter}{Enter}YALLQ{Enter}{Enter}Q");
+  lister(f.rt());
+  const std::string r = f.read("ALLQ.TXT");
+  EXPECT_NE(r.find("\r\nF1 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF2 "), std::string::npos) << r;
+}
+
 TEST(Lister, EscAtRecordSelectionGivesUpTheOutput) {
   CommandFixture f;
   makeTable(f, 2);

@@ -379,7 +379,7 @@ Status Table::writeRecord() {
     // A new record at the end goes to the write-behind buffer.
     pending_.append(buf_);
     dirty_ = false;
-    if (pending_.size() >= kPendingBytes) return flushPending();
+    if (pending_.size() >= kPendingBytes && !hold_) return flushPending();
     return Status::ok();
   }
   if (recno_ > written_) {
@@ -469,7 +469,7 @@ Status Table::prefetch(std::vector<uint32_t> recnos) {
 // the header counting them: the header never counts a record that is not
 // completely in the file.
 Status Table::flushPending() {
-  if (pending_.empty()) return Status::ok();
+  if (pending_.empty() || hold_) return Status::ok();  // held records wait for endHold()
   const size_t rl = hdr_.recordLength;
   uint32_t n = uint32_t(pending_.size() / rl);
   uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(written_) * rl;
@@ -509,16 +509,54 @@ Status Table::commitRecord() { return writeRecord(); }
 
 Status Table::endHold() {
   if (!hold_) return Status::ok();
-  Status s = flush();
-  hold_ = false;
-  if (s.isOk()) {
-    // Records and memo texts first, then the count that makes them part of
-    // the table.
-    if (memo_) s = memo_->sync();
-    if (s.isOk()) s = file_->sync();
-    if (s.isOk()) s = writeHeader();
+  XB_RETURN_IF_ERROR(writeRecord());
+  if (pending_.empty()) {
+    hold_ = false;
+    return flush();
   }
-  return s;
+  // The memo texts first, at the end of the memo file, where no record of
+  // the table as it stands points.
+  if (memo_) XB_RETURN_IF_ERROR(memo_->sync());
+  // Then the table with the held records, written beside it and renamed
+  // over it: a stop at any instant leaves the table as it was or with all
+  // of them, whichever reader looks (one that counts records or one that
+  // reads up to the end-of-file mark).
+  const size_t rl = hdr_.recordLength;
+  const uint32_t n = uint32_t(pending_.size() / rl);
+  std::string tmp;
+  auto out = env_->createScratch(path_, &tmp);
+  if (!out.isOk()) return out.status();
+  std::unique_ptr<File> f = out.take();
+  auto fail = [&](Status st) {
+    f.reset();
+    (void)env_->remove(tmp);
+    return st.renamed(tmp, path_);
+  };
+  const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(written_) * rl;
+  std::string chunk;
+  for (uint64_t at = 0; at < end;) {
+    chunk.resize(size_t(std::min<uint64_t>(end - at, 1 << 20)));
+    Status st = file_->readExact(at, chunk.data(), chunk.size());
+    if (st.isOk()) st = f->write(at, chunk.data(), chunk.size());
+    if (!st.isOk()) return fail(st);
+    at += chunk.size();
+  }
+  pending_.push_back(dbf::kEndOfFile);
+  Status st = f->write(end, pending_.data(), pending_.size());
+  pending_.pop_back();
+  if (st.isOk()) st = writeFixedHeader(f.get(), written_ + n);
+  if (!st.isOk()) return fail(st);
+  XB_RETURN_IF_ERROR(env_->commitScratch(std::move(f), tmp, path_));
+  auto re = env_->open(path_, OpenMode::ReadWrite);
+  if (!re.isOk()) return re.status();
+  file_ = re.take();
+  pending_.clear();
+  written_ += n;
+  hdr_.recordCount = written_;
+  hold_ = false;
+  headerStale_ = false;
+  dropReadAhead();
+  return Status::ok();
 }
 
 Status Table::sync() {
@@ -539,13 +577,13 @@ Status Table::flush() {
 
 Status Table::close() {
   if (!file_) return Status::ok();
-  // A hold that was not ended (a failure on the way) keeps the old count.
+  // A hold that was not ended (a failure on the way) leaves the table as
+  // it was: the held records go.
   if (hold_) {
     Status s = memo_ ? memo_->flush() : Status::ok();
-    Status f = flushPending();
     file_.reset();
     memo_.reset();
-    return s.isOk() ? f : s;
+    return s;
   }
   Status s = flush();
   file_.reset();

@@ -106,10 +106,12 @@ class Table {
   Status flush();
   // flush(), then asks the system to put table and memo file on the disk.
   Status sync();
-  // While held, the header's record count stays as it was: records appended
-  // meanwhile are written to the file but not counted, so a stop before
-  // endHold() leaves the table as it was before (an APPEND FROM that is
-  // interrupted adds nothing). endHold() writes the count.
+  // While held, appended records stay in memory, and the file as it was: a
+  // stop before endHold() leaves the table as it was before (an APPEND FROM
+  // that is interrupted adds nothing). endHold() writes the table with them
+  // beside the old one and renames it into place, so every reader sees all
+  // of them or none (their memo texts go to the end of the memo file first).
+  // Costs a copy of the table: meant for a bulk append.
   void hold() { hold_ = true; }
   Status endHold();
   // Kept for callers of bulk loads; the write-behind buffer does the work.

@@ -197,8 +197,15 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   for (int i = 0; i < fieldCount(); ++i) map[size_t(i)] = src->fieldIndex(field(i).name);
   long n = 0;
   table_->setBatch(true);
+  commit();
+  // The records appended are counted in the header only at the end: a stop
+  // halfway leaves the table as it was (the open indexes, marked while they
+  // change, are built again at the next open).
+  table_->hold();
   auto done = [&]() {
     table_->setBatch(false);
+    commit();
+    raise(table_->endHold(), "APPEND");
     flush();
   };
   try {
@@ -244,7 +251,9 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
       }
     }
   } catch (...) {
+    // A failure keeps what was appended so far, as before: it is counted.
     table_->setBatch(false);
+    (void)table_->endHold();
     throw;
   }
   done();

@@ -66,6 +66,8 @@ struct Host::Parts {
   // Always owned. Declared in the order they are built, so they are taken
   // down in reverse: output (sends a pending print job) first, files last.
   std::unique_ptr<Env> env;
+  std::unique_ptr<Env> realEnv;  // under a fault env
+  FaultEnv* fault = nullptr;
   std::unique_ptr<Files> files;
   std::unique_ptr<WorkAreas> areas;
   std::unique_ptr<MemVars> vars;
@@ -112,7 +114,14 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
   rt_.keys = &keys;
   keys.setTypeahead(rt_.sets.typeahead);
 
-  p.env = newPosixEnv();
+  if (wantFaults_) {
+    p.realEnv = newPosixEnv();
+    auto f = std::make_unique<FaultEnv>(p.realEnv.get());
+    p.fault = f.get();
+    p.env = std::move(f);
+  } else {
+    p.env = newPosixEnv();
+  }
   rt_.env = p.env.get();
   p.files = std::make_unique<Files>(p.env.get());
   rt_.files = p.files.get();
@@ -184,6 +193,7 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
   p.keys = std::make_unique<Keyboard>(*p.backend, *p.vclock, p.screen.get());
   p.printer = std::make_unique<TestPrinter>();
   p.printer->setReady(options.printerReady);
+  h->wantFaults_ = options.faultEnv;
   h->wire(*p.screen, *p.keys, *p.vclock, p.printer.get());
   if (!options.script.empty()) p.backend->feed(options.script);
   return h;
@@ -195,6 +205,7 @@ HeadlessBackend* Host::headlessBackend() const {
 VirtualClock* Host::virtualClock() const {
   return p_->vclock.get();
 }
+FaultEnv* Host::faultEnv() const { return p_->fault; }
 TestPrinter* Host::printer() const {
   return p_->printer.get();
 }

@@ -21,6 +21,7 @@ class Keyboard;
 class Clock;
 class VirtualClock;
 class HeadlessBackend;
+class FaultEnv;
 
 // A printer double for tests: ready or not as the test says; keeps the jobs.
 class TestPrinter : public PrintSpooler {
@@ -47,6 +48,9 @@ struct HeadlessOptions {
   std::string script;   // keys, in the text form of xbase::key::parse
   std::string workDir;  // empty: a fresh temporary directory, removed with the host
   bool printerReady = true;
+  // The files go through a FaultEnv over the real file system, so a test
+  // can make writes fail or stop the process at a chosen change.
+  bool faultEnv = false;
 };
 
 class Host {
@@ -71,6 +75,8 @@ class Host {
   HeadlessBackend* headlessBackend() const;
   VirtualClock* virtualClock() const;
   TestPrinter* printer() const;
+  // The fault env of a headless host made with faultEnv (else null).
+  FaultEnv* faultEnv() const;
   // Appends keys to the script of a headless host.
   void feed(const std::string& script);
 
@@ -78,6 +84,7 @@ class Host {
   Host();
   void wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler);
   struct Parts;
+  bool wantFaults_ = false;
   std::unique_ptr<Parts> p_;
   Runtime rt_;
   std::string workDir_;
