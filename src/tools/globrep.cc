@@ -106,7 +106,12 @@ void GlobalReplace::run() {
     const std::string& screen;
     int order;
     ~Leave() {
-      if (wa.used()) wa.setOrder(order);
+      // A record whose write failed (a full disk) stays pending; putting the
+      // order back would write it again, and that failure is already told.
+      try {
+        if (wa.used()) wa.setOrder(order);
+      } catch (const xbase::Error&) {
+      }
       restScreen(rt, 0, 0, 24, 79, screen);
       restoreState(rt, state);
     }
@@ -362,8 +367,9 @@ void GlobalReplace::replace(const RecordChoice& which) {
     }
     wa_.flush();
   } catch (const xbase::Error& e) {
+    // The records before this one are replaced, the rest as they were; the
+    // table is not moved again here, so the failing write is not repeated.
     plsWait(rt_, false);
-    wa_.setOrder(0);
     msg(rt_, {Value::chr("The replacement stopped:"), Value::chr(e.description)});
     target_ = -1;
     return;

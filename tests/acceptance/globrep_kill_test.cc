@@ -18,16 +18,26 @@
 #include "shell/shell.h"
 #include "support/program.h"
 #include "tools/globrep.h"
+#include "tools/indexbuilder.h"
 #include "xbase/dbf/dbf_format.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
+#include "xbase/screen/screen.h"
 #include "xbase/strings.h"
 
 namespace tl {
 namespace {
 
+// Large enough that a run lasts long enough to be killed halfway; smaller
+// under the sanitizers, which slow every record down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kRecords = 20000;
+#else
 constexpr uint32_t kRecords = 100000;
+#endif
 
 std::string fname(uint32_t r) {
   char b[16];
@@ -88,7 +98,7 @@ void checkList(const tltest::TempDir& dir) {
   xbase::WorkArea& wa = host->rt().areas->current();
   ASSERT_EQ(wa.lastrec(), kRecords);
   wa.setOrder(0);
-  for (uint32_t r : {1u, 2u, 50000u, kRecords}) {
+  for (uint32_t r : {1u, 2u, kRecords / 2, kRecords}) {
     wa.go(r);
     const std::string v = wa.get("FNAME").str();
     const std::string old = fname(kRecords + 1 - r);
@@ -147,6 +157,78 @@ TEST(GlobalReplaceKill, RecordsAreOldOrReplacedAndTheIndexIsCurrent) {
     replaceInChild(dir, whole * at);
     checkList(dir);
   }
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// A full disk or a failing read halfway through: a clear message, the
+// table whole with every record old or replaced, the index current after
+// it is opened again; an index build that fails leaves no index behind.
+TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
+  for (const bool reads : {false, true}) {
+    tltest::TempDir dir;
+    writeListTable(dir);
+    {
+      AppState app;
+      openList(dir, "", app);
+    }
+    {
+      xbase::HeadlessOptions o;
+      o.workDir = dir.path();
+      o.faultEnv = true;
+      o.script = "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}y{F9}x{Esc}";
+      auto host = xbase::Host::headless(o);
+      AppState app;
+      host->rt().app = &app;
+      installShell(host->rt());
+      std::string shot;
+      host->rt().keys->setKey(xbase::key::F9, [&](int, const xbase::WaitPlace&) {
+        shot = host->rt().screen->text();
+      });
+      host->rt().areas->use("LIST.DBF");
+      host->rt().areas->current().setIndex({"LIST.NTX"});
+      if (reads)
+        host->faultEnv()->failReadsAfter(uint64_t(kRecords) * 50);
+      else
+        host->faultEnv()->failWritesAfter(uint64_t(kRecords) * 6);
+      globRep(host->rt());
+      EXPECT_NE(shot.find("The replacement stopped:"), std::string::npos) << shot;
+      host->faultEnv()->clear();
+      host->rt().areas->closeAll();
+    }
+    checkList(dir);
+  }
+}
+
+TEST(IndexBuilderFaults, AFullDiskLeavesNoIndexBehind) {
+  tltest::TempDir dir;
+  writeListTable(dir);
+  xbase::HeadlessOptions o;
+  o.workDir = dir.path();
+  o.faultEnv = true;
+  o.script = "{Enter}{Enter}{Esc}{Down}{Enter}ynew{Enter}n{F9}x{Esc}";
+  auto host = xbase::Host::headless(o);
+  AppState app;
+  host->rt().app = &app;
+  installShell(host->rt());
+  std::string shot;
+  host->rt().keys->setKey(xbase::key::F9, [&](int, const xbase::WaitPlace&) {
+    shot = host->rt().screen->text();
+  });
+  host->rt().areas->use("LIST.DBF");
+  host->faultEnv()->failWritesAfter(100'000);
+  EXPECT_EQ(bldNdx(host->rt()), "");
+  host->faultEnv()->clear();
+  EXPECT_NE(shot.find("The index was not built"), std::string::npos) << shot;
+  EXPECT_FALSE(host->rt().env->exists("NEW.NTX"));
+  const auto names = host->rt().env->list(dir.path());
+  ASSERT_TRUE(names.isOk());
+  for (const auto& e : names.value())
+    EXPECT_TRUE(xbase::upper(e.name) == "LIST.DBF") << e.name;
 }
 
 }  // namespace

@@ -140,11 +140,12 @@ TEST(Report, RecordLimitPagesAndFormFeeds) {
     // The printer gets a form feed before every page but the first and one
     // at the end; a file gets two empty lines above every page.
     EXPECT_EQ(feeds, c.printer ? c.pages : 0) << c.what;
-    if (!c.printer) EXPECT_EQ(r.rfind("\r\n\r\n\r\nDecember", 0), std::string::npos) << c.what;
-    if (c.linesPage == 60 && c.records == 113)
+    EXPECT_EQ(r.rfind(c.printer ? "December" : "\r\n\r\nDecember", 0), 0u) << c.what;
+    if (c.linesPage == 60 && c.records == 113) {
       EXPECT_NE(r.find(c.printer ? "F56      \r\n\fDecember" : "F56      \r\n\r\n\r\nDecember"),
                 std::string::npos)
           << c.what;
+    }
   }
 }
 
