@@ -238,9 +238,10 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
 
   Appender out(staging);
   Value line;
+  const ExtensionSet extensions(extList);
   auto onLine = [&](std::string_view l) {
     ++result.lines;
-    if (!acceptLine(l, extList)) return;
+    if (!acceptLine(l, extensions)) return;
     out.appendBlank();
     line.setChr(l);
     out.put(0, line);
