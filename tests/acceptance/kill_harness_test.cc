@@ -34,6 +34,7 @@
 #include "lists/database.h"
 #include "lists/layouts.h"
 #include "shell/shell.h"
+#include "tools/indexbuilder.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
@@ -156,6 +157,12 @@ const Command kCommands[] = {
        openList(s.rt());
        s.feed("P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
        tl::lister(s.rt());
+     }},
+    // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
+    {"NewIndex", [](Session& s) {
+       openList(s.rt());
+       s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
+       tl::bldNdx(s.rt());
      }},
     // NAMES.LBL opened, given the Cheshire size and saved; a new label file.
     {"LabelFileSaved", [](Session& s) { openList(s.rt()); s.feed("O{Enter}DCQYQ"); tl::cLabel(s.rt()); }},
