@@ -29,13 +29,16 @@
 #include "app/app_state.h"
 #include "app/install.h"
 #include "app/settings.h"
+#include "import/auxedit.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
+#include "maint/duplicates.h"
 #include "shell/shell.h"
 #include "tools/indexbuilder.h"
 #include "tools/lister.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memfile.h"
@@ -159,6 +162,19 @@ const Command kCommands[] = {
        openList(s.rt());
        s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
        tl::bldNdx(s.rt());
+     }},
+    // Remove Duplicates of the view port: the marked record packed away.
+    {"RemoveMarkedRecords", [](Session& s) { openList(s.rt()); tl::dumpRecs(s.rt()); }},
+    // Vertical Edit > Hardcopy of the current record to REPORT.TXT, replaced.
+    {"ViewPortHardcopyToTextFile", [](Session& s) {
+       openList(s.rt());
+       s.feed("H{Enter}{Down}{Enter}REPORT.TXT{Enter}YQY");
+       tl::viewPort(s.rt());
+     }},
+    // BBS Names Database: a record added (the index rebuilt first).
+    {"BbsNamesDatabaseAdd", [](Session& s) {
+       s.feed("AMy Board{Enter}Q7YYQY");
+       tl::bbsNamesDatabase(s.rt());
      }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
