@@ -35,6 +35,7 @@
 #include "lists/layouts.h"
 #include "shell/shell.h"
 #include "tools/indexbuilder.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -116,6 +117,9 @@ void makeFixture(const fs::path& dir) {
   s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
   s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
   xbase::saveMemFile(s.rt(), tl::kSettingsFile, "C_*");
+  tl::LabelDef label;
+  label.lines[0] = "FNAME" + std::string(55, ' ');
+  std::ofstream(dir / "NAMES.LBL", std::ios::binary) << tl::encodeLabelFile(label);
 }
 
 void openList(Runtime& rt, bool withIndex = true) {
@@ -160,6 +164,9 @@ const Command kCommands[] = {
        s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
        tl::bldNdx(s.rt());
      }},
+    // NAMES.LBL opened, given the Cheshire size and saved; a new label file.
+    {"LabelFileSaved", [](Session& s) { openList(s.rt()); s.feed("O{Enter}DCQYQ"); tl::cLabel(s.rt()); }},
+    {"LabelFileCreated", [](Session& s) { openList(s.rt()); s.feed("NNEWLBL{Enter}Q"); tl::cLabel(s.rt()); }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
@@ -249,6 +256,10 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
   // Nothing the program calls its own is left over.
   for (const auto& f : fs::directory_iterator(dir))
     EXPECT_FALSE(xbase::isScratchName(f.path().filename().string())) << dir << " " << f.path();
+  // Label files by their bytes.
+  auto labels = s.rt().env->glob("*.LBL");
+  if (labels.isOk())
+    for (const xbase::DirEntry& e : *labels) out[xbase::upper(e.name)] = readFile(dir / e.name);
   std::string mem = readFile(dir / tl::kSettingsFile);
   out["COLORS.MEM"] = mem;
   return out;
