@@ -29,14 +29,17 @@
 #include "app/app_state.h"
 #include "app/install.h"
 #include "app/settings.h"
+#include "import/auxedit.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
+#include "maint/duplicates.h"
 #include "shell/shell.h"
 #include "tools/indexbuilder.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memfile.h"
@@ -163,6 +166,19 @@ const Command kCommands[] = {
        openList(s.rt());
        s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
        tl::bldNdx(s.rt());
+     }},
+    // Remove Duplicates of the view port: the marked record packed away.
+    {"RemoveMarkedRecords", [](Session& s) { openList(s.rt()); tl::dumpRecs(s.rt()); }},
+    // Vertical Edit > Hardcopy of the current record to REPORT.TXT, replaced.
+    {"ViewPortHardcopyToTextFile", [](Session& s) {
+       openList(s.rt());
+       s.feed("H{Enter}{Down}{Enter}REPORT.TXT{Enter}YQY");
+       tl::viewPort(s.rt());
+     }},
+    // BBS Names Database: a record added (the index rebuilt first).
+    {"BbsNamesDatabaseAdd", [](Session& s) {
+       s.feed("AMy Board{Enter}Q7YYQY");
+       tl::bbsNamesDatabase(s.rt());
      }},
     // NAMES.LBL opened, given the Cheshire size and saved; a new label file.
     {"LabelFileSaved", [](Session& s) { openList(s.rt()); s.feed("O{Enter}DCQYQ"); tl::cLabel(s.rt()); }},
