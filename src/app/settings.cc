@@ -60,12 +60,17 @@ bool loadSettings(xbase::Runtime& rt) {
   if (!rt.env->exists(kSettingsFile)) return false;
   // A damaged settings file loads what it holds up to the damage; the
   // colour scheme then fills in whatever is missing. A file that cannot be
-  // read at all counts as no file: the defaults apply.
-  try {
-    xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
-  } catch (const xbase::Error&) {
-    return false;
-  }
+  // opened or read goes to the open-error handler, which offers a retry (N
+  // ends the program): taken as no file, the next save would write over the
+  // user's colours and extensions with the few settings of this run.
+  const bool read = rt.errors.guard([&] {
+    try {
+      xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
+    } catch (const xbase::Error& e) {
+      if (e.cls == xbase::ErrorClass::Open) throw;
+    }
+  });
+  if (!read) return false;
   // The range checks hold on every path that reads the file, whether or
   // not the colour scheme is set up afterwards (a file that also sets
   // _TOOLFUNC skips that).
