@@ -29,13 +29,17 @@
 #include "app/app_state.h"
 #include "app/install.h"
 #include "app/settings.h"
+#include "import/auxedit.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
+#include "maint/duplicates.h"
 #include "shell/shell.h"
 #include "tools/indexbuilder.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memfile.h"
@@ -116,6 +120,9 @@ void makeFixture(const fs::path& dir) {
   s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
   s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
   xbase::saveMemFile(s.rt(), tl::kSettingsFile, "C_*");
+  tl::LabelDef label;
+  label.lines[0] = "FNAME" + std::string(55, ' ');
+  std::ofstream(dir / "NAMES.LBL", std::ios::binary) << tl::encodeLabelFile(label);
 }
 
 void openList(Runtime& rt, bool withIndex = true) {
@@ -160,6 +167,22 @@ const Command kCommands[] = {
        s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
        tl::bldNdx(s.rt());
      }},
+    // Remove Duplicates of the view port: the marked record packed away.
+    {"RemoveMarkedRecords", [](Session& s) { openList(s.rt()); tl::dumpRecs(s.rt()); }},
+    // Vertical Edit > Hardcopy of the current record to REPORT.TXT, replaced.
+    {"ViewPortHardcopyToTextFile", [](Session& s) {
+       openList(s.rt());
+       s.feed("H{Enter}{Down}{Enter}REPORT.TXT{Enter}YQY");
+       tl::viewPort(s.rt());
+     }},
+    // BBS Names Database: a record added (the index rebuilt first).
+    {"BbsNamesDatabaseAdd", [](Session& s) {
+       s.feed("AMy Board{Enter}Q7YYQY");
+       tl::bbsNamesDatabase(s.rt());
+     }},
+    // NAMES.LBL opened, given the Cheshire size and saved; a new label file.
+    {"LabelFileSaved", [](Session& s) { openList(s.rt()); s.feed("O{Enter}DCQYQ"); tl::cLabel(s.rt()); }},
+    {"LabelFileCreated", [](Session& s) { openList(s.rt()); s.feed("NNEWLBL{Enter}Q"); tl::cLabel(s.rt()); }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
@@ -249,6 +272,10 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
   // Nothing the program calls its own is left over.
   for (const auto& f : fs::directory_iterator(dir))
     EXPECT_FALSE(xbase::isScratchName(f.path().filename().string())) << dir << " " << f.path();
+  // Label files by their bytes.
+  auto labels = s.rt().env->glob("*.LBL");
+  if (labels.isOk())
+    for (const xbase::DirEntry& e : *labels) out[xbase::upper(e.name)] = readFile(dir / e.name);
   std::string mem = readFile(dir / tl::kSettingsFile);
   out["COLORS.MEM"] = mem;
   return out;
