@@ -29,6 +29,7 @@
 #include "app/app_state.h"
 #include "app/install.h"
 #include "app/settings.h"
+#include "cli/cli.h"
 #include "import/auxedit.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
@@ -131,6 +132,15 @@ void openList(Runtime& rt, bool withIndex = true) {
   if (withIndex) rt.areas->current().setIndex({"LIST"});
 }
 
+// Runs a subcommand of the command line on the session's run time.
+void commandLine(Session& s, const std::vector<std::string>& args) {
+  s.rt().errors.setHandler({});
+  std::ostringstream out, err;
+  // A whole run must succeed, or the row would test nothing.
+  if (tl::cli::run(s.rt(), args, tl::cli::Streams{out, err, false}) != 0)
+    throw std::runtime_error("tollery " + args[0] + " failed: " + err.str());
+}
+
 // The writing commands, one row each: what the command does to the
 // fixture. Keys, when the command asks, go to the run time's keyboard.
 struct Command {
@@ -161,6 +171,13 @@ const Command kCommands[] = {
        s.feed("P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
        tl::lister(s.rt());
      }},
+    // The command line: a new database from a listing, and an append to
+    // a database with memo texts and its index.
+    {"CommandLineLoad", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "FRESH", "--ext", "ZIP,EXE", "--rate", "2400"}); }},
+    {"CommandLineLoadAppend", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"}); }},
+    // Exports over an existing file of the folder.
+    {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
+    {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
        openList(s.rt());

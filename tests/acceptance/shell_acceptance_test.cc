@@ -292,6 +292,26 @@ TEST(Settings, AnUnreadableSettingsFileAsksForARetryAndIsNeverOverwritten) {
   EXPECT_EQ(dir.read("COLORS.MEM"), held);
 }
 
+// A monochrome scheme chosen because the terminal shows no colour (NO_COLOR,
+// TERM=dumb) is not saved as the user's: a later start on a colour terminal
+// gets colours again.
+TEST(Settings, AMonochromeSchemeOfTheTerminalIsNotSaved) {
+  tltest::TempDir dir;
+  {
+    ProgramOptions o = inDir(dir.path());
+    o.colour = false;
+    ProgramRun run(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}", o);
+    ASSERT_EQ(run.end(), End::Exit) << run.text();
+    EXPECT_EQ(varText(run, "C_NORMCOL"), "w/n,n/w,,,+w/n");  // the run itself is monochrome
+  }
+  const std::string bytes = dir.read("COLORS.MEM");
+  EXPECT_NE(bytes.find(std::string("9600\0", 5)), std::string::npos);
+  EXPECT_EQ(bytes.find("w/n,n/w"), std::string::npos);
+  ProgramRun second(kSplash, inDir(dir.path()));
+  EXPECT_EQ(varText(second, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  EXPECT_EQ(varText(second, "C_RATE"), "9600");
+}
+
 TEST(Dispatch, CommandsWithoutADatabaseRun) {
   // Open Database in an empty directory says there is nothing to open.
   ProgramRun run(std::string(kSplash) + "fo");

@@ -329,5 +329,21 @@ TEST(LabelTool, LabelRunGoesToThePrinter) {
                                           l("BOB", "CY", "CY") + blank + blank + blank + blank + "\r\n");
 }
 
+TEST(LabelTool, TestPatternAndLabelsToAPrinterThatIsAFile) {
+  CommandFixture f;
+  tltest::makeTable(f, "LIST.DBF", threeRows());
+  ensureColourScheme(f.rt());
+  f.setVar("_TOOLPRN", Value::chr("LABELS.TXT"));
+  // Line 1 NAME; the test pattern; all records once, continuous.
+  EXPECT_EQ(clabelScreen(f, "NADDR{Enter}CNAME{Ctrl-W}YPG{Enter}{Enter}{Enter}{Enter}Q"), "");
+  f.rt().out->setPrinter("");
+  const std::string x = std::string(35, 'X') + "\r\n";
+  const auto label = [](const std::string& name) {
+    const std::string blank = std::string(35, ' ') + "\r\n";
+    return name + std::string(35 - name.size(), ' ') + "\r\n" + blank + blank + blank + blank + "\r\n";
+  };
+  EXPECT_EQ(f.read("LABELS.TXT"), x + x + x + x + x + "\r\n" + label("ANN") + label("BOB") + label("CY"));
+}
+
 }  // namespace
 }  // namespace tl
