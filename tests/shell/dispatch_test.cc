@@ -129,6 +129,23 @@ TEST(Dispatch, CommandNotBuiltYetSaysSoAndChangesNothing) {
   EXPECT_FALSE(f.app.isFOpen);
 }
 
+TEST(Dispatch, EveryMenuItemRunsItsCommand) {
+  // Each item with a database open and no keys: whatever it shows first,
+  // never the notice of a command not built yet. 28 is the main loop's own.
+  for (const tl::MenuCommand& c : tl::commandTable()) {
+    if (c.prompt[0] == '-' || c.item == 28) continue;
+    Fixture f;
+    f.openTable(true, 3);
+    f.rt().screen->clear();
+    try {
+      tl::dispatch(f.rt(), c.item);
+    } catch (const xbase::ScriptExhausted&) {
+    }
+    EXPECT_EQ(f.screen().find("this command is not available yet"), std::string::npos)
+        << c.item << c.prompt << "\n" << f.screen();
+  }
+}
+
 // The steps around the tools still to come (tools/command_steps.h), run
 // through the dispatch from a row of the table as the tools will run them.
 TEST(CommandSteps, CopyRunsWithDeletedRecordsHiddenAndPutsTheSwitchBack) {
