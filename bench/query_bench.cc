@@ -220,7 +220,7 @@ bool loaded(const std::string& program) {
   } else {
     write(w.dir + "/load.duck.sql",
           "CREATE TABLE list AS SELECT * FROM read_csv('" + csv +
-              "', delim='|', header=false, quote='', columns={'fname':'VARCHAR','date':'INTEGER',"
+              "', delim='|', header=false, columns={'fname':'VARCHAR','date':'INTEGER',"
               "'comments':'VARCHAR','bbs':'VARCHAR'});\n");
     done = std::system(("cd '" + w.dir + "' && rm -f list.duckdb && duckdb list.duckdb < load.duck.sql > /dev/null").c_str()) == 0;
   }

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   xbase::WorkArea& wa = rt.areas->current();
   {
     std::ofstream tsv(dir / "data.tsv", std::ios::binary);
-    char name[16], size[16], desc[64];
+    char name[32], size[32], desc[80];
     for (long i = 0; i < n; ++i) {
       std::snprintf(name, sizeof name, "F%07ld.ZIP", i);
       std::snprintf(size, sizeof size, "%7ld", (i * 7919) % 9999999);

@@ -14,6 +14,8 @@
 #include "tools/copy.h"
 #include "tools/lister.h"
 #include "tools/query.h"
+#include "tools/globrep.h"
+#include "tools/indexbuilder.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "xbase/dbf/workarea.h"
@@ -81,9 +83,9 @@ MenuCommand gTable[] = {
     {11, " Set Index Order ", "S", 2, "Set the controlling index",  //
      kDbf, nullptr, "TL_ORDER", tlOrder},
     {12, " New Index ", "N", 2, "Create a new index and make active",  //
-     kDbf, nullptr, "BLDNDX", nullptr},
+     kDbf, nullptr, "BLDNDX", newIndex},
     {13, " Global Update ", "G", 2, "Update a selected field in all records with new data",  //
-     kDbf, nullptr, "GLOBREP", nullptr},
+     kDbf, nullptr, "GLOBREP", globalUpdate},
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
      kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //

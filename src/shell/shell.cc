@@ -16,6 +16,7 @@
 #include "app/errorsys.h"
 #include "app/install.h"
 #include "tools/exprbuilder.h"
+#include "tools/indexbuilder.h"
 #include "maint/duplicates.h"
 #include "maint/tally.h"
 #include "tools/lister.h"
@@ -303,6 +304,7 @@ void installShell(xbase::Runtime& rt) {
   registerTallyFunctions(*rt.functions);
   registerDuplicateFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
+  registerIndexBuilder(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {

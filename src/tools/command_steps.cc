@@ -49,10 +49,13 @@ void appendThenReopen(Runtime& rt, ToolProc appendIt) {
 
 void newIndexFirst(Runtime& rt, std::string (*bldNdx)(Runtime&), ToolProc openIndexes) {
   const std::string name = bldNdx(rt);
-  if (name.empty()) return;
-  AppState& app = appState(rt);
-  app.pushIndex(name + xbase::kIndexExt);
-  app.ndxOrder = 1;
+  if (!name.empty()) {
+    AppState& app = appState(rt);
+    app.pushIndex(name + xbase::kIndexExt);
+    app.ndxOrder = 1;
+  }
+  // The builder closes the work area's indexes: the index list is opened
+  // again whatever it returned, so no later edit leaves one of them stale.
   inProc(rt, "TL_OPENEM", [&] { openIndexes(rt); });
 }
 

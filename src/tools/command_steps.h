@@ -22,7 +22,8 @@ void withDeletedHidden(xbase::Runtime& rt, ToolProc copyItOut);
 void appendThenReopen(xbase::Runtime& rt, ToolProc appendIt);
 
 // New Index: the index built (its name without extension, "" when none) goes
-// to the front of the index list and controls; the indexes are reopened.
+// to the front of the index list and controls; the indexes of the list are
+// reopened in every case.
 void newIndexFirst(xbase::Runtime& rt, std::string (*bldNdx)(xbase::Runtime&),
                    ToolProc openIndexes);
 

@@ -19,7 +19,6 @@
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
-#include "xbase/files.h"
 #include "xbase/input/achoice.h"
 #include "xbase/input/menuto.h"
 #include "xbase/memvar.h"
@@ -621,7 +620,6 @@ std::string Lister::run() {
   const std::string screen = saveScreen(rt_, 0, 0, 24, 79);
   const uint32_t record = wa_->recno();
   struct Leave {
-    Lister& l;
     Runtime& rt;
     const ScreenState& state;
     const std::string& screen;
@@ -633,7 +631,7 @@ std::string Lister::run() {
       restScreen(rt, 0, 0, 24, 79, screen);
       restoreState(rt, state);
     }
-  } leave{*this, rt_, state, screen, record};
+  } leave{rt_, state, screen, record};
   const Value port = memVar(rt_, "_TOOLPRN");
   if (!port.isChar()) setPublicVar(rt_, "_TOOLPRN", Value::chr("LPT1"));
   rt_.errors.guard([&] { rt_.out->setPrinter(memVar(rt_, "_TOOLPRN").str()); });

@@ -34,6 +34,7 @@
 #include "lists/database.h"
 #include "lists/layouts.h"
 #include "shell/shell.h"
+#include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memfile.h"
@@ -111,6 +112,7 @@ void makeFixture(const fs::path& dir) {
       << "PKZ204G.EXE  202574 02-01-93 Packer\r\n"
          "LHA213.EXE    77824 03-15-92 Another packer\r\n"
          "ARJ241A.EXE  109857 06-02-93 And one more\r\n";
+  std::ofstream(dir / "REPORT.TXT", std::ios::binary) << "the report of yesterday\r\n";
   s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
   s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
   xbase::saveMemFile(s.rt(), tl::kSettingsFile, "C_*");
@@ -146,6 +148,12 @@ const Command kCommands[] = {
     {"DeleteDatabases", [](Session& s) { s.feed("{Enter}{Down}{Enter}{F10}{Enter}"); tl::dbfDel(s.rt()); }},
     {"CopyToOverATableWithMemos", [](Session& s) { openList(s.rt()); s.areas().current().copyTo("OUT"); }},
     {"AppendFrom", [](Session& s) { openList(s.rt()); s.areas().current().appendFrom("OTHER"); }},
+    // Print Lists: FNAME and SIZE to REPORT.TXT, which it replaces.
+    {"PrintListToTextFile", [](Session& s) {
+       openList(s.rt());
+       s.feed("P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
+       tl::lister(s.rt());
+     }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
@@ -225,6 +233,13 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
     }
     out[xbase::upper(e.name)] = v;
   }
+  // The text files the commands write (reports, want lists): by length and
+  // digest, old or new.
+  if (auto texts = s.rt().env->glob("*.TXT"); texts.isOk())
+    for (const xbase::DirEntry& e : *texts) {
+      const std::string t = readFile(dir / e.name);
+      out[xbase::upper(e.name)] = std::to_string(t.size()) + ":" + std::to_string(std::hash<std::string>{}(t));
+    }
   // Nothing the program calls its own is left over.
   for (const auto& f : fs::directory_iterator(dir))
     EXPECT_FALSE(xbase::isScratchName(f.path().filename().string())) << dir << " " << f.path();

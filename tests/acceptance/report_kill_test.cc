@@ -78,7 +78,9 @@ double reportInChild(const tltest::TempDir& dir, double delay) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (delay < 0) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -99,8 +101,9 @@ TEST(ReportKill, ReportFileIsOldOrWholeAtAnyMoment) {
     // Anything else left is a scratch file, which the next start removes.
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();
-      if (name != "LIST.DBF" && name != "REPORT.TXT")
+      if (name != "LIST.DBF" && name != "REPORT.TXT") {
         EXPECT_TRUE(xbase::isScratchName(name)) << name;
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include "tools/tools_fixture.h"
 #include "xbase/memvar.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
 
 namespace tl {
 namespace {
@@ -64,6 +66,27 @@ TEST(MarkDelete, TheAnswersToTheQuestion) {
     const std::string q = fx.rt().vars->find("QUERY_EXP")->str();
     EXPECT_EQ(q, c.keys == "{Esc}" ? "" : c.keys.rfind(kBuild, 0) == 0 ? "(QTY>0)" : "(QTY>99)") << c.keys;
   }
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+TEST(MarkDelete, TheQuestionBox) {
+  tltest::CommandFixture fx(std::string("B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}0{Enter}DQ") + "{F10}{Right}{Enter}");
+  std::vector<std::string> rows;
+  fx.rt().keys->setKey(xbase::key::F10, [&](int, const xbase::WaitPlace&) {
+    for (int r = 0; r < 25; ++r) rows.push_back(fx.row(r));
+  });
+  tltest::makeTable(fx, "T", {{"A", 5}, {"B", 1}});
+  fx.setVar("QUERY_EXP", xbase::Value::chr(""));
+  markDelete(fx.rt());
+  std::string all;
+  for (const std::string& r : rows) all += r + "\n";
+  for (const char* text : {"DELETE RECORDS", "Delete The Marked Records?", "Delete Now", "Mark Only, Exit", "UNMARK"})
+    EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
 }
 
 }  // namespace

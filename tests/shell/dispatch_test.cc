@@ -184,10 +184,10 @@ TEST(CommandSteps, NewIndexGoesToTheFrontAndControls) {
   EXPECT_EQ(f.app.ndxOrder, 1);
   EXPECT_EQ(opened, 1);
 
-  name = "";  // the builder was left without an index
+  name = "";  // the builder was left without an index: the list is reopened all the same
   f.run(12);
   EXPECT_EQ(f.app.tlAcNdx[0], "BYSIZE.NTX");
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(opened, 2);
 }
 
 TEST(CommandSteps, QueryBuilderResultIsTheQueryInForce) {

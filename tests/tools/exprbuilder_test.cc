@@ -139,3 +139,29 @@ TEST(BuildEx, TestShowsTheValueInThreeSlicesAndMovesOverTheRecords) {
 
 }  // namespace
 }  // namespace tl
+
+namespace tl {
+namespace {
+
+TEST(BuildEx, BoxTitleWorkingLineAndHelp) {
+  tltest::CommandFixture fx("{F10}H{F10}{Enter}Q");
+  std::vector<std::vector<std::string>> shots;
+  fx.rt().keys->setKey(xbase::key::F10, [&](int, const xbase::WaitPlace&) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) rows.push_back(fx.row(r));
+    shots.push_back(rows);
+  });
+  tltest::makeTable(fx, "T", {{"ABCDEF"}});
+  EXPECT_EQ(buildEx(fx.rt(), "Complex Expression for QUERY", "NAME", true), "NAME");
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_NE(shots[0][3].find("E∙X∙P∙R∙E∙S∙S∙I∙O∙N∙ ∙B∙U∙I∙L∙D∙E∙R"), std::string::npos) << shots[0][3];
+  EXPECT_NE(shots[0][21].find("Working on [Complex Expression for QUERY]"), std::string::npos);
+  EXPECT_NE(shots[0][22].find("NAME"), std::string::npos);
+  EXPECT_NE(shots[0][6].find("QUIT         and return current expression"), std::string::npos);
+  EXPECT_NE(shots[0][16].find("DIFFERENT    change to date or numeric"), std::string::npos);
+  EXPECT_NE(shots[1][7].find(" An EXPRESSION here is any combination of:"), std::string::npos);
+  EXPECT_NE(shots[1][18].find(" combines the fields LASTNAME and FIRSTNAME."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tl

@@ -140,11 +140,12 @@ TEST(Report, RecordLimitPagesAndFormFeeds) {
     // The printer gets a form feed before every page but the first and one
     // at the end; a file gets two empty lines above every page.
     EXPECT_EQ(feeds, c.printer ? c.pages : 0) << c.what;
-    if (!c.printer) EXPECT_EQ(r.rfind("\r\n\r\n\r\nDecember", 0), std::string::npos) << c.what;
-    if (c.linesPage == 60 && c.records == 113)
+    EXPECT_EQ(r.rfind(c.printer ? "December" : "\r\n\r\nDecember", 0), 0u) << c.what;
+    if (c.linesPage == 60 && c.records == 113) {
       EXPECT_NE(r.find(c.printer ? "F56      \r\n\fDecember" : "F56      \r\n\r\n\r\nDecember"),
                 std::string::npos)
           << c.what;
+    }
   }
 }
 
@@ -270,6 +271,19 @@ TEST(Lister, QueryMatchesUseTheQueryInForce) {
   EXPECT_EQ(r.find("\r\nF2 "), std::string::npos) << r;
   EXPECT_NE(r.find("\r\nF3 "), std::string::npos) << r;
   EXPECT_NE(r.find("\r\nF4 "), std::string::npos) << r;
+}
+
+TEST(Lister, QueryMatchesWithoutAQueryOpenTheBuilder) {
+  CommandFixture f;
+  makeTable(f, 2);
+  const std::string shown = screenWhenKeysRunOut(f, pickNameQty() + "OTQ");
+  EXPECT_NE(shown.find("[Online Query Builder]"), std::string::npos) << shown;
+  // Left without a query: the report takes all records.
+  f.feed(pickNameQty() + "OTQ{Esc}40{Enter}{Enter}{Enter}YALLQ{Enter}{Enter}Q");
+  lister(f.rt());
+  const std::string r = f.read("ALLQ.TXT");
+  EXPECT_NE(r.find("\r\nF1 "), std::string::npos) << r;
+  EXPECT_NE(r.find("\r\nF2 "), std::string::npos) << r;
 }
 
 TEST(Lister, EscAtRecordSelectionGivesUpTheOutput) {

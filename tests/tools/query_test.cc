@@ -156,6 +156,27 @@ struct Shots {
   std::vector<std::vector<std::string>> shots;
 };
 
+TEST(Query, MainMenuAndTheFieldAndOperatorLists) {
+  CommandFixture fx("{F10}B{F10}{Down}{Enter}{F10}{Enter}{F10}{Esc}{Esc}Q");
+  Shots s(fx);
+  runQuery(fx);
+  ASSERT_EQ(s.shots.size(), 4u);
+  const auto& menu = s.shots[0];
+  EXPECT_NE(menu[3].find("[Online Query Builder]"), std::string::npos);
+  EXPECT_NE(menu[5].find("Build a new Query"), std::string::npos);
+  EXPECT_NE(menu[15].find("Quit"), std::string::npos);
+  EXPECT_NE(menu[17].find("No Query Active"), std::string::npos);
+  const auto& fields = s.shots[1];
+  EXPECT_NE(fields[7].find("[Database Field List]"), std::string::npos);
+  EXPECT_NE(fields[8].find("< Deleted? >"), std::string::npos);
+  EXPECT_NE(fields[21].find("ENTER to select"), std::string::npos);
+  EXPECT_NE(s.shots[2][11].find("Extend field NAME with EXPRESSION BUILDER ?"), std::string::npos);
+  const auto& ops = s.shots[3];
+  EXPECT_NE(ops[7].find("=   (EXACTLY EQUAL TO)"), std::string::npos);
+  EXPECT_NE(ops[16].find("S   (IS SIMILIAR TO)"), std::string::npos);
+  EXPECT_NE(ops[18].find("E   (ENDS WITH)"), std::string::npos);
+}
+
 TEST(Query, CountShowsTheMatches) {
   CommandFixture fx("C{F10}{Enter}Q");
   Shots s(fx);

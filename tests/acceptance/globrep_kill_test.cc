@@ -1,0 +1,235 @@
+// Global Update of an indexed field over a large list table, killed
+// (SIGKILL) at several moments in a child process: every record holds its
+// old value or the replaced one, and the index, opened again, is current
+// (rebuilt when the kill left it stale) and visits every record in order.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "app/app_state.h"
+#include "shell/shell.h"
+#include "support/program.h"
+#include "tools/globrep.h"
+#include "tools/indexbuilder.h"
+#include "xbase/dbf/dbf_format.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+#include "xbase/runtime/host.h"
+#include "xbase/screen/keyboard.h"
+#include "xbase/screen/keys.h"
+#include "xbase/screen/screen.h"
+#include "xbase/strings.h"
+
+namespace tl {
+namespace {
+
+// Large enough that a run lasts long enough to be killed halfway; smaller
+// under the sanitizers, which slow every record down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kRecords = 20000;
+#else
+constexpr uint32_t kRecords = 100000;
+#endif
+
+std::string fname(uint32_t r) {
+  char b[16];
+  std::snprintf(b, sizeof b, "f%07u.zip", r);
+  return b;
+}
+
+void writeListTable(const tltest::TempDir& dir) {
+  xbase::DbfHeader h;
+  h.fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+              {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+              {"CATALOG", 'C', 15, 0}};
+  h.version = 0x03;
+  h.year = 2026, h.month = 1, h.day = 2;
+  h.recordCount = kRecords;
+  h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
+  h.recordLength = 102;
+  std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
+  out << xbase::dbf::encodeHeader(h);
+  std::string chunk;
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    std::string rec(102, ' ');
+    // Descending names, so the index order differs from the record order.
+    std::memcpy(&rec[1], fname(kRecords + 1 - r).data(), 12);
+    std::memcpy(&rec[20], "20260102", 8);
+    chunk += rec;
+    if (chunk.size() > (1 << 20)) {
+      out << chunk;
+      chunk.clear();
+    }
+  }
+  out << chunk << char(0x1A);
+}
+
+// A run time over the folder with the list table and its FNAME index open.
+std::unique_ptr<xbase::Host> openList(const tltest::TempDir& dir, const std::string& keys,
+                                      AppState& app) {
+  xbase::HeadlessOptions o;
+  o.workDir = dir.path();
+  o.script = keys;
+  auto host = xbase::Host::headless(o);
+  host->rt().app = &app;
+  installShell(host->rt());
+  xbase::WorkArea& wa = host->rt().areas->current();
+  host->rt().areas->use("LIST.DBF");
+  if (!host->rt().env->exists("LIST.NTX")) {
+    wa.indexOn("FNAME", [&wa] { return wa.get("FNAME"); }, "LIST.NTX");
+  } else {
+    wa.setIndex({"LIST.NTX"});
+  }
+  return host;
+}
+
+// Every record old or replaced; the index visits all of them in order.
+void checkList(const tltest::TempDir& dir) {
+  AppState app;
+  auto host = openList(dir, "", app);
+  xbase::WorkArea& wa = host->rt().areas->current();
+  ASSERT_EQ(wa.lastrec(), kRecords);
+  wa.setOrder(0);
+  for (uint32_t r : {1u, 2u, kRecords / 2, kRecords}) {
+    wa.go(r);
+    const std::string v = wa.get("FNAME").str();
+    const std::string old = fname(kRecords + 1 - r);
+    EXPECT_TRUE(v == old || v == xbase::upper(old)) << r << ": " << v;
+  }
+  wa.setOrder(1);
+  uint32_t seen = 0;
+  std::string prev;
+  for (wa.goTop(); !wa.eof(); wa.skip(1)) {
+    const std::string v = wa.get("FNAME").str();
+    EXPECT_LE(prev, v) << "out of order at " << seen;
+    prev = v;
+    if (++seen > kRecords) break;
+  }
+  EXPECT_EQ(seen, kRecords);
+}
+
+// FNAME to upper case over all records, in a child killed after `delay`
+// seconds (never when negative). The run's seconds.
+double replaceInChild(const tltest::TempDir& dir, double delay) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    AppState app;
+    auto host = openList(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}yx{Esc}", app);
+    globRep(host->rt());
+    host->rt().areas->closeAll();
+    _exit(0);
+  }
+  if (delay >= 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(GlobalReplaceKill, RecordsAreOldOrReplacedAndTheIndexIsCurrent) {
+  tltest::TempDir dir;
+  writeListTable(dir);
+  {
+    AppState app;
+    openList(dir, "", app);  // builds LIST.NTX
+  }
+  const double whole = replaceInChild(dir, -1);
+  checkList(dir);
+  for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+    writeListTable(dir);
+    std::remove(dir.file("LIST.NTX").c_str());
+    {
+      AppState app;
+      openList(dir, "", app);
+    }
+    replaceInChild(dir, whole * at);
+    checkList(dir);
+  }
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// A full disk or a failing read halfway through: a clear message, the
+// table whole with every record old or replaced, the index current after
+// it is opened again; an index build that fails leaves no index behind.
+TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
+  for (const bool reads : {false, true}) {
+    tltest::TempDir dir;
+    writeListTable(dir);
+    {
+      AppState app;
+      openList(dir, "", app);
+    }
+    {
+      xbase::HeadlessOptions o;
+      o.workDir = dir.path();
+      o.faultEnv = true;
+      o.script = "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}y{F9}x{Esc}";
+      auto host = xbase::Host::headless(o);
+      AppState app;
+      host->rt().app = &app;
+      installShell(host->rt());
+      std::string shot;
+      host->rt().keys->setKey(xbase::key::F9, [&](int, const xbase::WaitPlace&) {
+        shot = host->rt().screen->text();
+      });
+      host->rt().areas->use("LIST.DBF");
+      host->rt().areas->current().setIndex({"LIST.NTX"});
+      if (reads)
+        host->faultEnv()->failReadsAfter(uint64_t(kRecords) * 50);
+      else
+        host->faultEnv()->failWritesAfter(uint64_t(kRecords) * 6);
+      globRep(host->rt());
+      EXPECT_NE(shot.find("The replacement stopped:"), std::string::npos) << shot;
+      host->faultEnv()->clear();
+      host->rt().areas->closeAll();
+    }
+    checkList(dir);
+  }
+}
+
+TEST(IndexBuilderFaults, AFullDiskLeavesNoIndexBehind) {
+  tltest::TempDir dir;
+  writeListTable(dir);
+  xbase::HeadlessOptions o;
+  o.workDir = dir.path();
+  o.faultEnv = true;
+  o.script = "{Enter}{Enter}{Esc}{Down}{Enter}ynew{Enter}n{F9}x{Esc}";
+  auto host = xbase::Host::headless(o);
+  AppState app;
+  host->rt().app = &app;
+  installShell(host->rt());
+  std::string shot;
+  host->rt().keys->setKey(xbase::key::F9, [&](int, const xbase::WaitPlace&) {
+    shot = host->rt().screen->text();
+  });
+  host->rt().areas->use("LIST.DBF");
+  host->faultEnv()->failWritesAfter(100'000);
+  EXPECT_EQ(bldNdx(host->rt()), "");
+  host->faultEnv()->clear();
+  EXPECT_NE(shot.find("The index was not built"), std::string::npos) << shot;
+  EXPECT_FALSE(host->rt().env->exists("NEW.NTX"));
+  const auto names = host->rt().env->list(dir.path());
+  ASSERT_TRUE(names.isOk());
+  for (const auto& e : names.value())
+    EXPECT_TRUE(xbase::upper(e.name) == "LIST.DBF") << e.name;
+}
+
+}  // namespace
+}  // namespace tl
