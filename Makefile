@@ -3,7 +3,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 10
 
-.PHONY: run test deps build build-asan build-fuzz fuzz-smoke bench clean
+.PHONY: run test deps build build-asan build-fuzz fuzz-smoke bench bench-10m clean
 
 deps:
 	@bash scripts/ensure-deps.sh
@@ -40,6 +40,10 @@ test: build build-asan
 
 bench: build
 	@bash scripts/run-benchmarks.sh build
+
+# The table benchmark at 10,000,000 records (several minutes, about 6 GB of disk).
+bench-10m: build
+	@TL_BENCH_ONLY=dbf_bench TL_BENCH_RECORDS=10000000 bash scripts/run-benchmarks.sh build
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -1,15 +1,35 @@
-// Table, index and record-loop timings on a table of the list layout, each
-// beside the same work done by the sqlite3 command-line program on the same
-// data, and the time to copy the table file (the I/O floor).
+// The table engine beside fair peers and the floors, in one run on the same
+// rows of the list layout:
+//   - sqlite3 as its experts run it: the load in one transaction (journal and
+//     sync off), the index made after the load, a 2 GB page cache, mmap and
+//     worker threads for every step; a text load beside a text load (the
+//     same rows as CSV for .import, as fixed-width text for APPEND FROM SDF);
+//   - DuckDB from the npm package @duckdb/node-api (installed by `make bench`),
+//     single-threaded and with all cores, each step timed inside a process
+//     of its own on a database file (after an untimed warm-up run);
+//   - the floors: read() of the table file, a memory copy of the same bytes,
+//     a plain C++ sort of the keys, the records copied in index order from
+//     memory.
+// Every step runs several times, each run timing every engine in turn; the
+// table gives the minimum and the median, and each peer's figure as a ratio
+// to ours (ours / theirs: below 1 we are faster).
 //
-//   dbf_bench [records]      (default 1000000, or TL_BENCH_RECORDS; TL_BENCH_DIR
-//                             picks the directory; --flags are ignored)
+//   dbf_bench [records] [--runs=N]   (default 1000000 and 3; TL_BENCH_RECORDS,
+//                                      TL_BENCH_RUNS, TL_BENCH_DIR picks the
+//                                      directory, TL_BENCH_PEERS the folder
+//                                      with node_modules/@duckdb/node-api)
 //
-// Peak memory is the growth of the resident set during the step (the high
-// water mark is reset before it through /proc/self/clear_refs).
+// Peak memory is the growth of our resident set during the step (the high
+// water mark is reset before it through /proc/self/clear_refs), less the
+// page-cache pages of mapped files; for sqlite3 and DuckDB it is the largest
+// resident set of their process.
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +37,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/expr/tables.h"
+#include "xbase/runtime.h"
+#include "xbase/runtime/host.h"
 
 using namespace xbase;
 namespace fs = std::filesystem;
@@ -40,8 +68,8 @@ struct Rng {
 };
 
 struct Row {
-  std::string fname, size, comments, dt, bbs, catalog, notes;
-  DayNumber date;
+  std::string fname, size, comments, dt, bbs, catalog;
+  int y, m, d;
 };
 
 Row makeRow(Rng& r) {
@@ -56,7 +84,9 @@ Row makeRow(Rng& r) {
   row.fname += exts[r.below(8)];
   row.size = std::to_string(100 + r.below(2000000));
   row.size.insert(0, 7 - row.size.size(), ' ');
-  row.date = dayFromYmd(1988 + r.below(8), 1 + r.below(12), 1 + r.below(28));
+  row.y = 1988 + r.below(8);
+  row.m = 1 + r.below(12);
+  row.d = 1 + r.below(28);
   while (row.comments.size() < 30 + size_t(r.below(22))) {
     if (!row.comments.empty()) row.comments += ' ';
     row.comments += words[r.below(18)];
@@ -67,9 +97,13 @@ Row makeRow(Rng& r) {
   row.dt = dt;
   row.bbs = std::string(1, char('A' + r.below(26))) + char('A' + r.below(26));
   row.catalog = cats[r.below(7)];
-  if (r.below(10) == 0) row.notes = "Downloaded and checked; " + row.comments;
   return row;
 }
+
+// The condition counted by every engine: a word in the description and a
+// date bound.
+constexpr const char* kCountFor = "\"modem\" $ COMMENTS .AND. DATE >= CTOD(\"01/01/92\")";
+constexpr const char* kSqliteWhere = "instr(comments, 'modem') > 0 AND date >= '19920101'";
 
 long rssKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -79,48 +113,88 @@ long rssKb(const char* field) {
   return 0;
 }
 
-struct Measure {
-  double seconds;
-  long peakKb;  // growth of the resident set during the step
+struct Sample {
+  double seconds = -1;
+  long peakKb = 0;
 };
 
-Measure measure(const std::function<void()>& f) {
+// The file pages of the tables' mapped views count in the resident set as
+// well; they belong to the page cache, shared and dropped under pressure, so
+// the peak given is the growth less what the views added (still mapped at
+// the end of the step).
+Sample measure(const std::function<void()>& f) {
   malloc_trim(0);
-  long base = rssKb("VmRSS:");
+  long base = rssKb("VmRSS:"), fileBase = rssKb("RssFile:");
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   auto t0 = std::chrono::steady_clock::now();
   f();
   auto t1 = std::chrono::steady_clock::now();
-  long peak = rssKb("VmHWM:");
-  return {std::chrono::duration<double>(t1 - t0).count(), peak - base};
+  long peak = rssKb("VmHWM:"), mapped = std::max(0L, rssKb("RssFile:") - fileBase);
+  return {std::chrono::duration<double>(t1 - t0).count(), std::max(0L, peak - base - mapped)};
 }
 
-double sqlite(const fs::path& dir, const std::string& script) {
-  fs::path sql = dir / "step.sql";
-  std::ofstream(sql) << script;
-  std::string cmd = "cd '" + dir.string() + "' && sqlite3 bench.sqlite < step.sql > /dev/null";
+// Runs a program with stdin from a file in a directory; the wall time and
+// the child's largest resident set.
+Sample runChild(const fs::path& dir, const std::vector<std::string>& argv, const fs::path& input) {
   auto t0 = std::chrono::steady_clock::now();
-  int rc = std::system(cmd.c_str());
-  auto t1 = std::chrono::steady_clock::now();
-  if (rc != 0) return -1;
-  return std::chrono::duration<double>(t1 - t0).count();
-}
-
-double copyFile(const fs::path& from, const fs::path& to) {
-  auto t0 = std::chrono::steady_clock::now();
-  {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    std::vector<char> buf(1 << 20);
-    while (in) {
-      in.read(buf.data(), std::streamsize(buf.size()));
-      out.write(buf.data(), in.gcount());
-    }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    int out = open("peer.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
   }
+  int status = 0;
+  struct rusage ru {};
+  wait4(pid, &status, 0, &ru);
   auto t1 = std::chrono::steady_clock::now();
-  fs::remove(to);
-  return std::chrono::duration<double>(t1 - t0).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
 }
+
+// The number on the last line a peer printed (its query's result).
+long lastNumber(const std::string& out) {
+  size_t end = out.find_last_not_of("\n");
+  if (end == std::string::npos) return -1;
+  size_t start = out.rfind('\n', end);
+  return std::atol(out.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A step's runs: minimum, median, largest peak.
+struct Runs {
+  std::vector<Sample> s;
+  bool empty() const { return s.empty() || s[0].seconds < 0; }
+  double min() const {
+    double m = 1e300;
+    for (auto& x : s) m = std::min(m, x.seconds);
+    return m;
+  }
+  double median() const {
+    std::vector<double> v;
+    for (auto& x : s) v.push_back(x.seconds);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+  }
+  long peakKb() const {
+    long p = 0;
+    for (auto& x : s) p = std::max(p, x.peakKb);
+    return p;
+  }
+};
 
 std::string csvField(const std::string& s) {
   std::string out = "\"";
@@ -131,162 +205,262 @@ std::string csvField(const std::string& s) {
   return out + "\"";
 }
 
-void line(const char* what, const Measure& ours, double lite, double copy) {
-  std::printf("%-28s %9.3f s %9.3f s", what, ours.seconds, lite);
-  if (copy > 0) std::printf(" %8.2fx copy", ours.seconds / copy);
-  else std::printf("            ");
-  std::printf("  peak +%ld MB\n", ours.peakKb / 1024);
+std::string pad(std::string s, size_t w) {
+  s.resize(std::max(s.size(), w), ' ');
+  return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long n = 1000000;
+  int runs = 3;
   if (const char* e = std::getenv("TL_BENCH_RECORDS")) n = std::atol(e);
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') n = std::atol(argv[i]);
+  if (const char* e = std::getenv("TL_BENCH_RUNS")) runs = std::atoi(e);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::atoi(argv[i] + 7);
+    else if (argv[i][0] != '-') n = std::atol(argv[i]);
+  }
   if (n < 1) n = 1;
+  if (runs < 1) runs = 1;
   const char* d = std::getenv("TL_BENCH_DIR");
-  fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_dbf_bench_" + std::to_string(getpid()));
+  fs::path dir = fs::absolute(d ? fs::path(d) : fs::temp_directory_path() / ("tl_dbf_bench_" + std::to_string(getpid())));
   fs::create_directories(dir);
-  bool haveSqlite = std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+  // TL_BENCH_NO_PEERS=1: our figures and the floors only (quick looks while profiling).
+  const bool noPeers = std::getenv("TL_BENCH_NO_PEERS") != nullptr;
+  const bool haveSqlite = !noPeers && std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+  fs::path peers;
+  if (const char* p = std::getenv("TL_BENCH_PEERS")) peers = fs::absolute(p);
+  const bool haveDuck = !noPeers && !peers.empty() && fs::exists(peers / "node_modules/@duckdb/node-api") &&
+                        fs::exists(peers / "duckdb_steps.mjs") && std::system("node --version > /dev/null 2>&1") == 0;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
-  // The data, and the same data as CSV for sqlite3.
-  std::vector<Row> rows;
-  rows.reserve(size_t(n));
-  Rng rng;
-  for (long i = 0; i < n; ++i) rows.push_back(makeRow(rng));
-  std::vector<std::string> keys;
-  keys.reserve(size_t(n));
-  for (long i = 0; i < n; ++i) keys.push_back(rows[size_t(rng.below(int(n)))].fname);
+  // The rows: as fixed-width text for APPEND FROM SDF, as CSV for the peers.
+  std::vector<std::string> names;
+  names.reserve(size_t(n));
   {
-    std::ofstream csv(dir / "data.csv");
-    for (const Row& r : rows) {
-      int y, m, dd;
-      ymdFromDay(r.date, y, m, dd);
+    Rng rng;
+    std::ofstream sdf(dir / "DATA.TXT", std::ios::binary);
+    std::ofstream csv(dir / "data.csv", std::ios::binary);
+    std::string line;
+    for (long i = 0; i < n; ++i) {
+      Row r = makeRow(rng);
       char date[16];
-      std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, dd);
+      std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
+      line = pad(r.fname, 12) + pad(r.size, 7) + date + pad(r.comments, 52) + pad(r.dt, 5) + pad(r.bbs, 2) +
+             pad(r.catalog, 15) + "\r\n";
+      sdf << line;
       csv << csvField(r.fname) << ',' << csvField(r.size) << ',' << date << ',' << csvField(r.comments) << ','
-          << csvField(r.dt) << ',' << r.bbs << ',' << csvField(r.catalog) << ',' << csvField(r.notes) << '\n';
+          << csvField(r.dt) << ',' << r.bbs << ',' << csvField(r.catalog) << '\n';
+      names.push_back(r.fname);
     }
+    // A million SEEKs (fewer on a smaller table) of names picked at random.
+    Rng pick;
     std::ofstream k(dir / "keys.csv");
-    for (const auto& key : keys) k << key << '\n';
+    for (long i = 0; i < std::min(n, 1000000L); ++i) k << names[size_t(pick.below(int(n)))] << '\n';
+  }
+  std::vector<std::string> keys;
+  {
+    std::ifstream k(dir / "keys.csv");
+    std::string s;
+    while (std::getline(k, s)) keys.push_back(s);
   }
 
-  auto env = newPosixEnv();
-  WorkAreas areas(env.get());
-  std::string table = (dir / "LIST").string();
-  areas.setKeyCompiler([&areas](const std::string& text) -> KeyFn {
-    return [&areas, text]() { return areas.current().get(text); };
-  });
+  HeadlessOptions opt;
+  opt.workDir = dir.string();
+  auto host = Host::headless(opt);
+  Runtime& rt = host->rt();
+  WorkAreas& areas = *rt.areas;
+  Evaluator& ev = *rt.eval;
+  const std::string table = "LIST";
+  const std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
+                                         {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                                         {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
   KeyFn fnameKey = [&areas]() { return areas.current().get(0); };
+  TableAccess* tables = ev.tables();
 
-  std::printf("%ld records of the list layout in %s\n", n, dir.string().c_str());
-  std::printf("%-28s %11s %11s %13s  %s\n", "step", "tollery", "sqlite3", "vs copy", "memory");
+  std::map<std::string, Runs> ours, lite, duck1, duckN, floor;
+  std::vector<std::string> steps = {"load (text)", "INDEX ON FNAME / sort", "SEEK, 1M random names", "scan, index order",
+                                    "scan, natural order", "COUNT FOR", "PACK, 10% marked"};
+  auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) { m[k].s.push_back(s); };
 
-  // 1. Append every record.
-  areas.create(table, {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0}, {"COMMENTS", 'C', 52, 0},
-                       {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0}, {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}});
-  Measure append = measure([&] {
-    areas.use(table);
-    WorkArea& w = areas.current();
-    for (const Row& r : rows) {
-      w.appendBlank();
-      w.put(0, Value::chr(r.fname));
-      w.put(1, Value::chr(r.size));
-      w.put(2, Value::date(r.date));
-      w.put(3, Value::chr(r.comments));
-      w.put(4, Value::chr(r.dt));
-      w.put(5, Value::chr(r.bbs));
-      w.put(6, Value::chr(r.catalog));
-      if (!r.notes.empty()) w.put(7, Value::memo(r.notes));
+  // --- the engines, run by run: every run of a step times each engine in
+  // turn, so that a change in the machine's load between steps touches
+  // every column alike.
+  const std::string pragmas =
+      "PRAGMA cache_size=-2000000;\nPRAGMA mmap_size=8589934592;\nPRAGMA threads=" + std::to_string(cores) +
+      ";\nPRAGMA temp_store=MEMORY;\n";
+  auto sqlite = [&](const std::string& script) {
+    std::ofstream(dir / "step.sql") << pragmas << script;
+    return runChild(dir, {"sqlite3", "bench.sqlite"}, dir / "step.sql");
+  };
+  long duckCount = -1;
+  // One DuckDB step in a process of its own (opening the database is not
+  // timed; the step is timed inside).
+  auto duck = [&](std::map<std::string, Runs>& into, const std::string& ours, const char* step, unsigned threads) {
+    if (!haveDuck) return;
+    Sample whole = runChild(dir, {"node", (peers / "duckdb_steps.mjs").string(), (dir / "bench.duckdb").string(),
+                                  (dir / "data.csv").string(), std::to_string(threads), step}, {});
+    if (whole.seconds < 0) return;
+    std::istringstream out(slurp(dir / "peer.out"));
+    std::string name;
+    double secs;
+    while (out >> name >> secs) {
+      if (name == "matches") duckCount = long(secs);
+      else add(into, ours, Sample{secs, whole.peakKb});
     }
-    areas.closeAll();
-  });
-  rows.clear();
-  rows.shrink_to_fit();
-  double copiedMb = double(fs::file_size(dir / "LIST.DBF")) / 1e6;
-  double copy = copyFile(dir / "LIST.DBF", dir / "COPY.DBF");
-  fs::remove(dir / "bench.sqlite");
-  double liteAppend = haveSqlite ? sqlite(dir,
-      "CREATE TABLE t(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, catalog TEXT, notes TEXT);\n"
-      ".mode csv\n.import data.csv t\n") : -1;
-  line("append all records", append, liteAppend, copy);
-
-  // 2. INDEX ON FNAME.
-  areas.use(table);
-  Measure index = measure([&] { areas.current().indexOn("FNAME", fnameKey, (dir / "LIST").string()); });
-  double liteIndex = haveSqlite ? sqlite(dir, "CREATE INDEX ix ON t(fname);\n") : -1;
-  line("INDEX ON FNAME", index, liteIndex, 0);
-
-  // 3. Random SEEKs.
-  long found = 0;
-  Measure seeks = measure([&] {
-    WorkArea& w = areas.current();
-    for (const auto& k : keys) found += w.seek(Value::chr(k), false);
-  });
-  if (haveSqlite) sqlite(dir, "CREATE TABLE k(key TEXT);\n.mode csv\n.import keys.csv k\n");
-  double liteSeeks = haveSqlite ? sqlite(dir, "SELECT count(*) FROM k WHERE EXISTS (SELECT 1 FROM t WHERE fname = k.key);\n") : -1;
-  line("random SEEKs", seeks, liteSeeks, 0);
-  if (found != n) std::printf("  (found %ld of %ld)\n", found, n);
-
-  // 4. A full scan in index order, every field read.
+  };
+  long loaded = 0, found = 0, counted = 0, liteCount = -1, liteFound = -1;
   size_t bytes = 0;
-  Measure scan = measure([&] {
-    WorkArea& w = areas.current();
-    for (w.goTop(); !w.eof(); w.skip(1))
-      for (int i = 0; i < 7; ++i) bytes += w.get(i).str().size() + 1;
-  });
-  double liteScan = haveSqlite ? sqlite(dir,
-      "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
-      "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n") : -1;
-  line("full scan in index order", scan, liteScan, copy);
-
-  // The same scan in the order of the file, for comparison with the copy.
-  WorkArea& nat = areas.current();
-  nat.setOrder(0);
-  Measure natural = measure([&] {
-    for (nat.goTop(); !nat.eof(); nat.skip(1))
-      for (int i = 0; i < 7; ++i) bytes += nat.get(i).str().size() + 1;
-  });
-  double liteNatural = haveSqlite ? sqlite(dir,
-      "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) "
-      "FROM t;\n") : -1;
-  line("full scan in natural order", natural, liteNatural, copy);
-  // The same walk reading only each record's deletion flag: the I/O part.
-  long marked = 0;
-  Measure walk = measure([&] {
-    for (nat.goTop(); !nat.eof(); nat.skip(1)) marked += nat.deleted();
-  });
-  // (count(*) alone would not read the rows; one column makes it read each.)
-  double liteWalk = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE fname IS NOT NULL;\n") : -1;
-  line("  same, records only", walk, liteWalk, copy);
-  nat.setOrder(1);
-
-  // 5. PACK with 10% marked: once with no index open (the table rewrite
-  // alone), once with the FNAME index open, which PACK rebuilds.
+  for (int run = 0; run < runs; ++run) {
+    areas.closeAll();
+    areas.create(table, layout);
+    areas.use(table);
+    add(ours, steps[0], measure([&] {
+      loaded = areas.current().appendFromSdf("DATA.TXT");
+      areas.current().flush();
+    }));
+    if (haveSqlite) {
+      fs::remove(dir / "bench.sqlite");
+      add(lite, steps[0], sqlite("PRAGMA journal_mode=OFF;\nPRAGMA synchronous=OFF;\nBEGIN;\n"
+                                 "CREATE TABLE t(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, "
+                                 "catalog TEXT);\n.mode csv\n.import data.csv t\nCOMMIT;\n"));
+    }
+    duck(duck1, steps[0], "load", 1);
+    duck(duckN, steps[0], "load", cores);
+  }
   WorkArea& w = areas.current();
-  auto mark = [&w] {
+  if (haveSqlite) sqlite("CREATE TABLE k(key TEXT);\n.mode csv\n.import keys.csv k\n");
+  for (int run = 0; run < runs; ++run) {
+    add(ours, steps[1], measure([&] { w.indexOn("FNAME", fnameKey, "LIST"); }));
+    if (haveSqlite) add(lite, steps[1], sqlite("DROP INDEX IF EXISTS ix;\nCREATE INDEX ix ON t(fname);\n"));
+    duck(duck1, steps[1], "sort", 1);
+    duck(duckN, steps[1], "sort", cores);
+  }
+  for (int run = 0; run < runs; ++run) {
+    add(ours, steps[2], measure([&] {
+      found = 0;
+      for (const auto& k : keys) found += w.seek(Value::chr(k), false);
+    }));
+    if (haveSqlite) {
+      add(lite, steps[2], sqlite("SELECT count(*) FROM k WHERE EXISTS (SELECT 1 FROM t WHERE fname = k.key);\n"));
+      liteFound = lastNumber(slurp(dir / "peer.out"));
+    }
+  }
+  // Every field of every record read through the expression layer's path.
+  Value v;
+  auto readAll = [&] {
+    for (w.goTop(); !w.eof(); w.skip(1))
+      for (int i = 0; i < 7; ++i) {
+        tables->readField(1, i, v);
+        bytes += v.isText() ? v.str().size() : 8;
+      }
+  };
+  const std::string liteSum =
+      "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) ";
+  for (int run = 0; run < runs; ++run) {
+    w.setOrder(1);
+    add(ours, steps[3], measure(readAll));
+    if (haveSqlite) add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
+  }
+  // The records in index order, for the in-memory floor.
+  std::vector<uint32_t> indexOrder;
+  indexOrder.reserve(size_t(n));
+  for (w.goTop(); !w.eof(); w.skip(1)) indexOrder.push_back(w.recno());
+  w.setOrder(0);
+  for (int run = 0; run < runs; ++run) {
+    add(ours, steps[4], measure(readAll));
+    if (haveSqlite) add(lite, steps[4], sqlite(liteSum + "FROM t;\n"));
+    duck(duck1, steps[4], "scan", 1);
+    duck(duckN, steps[4], "scan", cores);
+  }
+  Expr cond = ev.compile(kCountFor);
+  for (int run = 0; run < runs; ++run) {
+    add(ours, steps[5], measure([&] { counted = w.count([&] { return ev.test(cond); }); }));
+    if (haveSqlite) {
+      add(lite, steps[5], sqlite(std::string("SELECT count(*) FROM t WHERE ") + kSqliteWhere + ";\n"));
+      liteCount = lastNumber(slurp(dir / "peer.out"));
+    }
+    duck(duck1, steps[5], "count", 1);
+    duck(duckN, steps[5], "count", cores);
+  }
+  areas.flushAll();
+  const fs::path dbf = dir / "LIST.DBF";
+  const uint64_t dbfBytes = fs::file_size(dbf);
+
+  // --- floors
+  std::string image(dbfBytes, '\0');
+  for (int run = 0; run < runs; ++run)
+    add(floor, steps[4], measure([&] {
+      int fd = open(dbf.c_str(), O_RDONLY);
+      size_t at = 0;
+      ssize_t got;
+      while ((got = read(fd, image.data() + at, std::min<size_t>(1 << 20, image.size() - at))) > 0) at += size_t(got);
+      close(fd);
+    }));
+  std::string copyOut(dbfBytes, '\0');
+  Runs memcopy;
+  for (int run = 0; run < runs; ++run)
+    memcopy.s.push_back(measure([&] { std::memcpy(copyOut.data(), image.data(), image.size()); }));
+  for (int run = 0; run < runs; ++run) {
+    std::vector<std::string> k = names;
+    add(floor, steps[1], measure([&] { std::sort(k.begin(), k.end()); }));
+  }
+  const size_t rl = size_t(w.recSize()), hl = size_t(w.headerSize());
+  for (int run = 0; run < runs; ++run)
+    add(floor, steps[3], measure([&] {
+      char* out = copyOut.data();
+      for (uint32_t r : indexOrder) {
+        std::memcpy(out, image.data() + hl + size_t(r - 1) * rl, rl);
+        out += rl;
+      }
+    }));
+  floor[steps[5]] = floor[steps[4]];
+
+  // --- PACK last: it changes the table.
+  for (int run = 0; run < runs; ++run) {
     w.setOrder(0);
     w.deleteAll([&w]() { return w.recno() % 10 == 0; });
-  };
-  w.closeIndexes();
-  mark();
-  Measure packPlain = measure([&] { w.pack(); });
-  if (haveSqlite) sqlite(dir, "DROP INDEX ix;\nALTER TABLE t ADD COLUMN del INT;\nUPDATE t SET del = 1 WHERE rowid % 10 = 0;\n");
-  double litePlain = haveSqlite ? sqlite(dir, "DELETE FROM t WHERE del = 1;\nVACUUM;\n") : -1;
-  line("PACK, 10% marked, no index", packPlain, litePlain, copy);
+    w.setOrder(1);
+    add(ours, steps[6], measure([&] { w.pack(); }));
+    if (haveSqlite) {
+      sqlite("UPDATE t SET size = 'x' WHERE rowid % 10 = 0;\n");
+      add(lite, steps[6], sqlite("DELETE FROM t WHERE size = 'x';\nVACUUM;\n"));
+    }
+  }
 
-  w.indexOn("FNAME", fnameKey, (dir / "LIST").string());
-  mark();
-  w.setOrder(1);
-  Measure pack = measure([&] { w.pack(); });
-  if (haveSqlite) sqlite(dir, "CREATE INDEX ix ON t(fname);\nUPDATE t SET del = 1 WHERE rowid % 10 = 0;\n");
-  double litePack = haveSqlite ? sqlite(dir, "DELETE FROM t WHERE del = 1;\nVACUUM;\n") : -1;
-  line("PACK, 10% marked, index", pack, litePack, copy);
-  std::printf("table %.0f MB after the packs (%u records); copying the first table (%.0f MB) took %.3f s\n",
-              double(fs::file_size(dir / "LIST.DBF")) / 1e6, w.lastrec(), copiedMb, copy);
+  // --- the table
+  std::printf("%ld records of the list layout (table %.0f MB) in %s, %d runs, %u cores, load average %s\n", n,
+              double(dbfBytes) / 1e6, dir.string().c_str(), runs, cores,
+              slurp("/proc/loadavg").substr(0, 14).c_str());
+  std::printf("ratios are ours / theirs, by the medians; times in seconds, min / median\n");
+  std::printf("%-24s %17s %8s | %-22s | %-22s | %-22s | %-22s\n", "step", "tollery", "peak MB", "sqlite3",
+              "DuckDB 1 thread", ("DuckDB " + std::to_string(cores) + " threads").c_str(), "floor");
+  auto cell = [&](const std::string& step, std::map<std::string, Runs>& m) {
+    char buf[64];
+    if (!m.count(step) || m[step].empty()) return std::string("-");
+    double ratio = ours[step].median() / m[step].median();
+    std::snprintf(buf, sizeof buf, "%.3f/%.3f %5.2fx", m[step].min(), m[step].median(), ratio);
+    return std::string(buf);
+  };
+  for (const auto& step : steps) {
+    Runs& o = ours[step];
+    std::printf("%-24s %8.3f/%8.3f %8.0f | %-22s | %-22s | %-22s | %-22s\n", step.c_str(), o.min(), o.median(),
+                double(o.peakKb()) / 1024, cell(step, lite).c_str(), cell(step, duck1).c_str(),
+                cell(step, duckN).c_str(), cell(step, floor).c_str());
+  }
+  std::printf("floors: read() of the table for the natural scan and COUNT FOR, a memory copy of it %.3f s, "
+              "std::sort of the names, the records copied in index order from memory\n",
+              memcopy.median());
+  std::printf("INDEX ON: %.1f bytes of peak memory a key; peer peaks (MB): sqlite3 %.0f, DuckDB %.0f / %.0f\n",
+              double(ours[steps[1]].peakKb()) * 1024 / double(n), double(lite[steps[0]].peakKb()) / 1024,
+              double(duck1[steps[0]].peakKb()) / 1024, double(duckN[steps[0]].peakKb()) / 1024);
+  std::printf("checks: loaded %ld, SEEK found %ld of %zu (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read\n",
+              loaded, found, keys.size(), liteFound, counted, liteCount, duckCount, bytes);
+  if (!haveSqlite) std::printf("(sqlite3 not found: its column is empty)\n");
+  if (!haveDuck) std::printf("(DuckDB not installed in TL_BENCH_PEERS: its columns are empty; `make bench` installs it)\n");
   areas.closeAll();
+  host.reset();
   if (!d) fs::remove_all(dir);
   return 0;
 }

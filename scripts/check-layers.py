@@ -2,7 +2,7 @@
 """Fails when an include runs up the layers.
 
 The layers, top to bottom (CONTRIBUTING.md):
-    shell -> import, maint -> tools -> lists -> app -> ui -> xbase
+    cli -> shell -> import, maint -> tools -> lists -> app -> ui -> xbase
 and inside the run time:
     xbase/runtime -> xbase/input -> xbase/expr, xbase/lib, xbase/output
     -> xbase/dbf, xbase/screen -> xbase (the files of the folder itself).
@@ -28,7 +28,8 @@ LEVEL = {
     "ui": 10, "app": 11, "lists": 12, "tools": 13,
     "import": 14, "maint": 14,
     "shell": 15,
-    "main": 16, "acceptance": 16,
+    "cli": 16,
+    "main": 17, "acceptance": 17,
 }
 # Folders of one library, which may include each other.
 SAME_LIBRARY = [{"xbase/expr", "xbase/lib"}]

@@ -1,20 +1,18 @@
-// The entry point: builds the run time over the terminal and runs the
-// program's main procedure, TL5, in the files of the current directory.
+// The entry point: with no arguments it builds the run time over the
+// terminal and runs the program's main procedure, TL5, in the files of the
+// current directory; with arguments it runs a subcommand without the screen.
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/settings.h"
+#include "cli/cli.h"
 #include "shell/shell.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/terminal.h"
 
-int main(int argc, char**) {
-  if (argc > 1) {
-    std::fprintf(stderr,
-                 "tollery: takes no arguments; it works on the files of the current directory\n");
-    return 2;
-  }
+int main(int argc, char** argv) {
+  if (argc > 1) return tl::cli::main(argc, argv);
   // A handler that ends the program throws xbase::ProgramEnd; runInTerminal
   // restores the terminal and leaves its message on the normal screen.
   return xbase::runInTerminal([](xbase::TerminalRun& run) {

@@ -46,6 +46,13 @@ std::string fieldText(xbase::WorkArea& wa, const char* name) {
 
 }  // namespace
 
+void useAuxTable(Runtime& rt, const std::string& table) {
+  std::string alias = table.substr(0, table.find('.'));
+  if (xbase::WorkArea* other = rt.areas->find(alias); other && other != &rt.areas->current())
+    alias = "AUX_" + alias;
+  rt.areas->use(table, alias);
+}
+
 // GET_BBS
 std::string getBbs(Runtime& rt, int kind) {
   xbase::ProcScope proc(rt.errors, "GET_BBS", 2);  // errors name its step 2, the open
@@ -53,7 +60,7 @@ std::string getBbs(Runtime& rt, int kind) {
   AuxArea area(rt);
   xbase::WorkArea& wa = rt.areas->current();
   const char* table = bbs ? kBbsTable : kCategoryTable;
-  rt.errors.guard([&] { rt.areas->use(table); });
+  rt.errors.guard([&] { useAuxTable(rt, table); });
   if (!wa.used()) return "??";
   if (bbs)
     wa.indexOn(

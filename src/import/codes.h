@@ -18,6 +18,11 @@ namespace tl {
 // cancels or the table is empty. The caller's work area is selected again.
 std::string getBbs(xbase::Runtime& rt, int kind);
 
+// Opens an auxiliary table (BCODE.TLF or FILETYPE.TLF) in the selected work
+// area under its own name as alias, or, when a table of the user's holds
+// that alias in another area, under "AUX_" and the name.
+void useAuxTable(xbase::Runtime& rt, const std::string& table);
+
 // Set Baud Rate: the modem speed C_RATE, chosen from the five speeds (the
 // box comes back until one is chosen), then the settings are saved.
 void setBaudRate(xbase::Runtime& rt);

@@ -2,6 +2,7 @@
 #include "xbase/strings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tl {
 namespace {
@@ -40,9 +41,9 @@ bool containedIn(std::string_view piece, std::string_view list) {
   return !piece.empty() && list.find(piece) != std::string_view::npos;
 }
 
-}  // namespace
-
-bool acceptLine(std::string_view line, std::string_view extList) {
+// The acceptance test over any containment test of the list.
+template <class Contains>
+bool acceptLineWith(std::string_view line, const Contains& inList) {
   if (line.size() > kLineWidth) line = line.substr(0, kLineWidth);
   // Columns 1 to 13 all blank: a continuation line or an empty one.
   const std::string_view head = line.substr(0, std::min<size_t>(13, line.size()));
@@ -63,7 +64,55 @@ bool acceptLine(std::string_view line, std::string_view extList) {
   const size_t point = f.find('.');
   const std::string_view s2 = point == std::string::npos ? t : from(t, point + 1);
 
-  return containedIn(s1, extList) || containedIn(s2, extList);
+  return inList(s1) || inList(s2);
+}
+
+}  // namespace
+
+bool acceptLine(std::string_view line, std::string_view extList) {
+  return acceptLineWith(line, [extList](std::string_view piece) { return containedIn(piece, extList); });
+}
+
+ExtensionSet::Key ExtensionSet::pack(std::string_view piece) {
+  char b[16] = {};
+  std::memcpy(b, piece.data(), piece.size());
+  b[15] = char(piece.size());
+  Key k;
+  std::memcpy(&k.a, b, 8);
+  std::memcpy(&k.b, b + 8, 8);
+  return k;
+}
+
+// The slot holding k, or the free slot where it would go.
+size_t ExtensionSet::slotOf(const Key& k) const {
+  const size_t mask = table_.size() - 1;
+  uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+  for (size_t i = size_t(h >> 20) & mask;; i = (i + 1) & mask)
+    if (table_[i] == k || table_[i] == Key{}) return i;
+}
+
+ExtensionSet::ExtensionSet(std::string_view extList) : list_(extList) {
+  // Room for every piece with half the table free.
+  size_t size = 16;
+  while (size < 2 * list_.size() * kFnameWidth) size *= 2;
+  table_.assign(size, Key{});
+  const std::string_view all(list_);
+  for (size_t at = 0; at < all.size(); ++at)
+    for (size_t len = 1; len <= kFnameWidth && at + len <= all.size(); ++len) {
+      const Key k = pack(all.substr(at, len));
+      table_[slotOf(k)] = k;
+    }
+}
+
+bool ExtensionSet::contains(std::string_view piece) const {
+  if (piece.empty()) return false;
+  if (piece.size() > kFnameWidth) return containedIn(piece, list_);
+  const Key k = pack(piece);
+  return table_[slotOf(k)] == k;
+}
+
+bool acceptLine(std::string_view line, const ExtensionSet& extensions) {
+  return acceptLineWith(line, [&extensions](std::string_view piece) { return extensions.contains(piece); });
 }
 
 void cutLine(std::string_view line, CutFields& out, size_t commentsWidth) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tl {
 
@@ -110,6 +112,31 @@ class LineSplitter {
 // the line in. Lines whose first 13 columns are blank (continuations) never
 // pass.
 bool acceptLine(std::string_view line, std::string_view extList);
+
+// The extension list held as the set of its pieces (every run of up to
+// kFnameWidth characters in it: the longest piece of a name the test looks
+// for), so that testing a line costs a lookup, however long the list, with
+// the answers of a search in the text.
+class ExtensionSet {
+ public:
+  explicit ExtensionSet(std::string_view extList);
+  bool contains(std::string_view piece) const;
+
+ private:
+  // A piece of up to 12 characters packed with its length into 16 bytes,
+  // held in an open-addressing table (the zero key marks a free slot).
+  struct Key {
+    uint64_t a = 0, b = 0;
+    bool operator==(const Key& o) const { return a == o.a && b == o.b; }
+  };
+  static Key pack(std::string_view piece);
+  size_t slotOf(const Key& k) const;
+  std::string list_;
+  std::vector<Key> table_;
+};
+
+// The same test against a list made into a set once for the whole load.
+bool acceptLine(std::string_view line, const ExtensionSet& extensions);
 
 // The fields cut from one staged line, in the widths the list record stores.
 struct CutFields {

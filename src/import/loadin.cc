@@ -10,6 +10,7 @@
 #include "import/dates.h"
 #include "import/extlist.h"
 #include "import/listing.h"
+#include "import/listwriter.h"
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
@@ -95,46 +96,6 @@ struct ColourKept {
   ~ColourKept() { rt.screen->setColor(colour); }
   Runtime& rt;
   std::string colour;
-};
-
-// Appends records to a table in a bulk load. A table without open indexes
-// is written at the storage level, which writes each record once and the
-// header at the end; otherwise the work area keeps its indexes current.
-class Appender {
- public:
-  explicit Appender(xbase::WorkArea& wa)
-      : wa_(wa), table_(wa.indexCount() == 0 ? wa.table() : nullptr) {
-    if (wa.table()) wa.table()->setBatch(true);
-  }
-  ~Appender() {
-    if (wa_.table()) wa_.table()->setBatch(false);
-  }
-  void appendBlank() {
-    if (table_)
-      check(table_->appendBlank(), "APPEND");
-    else
-      wa_.appendBlank();
-  }
-  void put(int field, const Value& v) {
-    if (field < 0) return;
-    if (table_)
-      check(table_->put(field, v), "REPLACE");
-    else
-      wa_.put(field, v);
-  }
-  // Writes the last record and the header.
-  void finish() {
-    if (table_) check(table_->flush(), "WRITE");
-    if (wa_.table()) wa_.table()->setBatch(false);
-    wa_.flush();
-  }
-
- private:
-  static void check(const xbase::Status& s, const char* op) {
-    if (!s.isOk()) throw xbase::errorFromStatus(s, op);
-  }
-  xbase::WorkArea& wa_;
-  xbase::Table* table_;
 };
 
 // Shows how far a long pass has come on row 24, once per percent. Showing
@@ -238,9 +199,10 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
 
   Appender out(staging);
   Value line;
+  const ExtensionSet extensions(extList);
   auto onLine = [&](std::string_view l) {
     ++result.lines;
-    if (!acceptLine(l, extList)) return;
+    if (!acceptLine(l, extensions)) return;
     out.appendBlank();
     line.setChr(l);
     out.put(0, line);
@@ -271,38 +233,15 @@ StageResult stageListing(Runtime& rt, xbase::WorkArea& staging, const std::strin
 
 uint64_t convertStaged(xbase::WorkArea& staging, xbase::WorkArea& list, const LoadCodes& codes,
                        const Progress& progress) {
-  const int fFname = list.fieldIndex("FNAME"), fSize = list.fieldIndex("SIZE"),
-            fDate = list.fieldIndex("DATE"), fComments = list.fieldIndex("COMMENTS"),
-            fDt = list.fieldIndex("DT"), fBbs = list.fieldIndex("BBS"),
-            fCatalog = list.fieldIndex("CATALOG");
-  const size_t commentsWidth =
-      fComments >= 0 ? static_cast<size_t>(list.field(fComments).width) : kLoadCommentsWidth;
-  const Value bbs = Value::chr(codes.bbs), category = Value::chr(codes.category);
   const uint64_t total = staging.lastrec();
-
-  Appender out(list);
+  ListWriter out(list, codes);
   CutFields f;
-  Value v;
   uint64_t n = 0;
   for (staging.goTop(); !staging.eof(); staging.skip()) {
     const Value line = staging.get(0);
-    cutLine(line.isText() ? std::string_view(line.str()) : std::string_view(), f, commentsWidth);
-    out.appendBlank();
-    auto put = [&](int field, const Value& value) { out.put(field, value); };
-    v.setChr(f.fname);
-    put(fFname, v);
-    v.setChr(f.size);
-    put(fSize, v);
-    v.setDate(stodDate(f.dateText));
-    put(fDate, v);
-    v.setChr(f.comments);
-    put(fComments, v);
-    std::string dt = downloadTime(f.size, codes.bytesPerSecond);
-    if (dt.size() > kDtWidth) dt.resize(kDtWidth);
-    v.setChr(dt);
-    put(fDt, v);
-    put(fBbs, bbs);
-    put(fCatalog, category);
+    cutLine(line.isText() ? std::string_view(line.str()) : std::string_view(), f,
+            out.commentsWidth());
+    out.write(f);
     ++n;
     if (progress && (n & 0x3FFF) == 0) progress(n, total);
   }

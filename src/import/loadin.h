@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/listwriter.h"
 #include "xbase/runtime.h"
 #include "xbase/status.h"
 
@@ -55,13 +56,6 @@ struct StageResult {
 // acceptance test to the staging table open in `staging`.
 StageResult stageListing(xbase::Runtime& rt, xbase::WorkArea& staging, const std::string& listing,
                          std::string_view extList, const Progress& progress = {});
-
-// What every record of one load carries besides the cut line.
-struct LoadCodes {
-  std::string bbs;       // C_BBS without trailing blanks
-  std::string category;  // C_CAT
-  long bytesPerSecond = 0;
-};
 
 // Second pass: cuts every staged line into a record of the list database
 // open in `list`. Returns the number of records written.

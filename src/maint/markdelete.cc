@@ -10,10 +10,22 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 
 using xbase::Value;
+
+namespace {
+
+// The wait notice, shown at once: the long run that follows does not wait
+// for a key, which is when the terminal is brought up to date otherwise.
+void notice(xbase::Runtime& rt, const std::string& text) {
+  waitOn(rt, text);
+  if (rt.screen) rt.screen->flush();
+}
+
+}  // namespace
 
 void markDelete(xbase::Runtime& rt) {
   const std::string q = query(rt);
@@ -25,7 +37,7 @@ void markDelete(xbase::Runtime& rt) {
   // The marks are made in natural order: a mark changes no key, so every
   // record is visited once whatever the index.
   wa.setOrder(0);
-  waitOn(rt, "Marking Records: " + appState(rt).dbfName);
+  notice(rt, "Marking Records: " + appState(rt).dbfName);
   try {
     const xbase::Expr e = rt.eval->compile(q);
     wa.deleteAll([&] { return rt.eval->test(e); });
@@ -52,11 +64,11 @@ void markDelete(xbase::Runtime& rt) {
   opt.buttons = {"Delete Now", "Mark Only, Exit", "UNMARK"};
   const int choice = boxMsg(rt, "Delete The Marked Records?", opt);
   if (choice == 1) {
-    waitOn(rt, "Deleting Marked In: " + appState(rt).dbfName);
+    notice(rt, "Deleting Marked In: " + appState(rt).dbfName);
     wa.pack();
     waitOff(rt);
   } else if (choice != 2) {
-    waitOn(rt, "Unmarking Records: " + appState(rt).dbfName);
+    notice(rt, "Unmarking Records: " + appState(rt).dbfName);
     wa.recallAll();
     waitOff(rt);
   }

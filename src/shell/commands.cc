@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/notices.h"
+#include "import/auxedit.h"
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
@@ -18,6 +19,7 @@
 #include "tools/indexbuilder.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
 #include "xbase/runtime.h"
@@ -89,7 +91,7 @@ MenuCommand gTable[] = {
     {14, " Browse Edit ", "B", 2, "Browse records in column format",  //
      kDbf, nullptr, "EDITDB", browseEdit},
     {15, " Vertical Edit ", "V", 2, "View database records one at a time in vertical format",  //
-     kDbf, nullptr, "VIEWPORT", nullptr},
+     kDbf, nullptr, "VIEWPORT", verticalEdit},
     {16, " Remove Duplicates ", "R", 2, "Remove duplicate records from the active database",  //
      kDbf, nullptr, "DUPCK", removeDuplicates},
     {17, " Query Builder ", "Q", 2, "Build a query based on inputted criteria",  //
@@ -111,10 +113,10 @@ MenuCommand gTable[] = {
      kNone, nullptr, nullptr, setBaudRate},
     {25, " BBS Names Database ", "B", 2,
      "Record BBS names for use in locating program file sources",  //
-     kNone, nullptr, nullptr, nullptr},
+     kNone, nullptr, nullptr, bbsNamesDatabase},
     {26, " Category Database ", "C", 2,
      "Record list of file categories for classifying your files",  //
-     kNone, nullptr, nullptr, nullptr},
+     kNone, nullptr, nullptr, categoryDatabase},
     {27, " Extension Includer ", "E", 2, "Create and store file type extensions read during loads",
      kNone, nullptr, nullptr, extIncluder},
     {28, " Exit Tollery ", "x", 3, "Exit Tollery and return to the DOS prompt",  //

@@ -25,12 +25,6 @@ decltype(auto) inProc(Runtime& rt, const char* name, F&& f) {
   return f();
 }
 
-Value textArray(const std::vector<std::string>& items) {
-  Value a = Value::newArray(items.size());
-  for (size_t i = 0; i < items.size(); ++i) (*a.arr())[i] = Value::chr(items[i]);
-  return a;
-}
-
 }  // namespace
 
 void withDeletedHidden(Runtime& rt, ToolProc copyItOut) {
@@ -71,23 +65,6 @@ void queryInForce(Runtime& rt, std::string (*query)(Runtime&)) {
 void withCursorOff(Runtime& rt, ToolProc sumDt) {
   CursorOff off(rt);
   sumDt(rt);
-}
-
-void verticalEdit(Runtime& rt, ViewPortProc viewPort) {
-  xbase::WorkArea& wa = rt.areas->current();
-  setQuery(rt, "");
-  wa.goTop();
-  const int n = wa.fieldCount();
-  std::vector<std::string> names, blanks(n);
-  for (int i = 0; i < n; ++i) names.push_back(wa.field(i).name);
-  Value fedit = Value::newArray(n);
-  for (int i = 0; i < n; ++i) (*fedit.arr())[i] = Value::logic(true);
-  Value others = textArray({"1 Reports;LISTER()", "2 Display Download Times;SUM_DT()",
-                            "3 Remove Duplicates;DUMPRECS()"});
-  viewPort(rt, true, textArray(names), textArray(names), textArray(blanks), textArray(blanks),
-           textArray(blanks), others, fedit);
-  setQuery(rt, "");
-  if (rt.areas->current().used()) rt.areas->current().goTop();
 }
 
 }  // namespace tl

@@ -36,14 +36,4 @@ void queryInForce(xbase::Runtime& rt, std::string (*query)(xbase::Runtime&));
 // Tally Downtimes: the tally runs with the cursor off.
 void withCursorOff(xbase::Runtime& rt, ToolProc sumDt);
 
-// VIEWPORT(editable, FLDS, FDES, FPIC, FVAL, FLOO, OTHERS, FEDIT)
-using ViewPortProc = void (*)(xbase::Runtime&, bool editable, const xbase::Value& flds,
-                              const xbase::Value& fdes, const xbase::Value& fpic,
-                              const xbase::Value& fval, const xbase::Value& floo,
-                              const xbase::Value& others, const xbase::Value& fedit);
-
-// Vertical Edit: the view port over every field of the open table, editable,
-// from the first record and without a query; again without one afterwards.
-void verticalEdit(xbase::Runtime& rt, ViewPortProc viewPort);
-
 }  // namespace tl

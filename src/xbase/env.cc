@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -203,7 +204,28 @@ class PosixFile : public File {
  public:
   PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
   ~PosixFile() override {
+    unmap();
     if (fd_ >= 0) ::close(fd_);
+  }
+  const char* view(uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+      *size = 0;
+      return nullptr;
+    }
+    uint64_t want = static_cast<uint64_t>(st.st_size);
+    if (!map_ || mapSize_ != want) {
+      unmap();
+      void* p = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd_, 0);
+      if (p == MAP_FAILED) {
+        *size = 0;
+        return nullptr;
+      }
+      map_ = static_cast<const char*>(p);
+      mapSize_ = want;
+    }
+    *size = mapSize_;
+    return map_;
   }
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
     size_t done = 0;
@@ -238,6 +260,7 @@ class PosixFile : public File {
     return static_cast<uint64_t>(st.st_size);
   }
   Status truncate(uint64_t size) override {
+    unmap();  // bytes past the new end must not stay reachable
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::fromErrno(errno, path_);
     return Status::ok();
   }
@@ -247,7 +270,14 @@ class PosixFile : public File {
   }
 
  private:
+  void unmap() {
+    if (map_) ::munmap(const_cast<char*>(map_), mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
+  }
   int fd_;
+  const char* map_ = nullptr;
+  uint64_t mapSize_ = 0;
 };
 
 // A missing directory on the way gives "path not found" (DOS code 3).

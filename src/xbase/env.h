@@ -35,6 +35,16 @@ class File {
   // Reads exactly n bytes or fails: a short read is Corruption at off.
   Status readExact(uint64_t off, void* buf, size_t n);
 
+  // The whole file as it is now, mapped read-only (its length in *size), or
+  // null where files cannot be mapped (files in memory, the fault wrapper):
+  // read() is then the way. What write() writes shows in the view. A call
+  // after the file grew maps it anew and the old pointer is gone; so are
+  // all views after truncate() and with the File.
+  virtual const char* view(uint64_t* size) {
+    *size = 0;
+    return nullptr;
+  }
+
  protected:
   explicit File(std::string path) : path_(std::move(path)) {}
   std::string path_;

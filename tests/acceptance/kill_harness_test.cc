@@ -34,6 +34,7 @@
 #include "lists/database.h"
 #include "lists/layouts.h"
 #include "shell/shell.h"
+#include "tools/indexbuilder.h"
 #include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -153,6 +154,12 @@ const Command kCommands[] = {
        openList(s.rt());
        s.feed("P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
        tl::lister(s.rt());
+     }},
+    // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
+    {"NewIndex", [](Session& s) {
+       openList(s.rt());
+       s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
+       tl::bldNdx(s.rt());
      }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");

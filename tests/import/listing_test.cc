@@ -122,6 +122,29 @@ TEST(Listing, AcceptanceByEitherPieceOfTheName) {
   EXPECT_FALSE(acceptLine(std::string(150, ' ') + "PKZ110.EXE", zipExe));
 }
 
+// The set made once for a load answers as the search in the list's text,
+// for short lists, odd ones and a long hand-edited list.
+TEST(Listing, ExtensionSetAnswersAsTheTextSearch) {
+  std::string huge;
+  for (int i = 0; huge.size() < 8 * 1024; ++i) huge += " X" + std::to_string(i) + " .X" + std::to_string(i);
+  huge += extList({"ZIP"});
+  const std::string lists[] = {extList({"ZIP", "EXE"}), extList({"DOC"}), " ", "", "ZIPEXE", ".", huge};
+  const char* lines[] = {"PKZ110   EXE", "PKZ110.EXE", "  LHA213.EXE", "X.E", "PKZ110.DOC", "README",
+                         "A.ZIP", "A.ZI", "  X12.X", "NAME .ZIP", "X7", "X650.ZIP", "ABCDEFGHIJKL",
+                         "   .", "", "             PKZ.ZIP", "A B C D E F G", "Z"};
+  for (const std::string& list : lists) {
+    const ExtensionSet set(list);
+    for (const char* line : lines) {
+      SCOPED_TRACE(std::string(line) + " in a list of " + std::to_string(list.size()));
+      EXPECT_EQ(acceptLine(line, set), acceptLine(line, list));
+    }
+  }
+  const ExtensionSet set(huge);
+  EXPECT_TRUE(acceptLine("PKZ110.ZIP", set));
+  EXPECT_TRUE(acceptLine("X65.X65", set));
+  EXPECT_FALSE(acceptLine("PKZ110.DOC", set));
+}
+
 TEST(Listing, SizeScan) {
   struct Case {
     const char* afterName;

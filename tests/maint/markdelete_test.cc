@@ -81,12 +81,16 @@ TEST(MarkDelete, TheQuestionBox) {
     for (int r = 0; r < 25; ++r) rows.push_back(fx.row(r));
   });
   tltest::makeTable(fx, "T", {{"A", 5}, {"B", 1}});
+  fx.app.dbfName = "T";
   fx.setVar("QUERY_EXP", xbase::Value::chr(""));
   markDelete(fx.rt());
   std::string all;
   for (const std::string& r : rows) all += r + "\n";
   for (const char* text : {"DELETE RECORDS", "Delete The Marked Records?", "Delete Now", "Mark Only, Exit", "UNMARK"})
     EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+  // The wait notice of the marking stays on row 23 until the panel is repainted.
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[23].find("Marking Records: T"), std::string::npos) << rows[23];
 }
 
 }  // namespace

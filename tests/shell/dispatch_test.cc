@@ -13,6 +13,7 @@
 #include "shell/shell.h"
 #include "lists/database.h"
 #include "tools/command_steps.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"

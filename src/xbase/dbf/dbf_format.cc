@@ -193,10 +193,11 @@ void encodeMemoBlock(uint32_t block, char* out) {
   for (int i = kMemoWidth - 1; block != 0 && i >= 0; --i, block /= 10) out[i] = char('0' + block % 10);
 }
 
-Value decodeField(const FieldDesc& f, std::string_view raw) {
+void decodeField(const FieldDesc& f, std::string_view raw, Value& out) {
   switch (f.type) {
     case 'C':
-      return Value::chr(std::string(raw));
+      out.setChr(raw);
+      return;
     case 'N': {
       char buf[64];
       size_t n = std::min(raw.size(), sizeof buf - 1);
@@ -204,30 +205,41 @@ Value decodeField(const FieldDesc& f, std::string_view raw) {
       buf[n] = 0;
       double d = std::strtod(buf, nullptr);
       if (!std::isfinite(d)) d = 0;
-      return Value::num(d, f.width, f.decimals);
+      out.setNum(d, f.width, f.decimals);
+      return;
     }
     case 'D': {
-      if (raw.size() != 8) return Value::date(0);
+      out.setDate(0);
+      if (raw.size() != 8) return;
       int v[3] = {0, 0, 0};
       const int len[3] = {4, 2, 2};
       size_t p = 0;
       for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < len[k]; ++j, ++p) {
           char c = raw[p];
-          if (c < '0' || c > '9') return Value::date(0);
+          if (c < '0' || c > '9') return;
           v[k] = v[k] * 10 + (c - '0');
         }
       }
-      return Value::date(dayFromYmd(v[0], v[1], v[2]));
+      out.setDate(dayFromYmd(v[0], v[1], v[2]));
+      return;
     }
     case 'L': {
       char c = raw.empty() ? ' ' : raw[0];
-      return Value::logic(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      out.setLogic(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      return;
     }
     case 'M':
-      return Value::num(double(memoBlockOf(raw)), 10, 0);
+      out.setNum(double(memoBlockOf(raw)), 10, 0);
+      return;
   }
-  return Value::chr(std::string(raw));
+  out.setChr(raw);
+}
+
+Value decodeField(const FieldDesc& f, std::string_view raw) {
+  Value v;
+  decodeField(f, raw, v);
+  return v;
 }
 
 Status encodeField(const FieldDesc& f, const Value& v, char* out) {

@@ -85,6 +85,9 @@ Result<size_t> headerLengthOf(std::string_view first32, const std::string& file)
 // Field values.
 // Decodes a field's stored bytes. Memo fields give their block number as N.
 Value decodeField(const FieldDesc& f, std::string_view raw);
+// The same into `out`, reusing its text buffer (a scan reads every record
+// into the same values).
+void decodeField(const FieldDesc& f, std::string_view raw, Value& out);
 // Encodes a value into the field's bytes (width wide). Text is cut to the
 // width; numbers formatted to width/decimals. Status Invalid with
 // "field numeric overflow" or "data type mismatch".

@@ -115,7 +115,17 @@ Result<Index::Page*> Index::page(uint32_t offset) {
     return corrupt(offset, "page offset out of range");
   size_t at = freeFrame();
   Page* p = frames_[at].get();
-  Status st = file_->readExact(offset, p->bytes, kPageSize);
+  Status st;
+  // From the file's mapped view where there is one (no call into the
+  // system), else read.
+  if (uint64_t(offset) + kPageSize > viewSize_ && !noView_) {
+    view_ = file_->view(&viewSize_);
+    noView_ = view_ == nullptr;
+  }
+  if (view_ && uint64_t(offset) + kPageSize <= viewSize_)
+    std::memcpy(p->bytes, view_ + offset, kPageSize);
+  else
+    st = file_->readExact(offset, p->bytes, kPageSize);
   if (st.isOk()) st = ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset);
   if (!st.isOk()) return st;  // the frame stays free
   p->dirty = false;
@@ -363,6 +373,14 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
   return s;
 }
 
+uint32_t Index::recnoAhead(int ahead) const {
+  if (stack_.empty()) return 0;
+  const Page* p = cachedPage(stack_.back().first);
+  int i = stack_.back().second + ahead;
+  if (!p || i >= ntx::itemCount(p->bytes)) return 0;
+  return ntx::slotRecno(ntx::slot(p->bytes, i));
+}
+
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
   const std::string prevKey = curKey_;
@@ -546,6 +564,9 @@ Status Index::clear() {
   if (!fresh.isOk()) return fresh.status();
   Index* n = fresh.value().get();
   file_ = std::move(n->file_);
+  view_ = nullptr;
+  viewSize_ = 0;
+  noView_ = false;
   hdr_ = n->hdr_;
   fileSize_ = n->fileSize_;
   frames_ = std::move(n->frames_);
@@ -579,6 +600,10 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
     for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < ks ? uint8_t(k[b]) : 0);
     ents[i] = Ent{p, uint32_t(i), keys.recnos[i]};
   }
+  // The entries carry the record numbers now: free them before the sort,
+  // the moment of the build's peak memory.
+  keys.recnos.clear();
+  keys.recnos.shrink_to_fit();
   std::sort(ents.begin(), ents.end(), [&](const Ent& a, const Ent& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (ks > 8) {
@@ -587,8 +612,6 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
     }
     return a.recno < b.recno;
   });
-  keys.recnos.clear();
-  keys.recnos.shrink_to_fit();
 
   std::string tmp;
   auto out = env->createScratch(path, &tmp);

@@ -85,6 +85,9 @@ class Index {
   // The record numbers of up to n entries after the cursor, which stays
   // where it is (a scan reads its next records ahead with these).
   Status peekAhead(size_t n, std::vector<uint32_t>* out);
+  // The record number `ahead` entries after the cursor when that entry is
+  // on the cursor's page, else 0 (a scan uses it to fetch records early).
+  uint32_t recnoAhead(int ahead) const;
   // Positions on the first entry >= (key, recno); invalid when none.
   Status seek(const std::string& key, uint32_t recno = 0);
   // Positions exactly on (key, recno); NotFound when not there.
@@ -121,6 +124,10 @@ class Index {
   std::unique_ptr<File> file_;
   ntx::IndexHeader hdr_;
   uint64_t fileSize_ = 0;
+  // The file's mapped view (see File::view); pages are copied from it.
+  const char* view_ = nullptr;
+  uint64_t viewSize_ = 0;
+  bool noView_ = false;
   bool headerDirty_ = false;
   bool marked_ = false;        // the change mark is on disk
   bool leftChanging_ = false;  // it was there when the file was opened

@@ -84,10 +84,6 @@ Status decodeHeader(std::string_view p, uint64_t fileSize, const std::string& fi
   return Status::ok();
 }
 
-int itemCount(const char* page) { return get16(page); }
-const char* slot(const char* page, int i) { return page + get16(page + 2 + 2 * i); }
-uint32_t slotChild(const char* s) { return get32(s); }
-uint32_t slotRecno(const char* s) { return get32(s + 4); }
 
 Status checkPage(std::string_view page, const IndexHeader& h, uint64_t fileSize, const std::string& file,
                  uint64_t pageOffset) {

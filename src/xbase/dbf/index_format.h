@@ -42,6 +42,8 @@
 #include "xbase/status.h"
 #include "xbase/value.h"
 
+#include "xbase/little_endian.h"
+
 namespace xbase {
 namespace ntx {
 
@@ -92,11 +94,11 @@ struct PageData {
 // Raw page access. The checks of checkPage() hold before the accessors are used.
 Status checkPage(std::string_view page, const IndexHeader& h, uint64_t fileSize,
                  const std::string& file, uint64_t pageOffset);
-int itemCount(const char* page);
+inline int itemCount(const char* page) { return le::get16(page); }
 // Slot i (0..count; count is the right-most child slot).
-const char* slot(const char* page, int i);
-uint32_t slotChild(const char* slot);
-uint32_t slotRecno(const char* slot);
+inline const char* slot(const char* page, int i) { return page + le::get16(page + 2 + 2 * i); }
+inline uint32_t slotChild(const char* slot) { return le::get32(slot); }
+inline uint32_t slotRecno(const char* slot) { return le::get32(slot + 4); }
 inline const char* slotKey(const char* slot) { return slot + 8; }
 
 PageData decodePage(const char* page, const IndexHeader& h);

@@ -196,6 +196,8 @@ Status Table::loadRecord(uint32_t n) {
   if (n > written_) {
     // Appended, still in the write-behind buffer.
     std::memcpy(buf_.data(), pending_.data() + size_t(n - written_ - 1) * rl, rl);
+  } else if (inView(n)) {
+    std::memcpy(buf_.data(), view_ + off, rl);
   } else if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
     std::memcpy(buf_.data(), window_.data() + size_t(n - windowFirst_) * rl, rl);
   } else if (const char* p = prefetchedBytes(n)) {
@@ -430,11 +432,37 @@ const char* Table::prefetchedBytes(uint32_t n) const {
   return pfData_.data() + size_t(it - pfRecnos_.begin()) * hdr_.recordLength;
 }
 
-bool Table::prefetched(uint32_t n) const { return prefetchedBytes(n) != nullptr; }
+bool Table::prefetched(uint32_t n) { return (n >= 1 && inView(n)) || prefetchedBytes(n) != nullptr; }
+
+// Whether record n can be read from the mapped view, mapping the file (anew
+// when it grew) on the way. Only records the header counts are read there.
+bool Table::inView(uint32_t n) {
+  if (n <= viewRecords_) return true;
+  if (n > written_ || noView_) return false;
+  uint64_t size = 0;
+  const char* v = file_->view(&size);
+  if (!v) {
+    noView_ = true;
+    viewRecords_ = 0;
+    return false;
+  }
+  view_ = v;
+  const uint64_t hl = hdr_.headerLength, rl = hdr_.recordLength;
+  viewRecords_ = size > hl ? uint32_t(std::min<uint64_t>((size - hl) / rl, written_)) : 0;
+  return n <= viewRecords_;
+}
+
+// The file was replaced: its view went with the old handle.
+void Table::dropView() {
+  view_ = nullptr;
+  viewRecords_ = 0;
+  noView_ = false;
+}
 
 Status Table::prefetch(std::vector<uint32_t> recnos) {
   // The buffers of the last batch are reused: a scan holds one batch at a time.
   pfRecnos_.clear();
+  if (!recnos.empty() && inView(*std::max_element(recnos.begin(), recnos.end()))) return Status::ok();
   // Only records in the file: appended ones are in memory already.
   recnos.erase(std::remove_if(recnos.begin(), recnos.end(), [&](uint32_t r) { return r < 1 || r > written_; }),
                recnos.end());
@@ -587,6 +615,7 @@ Status Table::close() {
   }
   Status s = flush();
   file_.reset();
+  dropView();
   memo_.reset();
   return s;
 }
@@ -660,6 +689,7 @@ Status Table::pack(const std::function<Status()>& beforeReplace) {
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   file_ = re.take();
+  dropView();
   hdr_.recordCount = count_ = written_ = kept;
   windowCount_ = 0;
   lastLoaded_ = 0;
@@ -692,6 +722,7 @@ Status Table::zap(const std::function<Status()>& beforeReplace) {
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   file_ = re.take();
+  dropView();
   hdr_.recordCount = count_ = written_ = 0;
   windowCount_ = 0;
   lastLoaded_ = 0;

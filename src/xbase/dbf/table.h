@@ -85,6 +85,12 @@ class Table {
   Status put(int i, const Value& v);
   // Raw bytes of field i in the current record (no memo lookup).
   std::string_view raw(int i) const;
+  // The same once load() succeeded: for the loops that read every field of
+  // every record.
+  bool loaded() const { return loaded_; }
+  std::string_view rawLoaded(int i) const {
+    return std::string_view(buf_.data() + offsets_[size_t(i)], size_t(hdr_.fields[size_t(i)].width));
+  }
   // The whole record buffer including the deletion flag.
   std::string_view recordBytes() const;
   Status setDeleted(bool on);
@@ -138,8 +144,19 @@ class Table {
   // together only while the bytes between them cost less than another read.
   // Holds at most prefetchLimit() records, in place of an earlier batch; the
   // batch is dropped as soon as a record outside it is read.
+  // Where the file can be mapped, records are copied from the mapped view
+  // instead and a prefetch reads nothing.
   Status prefetch(std::vector<uint32_t> recnos);
-  bool prefetched(uint32_t n) const;
+  bool prefetched(uint32_t n);
+  // Asks the processor to bring record n of the mapped view into its caches
+  // (a scan in index order does so a few records ahead); nothing otherwise.
+  void touch(uint32_t n) const {
+    if (n >= 1 && n <= viewRecords_) {
+      const char* p = view_ + hdr_.headerLength + size_t(n - 1) * hdr_.recordLength;
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + hdr_.recordLength - 1);
+    }
+  }
   size_t prefetchLimit() const;
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
@@ -178,6 +195,12 @@ class Table {
   bool readOnly_ = false;
   std::string memoPath_;  // the memo file when not the one named after the table
   DayNumber today_ = 0;
+  // The file's mapped view: records 1..viewRecords_ are read from it.
+  bool inView(uint32_t n);
+  void dropView();
+  const char* view_ = nullptr;
+  uint32_t viewRecords_ = 0;
+  bool noView_ = false;  // the file cannot be mapped
   // Read-ahead window for sequential scans.
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;

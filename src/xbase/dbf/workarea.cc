@@ -166,6 +166,10 @@ void WorkArea::positionIndexOn(uint32_t r) {
   raise(s, "SKIP");
 }
 
+namespace {
+constexpr int kTouchAhead = 16;
+}  // namespace
+
 // One step in index order; false at either end.
 bool WorkArea::stepIndex(int dir) {
   Index* ix = controlling();
@@ -180,7 +184,12 @@ bool WorkArea::stepIndex(int dir) {
     raise(dir > 0 ? ix->next() : ix->prev(), "SKIP");
   }
   if (!ix->valid()) return false;
-  if (dir > 0) readAhead(ix, r);
+  if (dir > 0) {
+    readAhead(ix, r);
+    // Records in key order lie anywhere in the file: ask for one a few
+    // steps ahead now, so that its memory is on the way when it is read.
+    table_->touch(ix->recnoAhead(kTouchAhead));
+  }
   load(ix->recno(), dir > 0);
   return true;
 }

@@ -231,6 +231,7 @@ class WorkAreas {
 
   WorkArea& current() { return *areas_[selected_ - 1]; }
   WorkArea& area(int n);                 // 1..255
+  WorkArea* areaAt(int n) { return areas_[size_t(n - 1)].get(); }  // n in 1..255, unchecked
   int selected() const { return selected_; }
   // SELECT n: 1..255; 0 selects the lowest free area. Other numbers: Db error.
   void select(int n);

@@ -59,6 +59,16 @@ struct Node {
   mutable int cField = -1;
   mutable uint64_t cVars = 0;  // MemVars::id() of the cached slot's owner
   mutable MemVars::Slot* cSlot = nullptr;
+
+  // Call of a function of its arguments and the date settings (CTOD) with
+  // constant arguments: its value, worked out on the first call, with the
+  // settings it was worked out under.
+  mutable int8_t foldable = -1;  // -1 not known yet
+  mutable bool folded = false;
+  mutable Value foldedValue;
+  mutable std::string foldFormat;
+  mutable bool foldCentury = false;
+  mutable int foldEpoch = 0;
 };
 
 struct CompiledExpr {

@@ -1,5 +1,6 @@
 #include "xbase/expr/evaluator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -159,6 +160,25 @@ struct EvalContext {
   }
 
   const Value& call(const Node* n) {
+    if (n->folded && (!n->fn->dateSettings || (n->foldFormat == rt.sets.dateFormat &&
+                                               n->foldCentury == rt.sets.century && n->foldEpoch == rt.sets.epoch)))
+      return n->foldedValue;
+    const Value& r = callNow(n);
+    if (n->foldable < 0) {
+      bool constant = std::all_of(n->kids.begin(), n->kids.end(), [](const Node* k) { return k->op == Op::Const; });
+      n->foldable = constant && n->fn && n->fn->builtin && n->fn->dateSettings && !n->refArgs;
+    }
+    if (n->foldable > 0 && !ev.typeMode_ && !r.isArray()) {
+      n->foldedValue = r;
+      n->foldFormat = rt.sets.dateFormat;
+      n->foldCentury = rt.sets.century;
+      n->foldEpoch = rt.sets.epoch;
+      n->folded = true;
+    }
+    return r;
+  }
+
+  const Value& callNow(const Node* n) {
     size_t argc = n->kids.size();
     for (size_t i = 0; i < argc; ++i) {
       const Value& v = eval(n->kids[i]);

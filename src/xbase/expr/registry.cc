@@ -22,6 +22,7 @@ void Registry::define(std::string_view name, int minArgs, int maxArgs, Function 
   d.fn = std::move(fn);
   d.builtin = builtin;
   d.pure = pure;
+  d.dateSettings = false;
   d.fast = nullptr;
 }
 
@@ -40,6 +41,11 @@ void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunc
 
 void Registry::addBuiltin(std::string_view name, int minArgs, int maxArgs, Function fn, bool pure) {
   define(name, minArgs, maxArgs, std::move(fn), true, pure);
+}
+
+void Registry::markDateSettings(std::string_view name) {
+  auto it = fns_.find(normalize(name));
+  if (it != fns_.end()) it->second.dateSettings = true;
 }
 
 const FunctionDef* Registry::find(std::string_view name) const {

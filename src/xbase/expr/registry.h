@@ -39,6 +39,9 @@ struct FunctionDef {
   // Pure functions of their arguments may be folded at compile time when all
   // arguments are constants.
   bool pure = false;
+  // Pure but for SET DATE, SET CENTURY and SET EPOCH (CTOD): a call with
+  // constant arguments is worked out once for each state of those settings.
+  bool dateSettings = false;
   FastFunction fast = nullptr;  // when set, the evaluator calls this instead of fn
 };
 
@@ -57,6 +60,9 @@ class Registry {
   // whose name begins with it, else the first such function of the program.
   // nullptr when there is none.
   const FunctionDef* find(std::string_view name) const;
+  // Marks a registered function as depending on nothing but its arguments
+  // and the date settings (see FunctionDef::dateSettings).
+  void markDateSettings(std::string_view name);
   bool has(std::string_view name) const { return find(name) != nullptr; }
 
   // Every function, in alphabetical order.

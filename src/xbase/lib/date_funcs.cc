@@ -63,6 +63,7 @@ void registerDateFunctions(Registry& r) {
     return Value::chr(m ? kMonths[m - 1] : "");
   }, true);
   r.addFast("CTOD", 1, 1, [](Runtime& rt, Args a, Value& out) { out.setDate(ctod(text(a, 0, "CTOD"), rt.sets)); });
+  r.markDateSettings("CTOD");
   r.addBuiltin("DTOC", 1, 1, [](Runtime& rt, Args a) { return Value::chr(dtoc(date(a, 0, "DTOC"), rt.sets)); });
   r.addFast("DTOS", 1, 1, [](Runtime&, Args a, Value& out) {
     DayNumber d = date(a, 0, "DTOS");

@@ -72,14 +72,16 @@ class WorkAreaTables : public TableAccess {
       out = Value();
       return;
     }
-    // A character field is copied from the record bytes into the caller's
-    // buffer, which it reuses from record to record; when the record cannot
-    // be read, get() below raises the error.
+    // A field other than a memo is decoded from the record bytes into the
+    // caller's value, which it reuses from record to record; when the record
+    // cannot be read, get() below raises the error.
     Table* t = w->table();
-    if (t && index >= 0 && index < t->fieldCount() &&
-        t->fields()[static_cast<size_t>(index)].type == 'C' && t->load().isOk()) {
-      out.setChr(t->raw(index));
-      return;
+    if (t && index >= 0 && index < t->fieldCount()) {
+      const FieldDesc& f = t->fields()[static_cast<size_t>(index)];
+      if (f.type != 'M' && (t->loaded() || t->load().isOk())) {
+        dbf::decodeField(f, t->rawLoaded(index), out);
+        return;
+      }
     }
     out = w->get(index);
   }
@@ -135,7 +137,7 @@ class WorkAreaTables : public TableAccess {
   WorkArea* get(int area) const {
     if (area == 0) area = a_.selected();
     if (area < 1 || area > WorkAreas::kAreas) return nullptr;
-    return &a_.area(area);
+    return a_.areaAt(area);
   }
   const FieldDesc* field(int area, int index) const {
     WorkArea* w = get(area);

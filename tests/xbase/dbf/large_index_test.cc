@@ -1,7 +1,10 @@
 // Tables whose index is far larger than the index cache: the cache is
 // shrunk to a few pages instead of growing the table, so every walk, seek
 // and change runs while pages leave and come back.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -92,6 +95,64 @@ TEST_F(LargeIndexTest, SeeksFindEveryKeyAndChangesKeepTheIndexWhole) {
   uint64_t entries = 0;
   EXPECT_TRUE((*ix)->verify(&entries).isOk());
   EXPECT_EQ(entries, names.size());
+}
+
+// On real files the records and index pages are read from the files'
+// mapped views: a walk sees every record, another area on the same file
+// sees a change, and records appended after the view was made are read.
+TEST(MappedFiles, ReadWhatEveryAreaWrote) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tl_mapped_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    auto env = newPosixEnv();
+    WorkAreas areas(env.get());
+    areas.setKeyCompiler([&areas](const std::string& t) { return compileKey(&areas, t); });
+    areas.setIndexCachePages(8);
+    const std::string table = (dir / "MAPPED").string();
+    areas.create(table, {{"FNAME", 'C', 12, 0}, {"N", 'N', 6, 0}});
+    areas.use(table);
+    WorkArea& w = areas.current();
+    for (int i = 0; i < 3000; ++i) {
+      w.appendBlank();
+      w.put("FNAME", Value::chr(std::string(1, char('A' + i % 26)) + std::to_string(3000 - i)));
+      w.put("N", Value::num(i, 6, 0));
+    }
+    w.indexOn("FNAME", compileKey(&areas, "FNAME"), table);
+    long walked = 0;
+    std::string last;
+    for (w.goTop(); !w.eof(); w.skip(1), ++walked) {
+      std::string k = w.get("FNAME").str();
+      EXPECT_LE(last, k);
+      last = k;
+    }
+    EXPECT_EQ(walked, 3000);
+    EXPECT_EQ(w.count(), 3000);
+
+    areas.select(2);
+    areas.use(table, "OTHER");  // the same file, for reading
+    WorkArea& o = areas.current();
+    o.go(1500);
+    EXPECT_EQ(o.get("N").num(), 1499);
+    areas.select(1);
+    w.setOrder(0);
+    w.go(1500);
+    w.put("N", Value::num(777777, 6, 0));
+    for (int i = 0; i < 10; ++i) {
+      w.appendBlank();
+      w.put("N", Value::num(5000 + i, 6, 0));
+    }
+    areas.flushAll();
+    o.go(1500);
+    EXPECT_EQ(o.get("N").num(), 777777);
+    areas.select(1);
+    w.go(3010);
+    EXPECT_EQ(w.get("N").num(), 5009);
+    w.setOrder(1);
+    EXPECT_EQ(w.count(), 3010);
+    areas.closeAll();
+  }
+  fs::remove_all(dir);
 }
 
 // The folder lookups (stat and list) made through it, on files in memory.

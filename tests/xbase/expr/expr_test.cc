@@ -377,3 +377,35 @@ TEST_F(Expressions, QuotedLiteralsReadBackAsTheValue) {
 
 }  // namespace
 }  // namespace xbase
+
+namespace xbase {
+namespace {
+
+// CTOD of a constant is worked out once, yet the same compiled text follows
+// every change of SET DATE, SET CENTURY and SET EPOCH.
+TEST_F(ExprTest, ConstantDatesFollowTheDateSettings) {
+  Expr e = ev.compile("DTOS(CTOD(\"01/02/03\"))");
+  struct Step {
+    const char* format;
+    bool century;
+    int epoch;
+    const char* dtos;
+  };
+  const Step steps[] = {
+      {"mm/dd/yy", false, 1900, "19030102"}, {"mm/dd/yy", false, 1900, "19030102"},
+      {"dd/mm/yy", false, 1900, "19030201"}, {"yy/mm/dd", false, 1900, "19010203"},
+      {"mm/dd/yy", false, 1950, "20030102"}, {"mm/dd/yy", false, 1900, "19030102"},
+  };
+  for (const Step& s : steps) {
+    rt.sets.dateFormat = s.format;
+    rt.sets.century = s.century;
+    rt.sets.epoch = s.epoch;
+    EXPECT_EQ(ev.eval(e).str(), s.dtos) << s.format << " " << s.epoch;
+  }
+  rt.sets.dateFormat = "mm/dd/yyyy";
+  rt.sets.century = true;
+  EXPECT_EQ(ev.eval(ev.compile("DTOS(CTOD(\"01/02/2003\"))")).str(), "20030102");
+}
+
+}  // namespace
+}  // namespace xbase

@@ -1,0 +1,144 @@
+#include "cli/cli.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "app/app_state.h"
+#include "cli/options.h"
+#include "cli/subcommands.h"
+#include "shell/shell.h"
+#include "xbase/error.h"
+#include "xbase/runtime/host.h"
+
+namespace tl::cli {
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  const char* synopsis;  // after "tollery NAME "
+  const char* help;      // the rest of its --help
+  std::vector<OptionSpec> options;
+  int (*run)(xbase::Runtime&, const Parsed&, Streams&);
+};
+
+const std::vector<Subcommand>& subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"load", "LISTING... --db NAME [--ext ZIP,ARC,...] --rate BPS [--bbs CODE]\n"
+               "        [--category NAME] [--layout auto|fixed|files-bbs|descript-ion] [--append]",
+       "Loads one or many BBS file listings into one list database (NAME.DBF with its\n"
+       "default index NAME.NTX). --ext lists the extensions of the program lines to\n"
+       "take (needed for --layout fixed, the menu's rules); --rate is the modem speed\n"
+       "of the download times; --append adds to an existing database.\n",
+       {{"db", true}, {"ext", true}, {"rate", true}, {"bbs", true}, {"category", true},
+        {"layout", true}, {"append", false}},
+       runLoad},
+      {"count", "NAME --query EXPR",
+       "Prints the number of records of NAME.DBF (not marked for deletion) for which\n"
+       "the expression EXPR is true. Exit status 1 when none is.\n",
+       {{"query", true}},
+       runCount},
+  };
+  return table;
+}
+
+void usageLine(std::ostream& os, const Subcommand& s) {
+  os << "usage: tollery " << s.name << " " << s.synopsis << "\n";
+}
+
+void overview(std::ostream& os) {
+  os << "usage: tollery                 the screen program, in the current directory\n"
+        "       tollery SUBCOMMAND ...   a job without the screen:\n";
+  for (const Subcommand& s : subcommands()) os << "         " << s.name << "\n";
+  os << "'tollery SUBCOMMAND --help' tells more.\n";
+}
+
+}  // namespace
+
+void setUp(xbase::Runtime& rt) {
+  installShell(rt);
+  // Without a handler a run-time error is thrown on to the subcommand,
+  // which reports it on stderr instead of asking on a screen.
+  rt.errors.setHandler({});
+}
+
+int run(xbase::Runtime& rt, const std::vector<std::string>& args, Streams io) {
+  if (args.empty()) {
+    overview(io.err);
+    return kUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    overview(io.out);
+    return kOk;
+  }
+  const auto& table = subcommands();
+  const auto it = std::find_if(table.begin(), table.end(),
+                               [&](const Subcommand& s) { return args[0] == s.name; });
+  if (it == table.end()) {
+    io.err << "tollery: unknown subcommand '" << args[0] << "'\n";
+    overview(io.err);
+    return kUsage;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    usageLine(io.out, *it);
+    io.out << "\n" << it->help;
+    return kOk;
+  }
+  Parsed parsed;
+  if (std::string why = parseOptions(rest, it->options, parsed); !why.empty()) {
+    io.err << "tollery " << it->name << ": " << why << "\n";
+    usageLine(io.err, *it);
+    return kUsage;
+  }
+  parsed.command = it->name;
+  try {
+    return it->run(rt, parsed, io);
+  } catch (const UsageError& e) {
+    io.err << "tollery " << it->name << ": " << e.what() << "\n";
+    usageLine(io.err, *it);
+    return kUsage;
+  } catch (const Refused& e) {
+    io.err << "tollery " << it->name << ": " << e.what() << "\n";
+    return kRefused;
+  } catch (const xbase::Error& e) {
+    io.err << "tollery " << it->name << ": " << describe(e) << "\n";
+    return kRefused;
+  } catch (const xbase::ProgramEnd& e) {
+    io.err << "tollery " << it->name << ": " << e.message << "\n";
+    return kRefused;
+  } catch (const std::exception& e) {
+    io.err << "tollery " << it->name << ": " << e.what() << "\n";
+    return kRefused;
+  }
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    xbase::HeadlessOptions ho;
+    ho.workDir = std::filesystem::current_path().string();
+    auto host = xbase::Host::headless(ho);
+    AppState app;
+    host->rt().app = &app;
+    setUp(host->rt());
+    Streams io{std::cout, std::cerr, isatty(2) == 1};
+    const int status = run(host->rt(), args, io);
+    std::cout.flush();
+    return status;
+  } catch (const std::exception& e) {
+    std::cerr << "tollery: " << e.what() << "\n";
+    return kRefused;
+  }
+}
+
+}  // namespace tl::cli

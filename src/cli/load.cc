@@ -1,0 +1,175 @@
+// tollery load: listings into one list database.
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "cli/subcommands.h"
+#include "import/batchload.h"
+#include "import/dates.h"
+#include "import/extlist.h"
+#include "lists/blddbf.h"
+#include "lists/database.h"
+#include "lists/layouts.h"
+#include "xbase/dbf/table.h"
+#include "xbase/dbf/workarea.h"
+#include "xbase/env.h"
+
+namespace tl::cli {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "ZIP,ARC,EXE" as a C_EXT list text.
+std::string extListFrom(const std::string& option) {
+  std::string list = kExtListStart;
+  std::stringstream ss(option);
+  std::string e;
+  bool any = false;
+  while (std::getline(ss, e, ',')) {
+    e = upper(e);
+    if (!e.empty() && e[0] == '.') e.erase(0, 1);
+    if (e.empty()) continue;
+    if (e.size() > 3) throw UsageError("--ext: '" + e + "' is longer than three characters");
+    for (unsigned char c : e)
+      if (!std::isalnum(c) && c != '_' && c != '$' && c != '!' && c != '-')
+        throw UsageError("--ext: '" + e + "' is not an extension");
+    list += extListEntry(e);
+    any = true;
+  }
+  if (!any) throw UsageError("--ext names no extension");
+  return list;
+}
+
+// Every listing is looked at before anything is created: it must be a
+// readable regular file that looks like text.
+void checkListing(xbase::Env& env, const std::string& path) {
+  const auto st = env.stat(path);
+  if (!st.isOk()) throw Refused("cannot read " + path + ": " + st.status().toString());
+  if (st.value().isDir) throw Refused(path + " is a directory, not a listing");
+  if (st.value().isSpecial) throw Refused(path + " is not a regular file");
+  auto f = env.open(path, xbase::OpenMode::Read);
+  if (!f.isOk()) throw Refused("cannot read " + path + ": " + f.status().toString());
+  char head[80];
+  size_t got = 0;
+  if (const auto s = f.value()->read(0, head, sizeof head, &got); !s.isOk())
+    throw Refused("cannot read " + path + ": " + s.toString());
+  if (!looksLikeText(std::string_view(head, got)))
+    throw Refused(path + ": File Appears To Be A Non-Text File! It is not loaded.");
+}
+
+// Closes work area 1 on every way out, so a scratch table is never left open.
+struct AreaClosed {
+  explicit AreaClosed(xbase::Runtime& rt) : rt(rt) {}
+  ~AreaClosed() {
+    try {
+      rt.areas->select(kListArea);
+      rt.areas->closeCurrent();
+    } catch (...) {
+      // The failure being unwound is the one to report.
+    }
+  }
+  xbase::Runtime& rt;
+};
+
+}  // namespace
+
+int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
+  xbase::Env& env = *rt.env;
+  if (p.words.empty()) throw UsageError("no listing given");
+  const auto db = p.value("db");
+  if (!db || db->empty()) throw UsageError("--db NAME is needed");
+  Layout layout = Layout::Auto;
+  if (const auto l = p.value("layout")) {
+    const auto parsed = parseLayout(*l);
+    if (!parsed) throw UsageError("--layout: '" + *l + "' is none of auto, fixed, files-bbs, descript-ion");
+    layout = *parsed;
+  }
+  std::string extList;
+  if (const auto e = p.value("ext")) extList = extListFrom(*e);
+  if (layout == Layout::Fixed && extList.empty())
+    throw UsageError("--layout fixed takes the lines by extension: --ext is needed");
+  const auto rate = p.value("rate");
+  if (!rate) throw UsageError("--rate BPS is needed (one of 1200 2400 9600 14400 19200)");
+  if (!isModemSpeed(xbase::Value::chr(*rate)))
+    throw UsageError("--rate: '" + *rate + "' is none of 1200 2400 9600 14400 19200");
+  LoadCodes codes;
+  codes.bbs = upper(p.value("bbs").value_or(""));
+  if (codes.bbs.size() > 2) throw UsageError("--bbs: a BBS code has at most two characters");
+  codes.category = upper(p.value("category").value_or(""));
+  if (codes.category.size() > 15)
+    throw UsageError("--category: a category has at most fifteen characters");
+  codes.bytesPerSecond = bytesPerSecond(*rate);
+
+  std::string name = *db;
+  if (name.find('.') == std::string::npos) name += ".dbf";
+  const std::string file = tableFileFor(rt, name);
+  const bool append = p.has("append");
+  if (append && !env.exists(file)) throw Refused("no database " + file + " to append to");
+  if (!append) {
+    if (env.exists(file))
+      throw Refused("database " + file + " already exists (--append adds to it)");
+    if (const std::string taken = sharedFilesMessage(rt, file); !taken.empty()) throw Refused(taken);
+  }
+  for (const std::string& l : p.words) checkListing(env, l);
+
+  xbase::WorkAreas& areas = *rt.areas;
+  areas.closeAll();
+  areas.select(kListArea);
+  uint64_t records = 0;
+  std::vector<std::string> recognised;
+  auto loadAll = [&](ListWriter& out) {
+    for (const std::string& l : p.words) {
+      ProgressLine line(io, l);
+      const ListingResult r = loadListing(env, l, out, extList, layout,
+                                          [&](uint64_t d, uint64_t t) { line.show(d, t); });
+      if (!r.status.isOk()) throw Refused("cannot read " + l + ": " + r.status.toString());
+      records += r.records;
+      recognised.push_back(layoutName(r.layout));
+    }
+    out.finish();
+  };
+
+  if (!append) {
+    // Built under a scratch name and renamed into place once whole.
+    xbase::TablePair pair(&env, file);
+    {
+      AreaClosed closed(rt);
+      if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList)))
+        throw Refused("cannot create " + file);
+      ListWriter out(areas.current(), codes);
+      loadAll(out);
+    }
+    if (records == 0) throw Refused("No Text Lines Were Found Containing Program Names");
+    if (const xbase::Status st = pair.commitClosed(); !st.isOk())
+      throw Refused("cannot create " + file + ": " + st.toString());
+  } else {
+    AreaClosed closed(rt);
+    openDatabase(rt, file);
+    xbase::WorkArea& wa = areas.current();
+    if (wa.fieldIndex("FNAME") < 0 || wa.fieldIndex("COMMENTS") < 0)
+      throw Refused(file + " is not a list database (no FNAME or COMMENTS field)");
+    // The new records are held and written beside the table, which is then
+    // renamed into place: all of them or none.
+    wa.table()->hold();
+    ListWriter out(wa, codes);
+    loadAll(out);
+    if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
+      throw Refused("cannot write " + file + ": " + st.toString());
+  }
+  {
+    AreaClosed closed(rt);
+    openDatabase(rt, file);
+    ProgressLine line(io, "indexing " + file);
+    buildDefaultIndex(rt, baseOf(file));
+  }
+  io.out << file << ": " << records << " records from " << p.words.size()
+         << (p.words.size() == 1 ? " listing" : " listings") << "\n";
+  return kOk;
+}
+
+}  // namespace tl::cli
