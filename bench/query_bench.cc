@@ -1,6 +1,7 @@
 // The query builder on the 1,000,000-record list table, beside the same work
-// done by the sqlite3 program (and the duckdb program when it is installed)
-// on the same data in the same run:
+// done by the sqlite3 program and by DuckDB (the npm package @duckdb/node-api
+// that `make bench` installs, run by bench/peers/query_steps.mjs) on the
+// same data in the same run:
 //   Count: "Count matching records" of a built query with a begins-with, a
 //   contains on COMMENTS through SFQ_CNTAIN, a wildcard through _WILDCARD
 //   and a date range, run through the builder's menu;
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -206,54 +208,105 @@ bool have(const char* program) {
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-// The database files of the other programs, loaded once.
-bool loaded(const std::string& program) {
+// The sqlite3 database file, loaded once.
+bool loadedSqlite() {
   World& w = world();
-  static bool sqliteDone = false, duckDone = false;
-  bool& done = program == "sqlite3" ? sqliteDone : duckDone;
+  static bool done = false;
   if (done) return true;
   const std::string csv = w.dir + "/list.csv";
-  if (program == "sqlite3") {
-    write(w.dir + "/load.sql", "CREATE TABLE list(fname TEXT, date INTEGER, comments TEXT, bbs TEXT);\n"
-                               ".mode list\n.separator |\n.import '" + csv + "' list\n");
-    done = std::system(("cd '" + w.dir + "' && rm -f list.sqlite && sqlite3 list.sqlite < load.sql").c_str()) == 0;
-  } else {
-    write(w.dir + "/load.duck.sql",
-          "CREATE TABLE list AS SELECT * FROM read_csv('" + csv +
-              "', delim='|', header=false, columns={'fname':'VARCHAR','date':'INTEGER',"
-              "'comments':'VARCHAR','bbs':'VARCHAR'});\n");
-    done = std::system(("cd '" + w.dir + "' && rm -f list.duckdb && duckdb list.duckdb < load.duck.sql > /dev/null").c_str()) == 0;
-  }
+  write(w.dir + "/load.sql", "CREATE TABLE list(fname TEXT, date INTEGER, comments TEXT, bbs TEXT);\n"
+                             ".mode list\n.separator |\n.import '" + csv + "' list\n");
+  done = std::system(("cd '" + w.dir + "' && rm -f list.sqlite && sqlite3 list.sqlite < load.sql").c_str()) == 0;
   return done;
 }
 
-void countOther(benchmark::State& state, const std::string& program) {
+// DuckDB's helper script and its package, when `make bench` installed them.
+// The folder is taken as the program starts: the headless program changes
+// the current directory.
+const fs::path gPeersDir = [] {
+  const char* p = std::getenv("TL_BENCH_PEERS");
+  return p ? fs::absolute(p) : fs::path();
+}();
+std::string duckPeers() {
+  if (gPeersDir.empty()) return {};
+  const fs::path& dir = gPeersDir;
+  if (!fs::exists(dir / "node_modules/@duckdb/node-api") || !fs::exists(dir / "query_steps.mjs")) return {};
+  if (std::system("node --version > /dev/null 2>&1") != 0) return {};
+  return dir.string();
+}
+
+// Runs one step of the DuckDB helper; its seconds and matches (-1 when missing).
+Timed duckStep(const std::string& peers, int threads, const std::string& step) {
   World& w = world();
-  if (!w.ok || !have(program.c_str()) || !loaded(program)) {
-    state.SkipWithError((program + " is not installed or could not load the data").c_str());
+  std::string cmd = "node '" + peers + "/query_steps.mjs' '" + w.dir + "/list.duckdb' '" + w.dir +
+                    "/list.csv' " + std::to_string(threads) + " " + step;
+  if (step == "count") cmd += std::string(" \"") + kSqlWhere + "\"";
+  Timed t;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return t;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    double sec = 0;
+    long n = 0;
+    char name[32];
+    if (std::sscanf(line, "matches %ld", &n) == 1) t.count = n;
+    else if (std::sscanf(line, "%31s %lf", name, &sec) == 2) t.seconds = sec;
+  }
+  pclose(p);
+  return t;
+}
+
+void BM_CountSqlite3(benchmark::State& state) {
+  World& w = world();
+  if (!w.ok || !have("sqlite3") || !loadedSqlite()) {
+    state.SkipWithError("sqlite3 is not installed or could not load the data");
     return;
   }
-  const bool lite = program == "sqlite3";
-  write(w.dir + "/count.sql", std::string(".timer on\n") + (lite ? "" : ".mode list\n") +
-                                  "SELECT count(*) FROM list WHERE " + kSqlWhere + ";\n");
-  const std::string cmd = "cd '" + w.dir + "' && " + program + (lite ? " list.sqlite" : " list.duckdb") +
-                          " < count.sql";
+  write(w.dir + "/count.sql", std::string(".timer on\nSELECT count(*) FROM list WHERE ") + kSqlWhere + ";\n");
+  const std::string cmd = "cd '" + w.dir + "' && sqlite3 list.sqlite < count.sql";
   for (auto _ : state) {
     Timed t = runTimed(cmd);
     if (t.seconds < 0 || t.count != expectedCount()) {
-      state.SkipWithError((program + " gave no time or another count").c_str());
+      state.SkipWithError("sqlite3 gave no time or another count");
       break;
     }
     state.SetIterationTime(t.seconds);
     state.counters["matches"] = static_cast<double>(t.count);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
-  state.SetLabel(program + ": the same WHERE with instr and GLOB, query time as it reports it");
+  state.SetLabel("sqlite3: the same WHERE with instr and GLOB, query time as it reports it");
 }
-void BM_CountSqlite3(benchmark::State& state) { countOther(state, "sqlite3"); }
-void BM_CountDuckDB(benchmark::State& state) { countOther(state, "duckdb"); }
 BENCHMARK(BM_CountSqlite3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CountDuckDB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// DuckDB with one thread (as the builder counts) and with all of them.
+void BM_CountDuckDB(benchmark::State& state) {
+  World& w = world();
+  const std::string peers = duckPeers();
+  if (!w.ok || peers.empty()) {
+    state.SkipWithError("DuckDB is not installed (make bench installs it)");
+    return;
+  }
+  static bool loaded = false;
+  if (!loaded) loaded = duckStep(peers, static_cast<int>(std::thread::hardware_concurrency()), "load").seconds >= 0;
+  if (!loaded) {
+    state.SkipWithError("DuckDB could not load the data");
+    return;
+  }
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Timed t = duckStep(peers, threads ? threads : static_cast<int>(std::thread::hardware_concurrency()), "count");
+    if (t.seconds < 0 || t.count != expectedCount()) {
+      state.SkipWithError("DuckDB gave no time or another count");
+      break;
+    }
+    state.SetIterationTime(t.seconds);
+    state.counters["matches"] = static_cast<double>(t.count);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
+  state.SetLabel(threads ? "DuckDB, one thread: the same WHERE, query time inside the process"
+                         : "DuckDB, all threads: the same WHERE, query time inside the process");
+}
+BENCHMARK(BM_CountDuckDB)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Global Mark-Delete of 10% of the records with "Delete Now": the marks, the
 // question and the pack, on a fresh copy of the table each time.
@@ -288,7 +341,7 @@ BENCHMARK(BM_MarkDeleteTenPercent)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_DeleteSqlite3(benchmark::State& state) {
   World& w = world();
-  if (!w.ok || !have("sqlite3") || !loaded("sqlite3")) {
+  if (!w.ok || !have("sqlite3") || !loadedSqlite()) {
     state.SkipWithError("sqlite3 is not installed or could not load the data");
     return;
   }

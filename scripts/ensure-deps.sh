@@ -18,6 +18,7 @@ have_pkg libgmock-dev      || need+=(libgmock-dev)
 have_pkg libbenchmark-dev  || need+=(libbenchmark-dev)
 have_pkg libclang-rt-dev   || need+=(libclang-rt-dev)
 have_pkg python3-dbfread   || need+=(python3-dbfread)
+have_pkg libsqlite3-dev    || need+=(libsqlite3-dev)
 # `make bench` only: npm brings the DuckDB peer of the table benchmark.
 if [ "${TL_DEPS_BENCH:-}" = 1 ]; then have_cmd npm || need+=(npm); fi
 # The print spooler of the printing test, without its recommended extras.

@@ -8,7 +8,7 @@ shopt -s nullglob
 TL_DEPS_BENCH=1 bash scripts/ensure-deps.sh || echo "(npm could not be installed: DuckDB's columns stay empty)"
 peers="$dir/bench-peers"
 mkdir -p "$peers"
-cp bench/peers/duckdb_steps.mjs "$peers/"
+cp bench/peers/*.mjs "$peers/"
 if [ ! -d "$peers/node_modules/@duckdb/node-api" ]; then
   if command -v npm >/dev/null 2>&1; then
     npm install --prefix "$peers" --no-audit --no-fund --silent @duckdb/node-api@1.5.6-r.1 >/dev/null ||

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xbase/runtime.h"
@@ -26,6 +27,11 @@ struct AppState {
 
   // --- bookkeeping of the small procedures ----------------------------
   int packitCalls = 0;       // PACKIT counts its calls
+  // The monochrome scheme came from the environment (NO_COLOR, TERM=dumb),
+  // not from the user: a save writes these scheme settings (those the
+  // settings file held, the colour defaults for the rest) in its place.
+  bool schemeFromEnvironment = false;
+  std::vector<std::pair<std::string, xbase::Value>> userScheme;
   bool colorDisplay = true;  // the terminal shows colours (before _TLISCOLOR)
 
   // Puts an index file name at the front of the index list (the sixth drops).

@@ -33,6 +33,9 @@ bool isColourDisplay(xbase::Runtime& rt) {
 
 namespace {
 
+constexpr const char* kSchemeNames[] = {"C_NORMCOL", "C_NORMMENU", "C_POPCOL", "C_POPMENU",
+                                        "C_FRAME",   "C_SHADATT",  "C_SHADPOS", "C_XPLODE"};
+
 void assignScheme(xbase::MemVars& vars, const ColourScheme& s) {
   vars.assign("C_NORMCOL", Value::chr(s.normCol));
   vars.assign("C_NORMMENU", Value::chr(s.normMenu));
@@ -60,12 +63,17 @@ bool loadSettings(xbase::Runtime& rt) {
   if (!rt.env->exists(kSettingsFile)) return false;
   // A damaged settings file loads what it holds up to the damage; the
   // colour scheme then fills in whatever is missing. A file that cannot be
-  // read at all counts as no file: the defaults apply.
-  try {
-    xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
-  } catch (const xbase::Error&) {
-    return false;
-  }
+  // opened or read goes to the open-error handler, which offers a retry (N
+  // ends the program): taken as no file, the next save would write over the
+  // user's colours and extensions with the few settings of this run.
+  const bool read = rt.errors.guard([&] {
+    try {
+      xbase::restoreMemFile(rt, kSettingsFile, /*additive=*/true);
+    } catch (const xbase::Error& e) {
+      if (e.cls == xbase::ErrorClass::Open) throw;
+    }
+  });
+  if (!read) return false;
   // The range checks hold on every path that reads the file, whether or
   // not the colour scheme is set up afterwards (a file that also sets
   // _TOOLFUNC skips that).
@@ -80,20 +88,38 @@ void saveSettings(xbase::Runtime& rt) {
     ++appState(rt).recorder->settingsSaved;
     return;
   }
+  // A monochrome scheme the environment chose is not the user's: the file
+  // keeps the user's scheme (or gets the colour one), the run keeps its own.
+  std::vector<std::pair<std::string, Value>> shown;
+  if (rt.app && appState(rt).schemeFromEnvironment) {
+    xbase::MemVars& vars = *rt.vars;
+    for (const char* name : kSchemeNames)
+      if (const Value* v = vars.find(name)) shown.emplace_back(name, *v);
+    assignScheme(vars, kColourDefaults);
+    for (const auto& [name, value] : appState(rt).userScheme) vars.assign(name, value);
+  }
   // A file that cannot be written goes to the open-error handler, which
   // offers a retry.
   rt.errors.guard([&] { xbase::saveMemFile(rt, kSettingsFile, "C_*", /*except=*/false); });
+  for (const auto& [name, value] : shown) rt.vars->assign(name, value);
 }
 
 void initSup(xbase::Runtime& rt) {
   xbase::MemVars& vars = *rt.vars;
   if (const Value* f = vars.find("_TOOLFUNC"); f && f->isChar()) return;
 
-  for (const char* name : {"C_NORMCOL", "C_NORMMENU", "C_POPCOL", "C_POPMENU", "C_FRAME",
-                           "C_SHADATT", "C_SHADPOS", "C_XPLODE"})
-    vars.declarePublic(name);
-
   const bool colour = isColourDisplay(rt);
+  if (!colour && rt.app && !(vars.find("_TLISCOLOR") && vars.find("_TLISCOLOR")->isLogic())) {
+    // Monochrome because of the terminal: what the settings file gave the
+    // scheme stays the user's.
+    AppState& app = appState(rt);
+    app.schemeFromEnvironment = true;
+    app.userScheme.clear();
+    for (const char* name : kSchemeNames)
+      if (const Value* v = vars.find(name)) app.userScheme.emplace_back(name, *v);
+  }
+  for (const char* name : kSchemeNames) vars.declarePublic(name);
+
   if (colour && rt.env->exists(kSettingsFile)) {
     loadSettings(rt);
     keepOrDefault(vars, "C_FRAME", xbase::Type::Char, Value::chr(kDefaultFrameString));

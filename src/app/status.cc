@@ -19,6 +19,20 @@ xbase::Screen& scr(xbase::Runtime& rt) {
   return *rt.screen;
 }
 
+// The blank-separated file names of `list`, each in its own letters.
+std::string shownNames(const std::string& list) {
+  std::string out;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    out += shownFileName(std::string_view(list).substr(at, end - at));
+    if (end < list.size()) out += ' ';
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string panelPath(xbase::Runtime& rt) {
@@ -62,9 +76,10 @@ void stats(xbase::Runtime& rt) {
     scr(rt).say(22, 3, panelLine(rt, "\\" + shownFileName(app.dbfName) + " (" + records + ")"));
     if (!app.ndxString.empty()) {
       scr(rt).say(23, 3, std::string(30, ' '));
-      scr(rt).say(23, 3, "Indices: " + app.ndxString);
+      // Index names come from the directory too.
+      scr(rt).say(23, 3, "Indices: " + shownNames(app.ndxString));
       int order = std::clamp(app.ndxOrder, 1, 6);
-      scr(rt).say(24, 3, "Controlling index -  " + app.tlAcNdx[order - 1]);
+      scr(rt).say(24, 3, "Controlling index -  " + shownFileName(app.tlAcNdx[order - 1]));
     }
   } else {
     scr(rt).say(22, 3, panelLine(rt, kNoDatabase));

@@ -47,6 +47,15 @@ const std::vector<Subcommand>& subcommands() {
        "the expression EXPR is true. Exit status 1 when none is.\n",
        {{"query", true}},
        runCount},
+      {"export", "NAME [--query EXPR] [--fields F,...] --format csv|jsonl|sqlite [--out FILE]",
+       "Writes the records of NAME.DBF (not marked for deletion; with --query those\n"
+       "for which EXPR is true) in record order, in UTF-8: CSV (RFC 4180, a header\n"
+       "row), JSON lines (one object a record), or an SQLite database with one table\n"
+       "named after the database (the memo as a text column). Without --out, CSV and\n"
+       "JSON lines go to the standard output; --out FILE is written beside and renamed\n"
+       "into place when whole.\n",
+       {{"query", true}, {"fields", true}, {"format", true}, {"out", true}},
+       runExport},
   };
   return table;
 }

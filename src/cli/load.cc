@@ -135,33 +135,50 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   };
 
   if (!append) {
-    // Built under a scratch name and renamed into place once whole.
+    // Built under a scratch name with its index beside it; the index is
+    // renamed into place first, then the table: a stop leaves no table or
+    // the whole table with its index.
     xbase::TablePair pair(&env, file);
+    const std::string scratchIndex = baseOf(pair.scratchPath()) + xbase::kIndexExt;
+    struct IndexScratch {
+      xbase::Env& env;
+      const std::string& name;
+      bool armed = true;
+      ~IndexScratch() {
+        if (armed && env.exists(name)) env.remove(env.resolve(name));
+      }
+    } indexScratch{env, scratchIndex};
     {
       AreaClosed closed(rt);
       if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList)))
         throw Refused("cannot create " + file);
       ListWriter out(areas.current(), codes);
       loadAll(out);
+      if (records == 0) throw Refused("No Text Lines Were Found Containing Program Names");
+      ProgressLine line(io, "indexing " + file);
+      buildDefaultIndex(rt, baseOf(pair.scratchPath()));
     }
-    if (records == 0) throw Refused("No Text Lines Were Found Containing Program Names");
+    if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(file) + xbase::kIndexExt));
+        !st.isOk())
+      throw Refused("cannot create " + file + ": " + st.toString());
+    indexScratch.armed = false;
     if (const xbase::Status st = pair.commitClosed(); !st.isOk())
       throw Refused("cannot create " + file + ": " + st.toString());
   } else {
-    AreaClosed closed(rt);
-    openDatabase(rt, file);
-    xbase::WorkArea& wa = areas.current();
-    if (wa.fieldIndex("FNAME") < 0 || wa.fieldIndex("COMMENTS") < 0)
-      throw Refused(file + " is not a list database (no FNAME or COMMENTS field)");
-    // The new records are held and written beside the table, which is then
-    // renamed into place: all of them or none.
-    wa.table()->hold();
-    ListWriter out(wa, codes);
-    loadAll(out);
-    if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
-      throw Refused("cannot write " + file + ": " + st.toString());
-  }
-  {
+    {
+      AreaClosed closed(rt);
+      openDatabase(rt, file);
+      xbase::WorkArea& wa = areas.current();
+      if (wa.fieldIndex("FNAME") < 0 || wa.fieldIndex("COMMENTS") < 0)
+        throw Refused(file + " is not a list database (no FNAME or COMMENTS field)");
+      // The new records are held and written beside the table, which is then
+      // renamed into place: all of them or none.
+      wa.table()->hold();
+      ListWriter out(wa, codes);
+      loadAll(out);
+      if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
+        throw Refused("cannot write " + file + ": " + st.toString());
+    }
     AreaClosed closed(rt);
     openDatabase(rt, file);
     ProgressLine line(io, "indexing " + file);

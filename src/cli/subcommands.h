@@ -13,6 +13,7 @@ namespace tl::cli {
 
 int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io);
 int runCount(xbase::Runtime& rt, const Parsed& p, Streams& io);
+int runExport(xbase::Runtime& rt, const Parsed& p, Streams& io);
 
 // A run-time error as one line: what failed and on what.
 std::string describe(const xbase::Error& e);

@@ -31,6 +31,9 @@ inline constexpr size_t kLoadCommentsWidth = 52;
 // of a line are kept, so a line of any length costs a fixed amount of memory.
 class LineSplitter {
  public:
+  // Keeps the first `width` bytes of every line (the menu's load: kLineWidth).
+  explicit LineSplitter(size_t width = kLineWidth) : width_(width) {}
+
   // Calls onLine(std::string_view) for every line completed by these bytes.
   // Returns false once Ctrl-Z was seen (the rest of the input is ignored).
   template <class F>
@@ -65,7 +68,7 @@ class LineSplitter {
       const char* stop = std::min({next(nextCr, '\r'), next(nextLf, '\n'), next(nextEof, 26)});
       // The bytes up to the stop belong to the line; NULs are dropped and
       // only the first kLineWidth characters are kept.
-      for (const char* q = cur; q < stop && line_.size() < kLineWidth; ++q)
+      for (const char* q = cur; q < stop && line_.size() < width_; ++q)
         if (*q != 0) line_.push_back(*q);
       if (stop == end) break;
       if (*stop == 26) {
@@ -96,6 +99,7 @@ class LineSplitter {
     if (!line_.empty()) onLine(std::string_view(line_));
     line_.clear();
   }
+  size_t width_;
   std::string line_;
   bool ended_ = false;
   bool afterCr_ = false;

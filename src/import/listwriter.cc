@@ -58,17 +58,22 @@ ListWriter::ListWriter(xbase::WorkArea& list, const LoadCodes& codes)
   if (fNotes_ >= 0 && list.field(fNotes_).type != 'M') fNotes_ = -1;
 }
 
-void ListWriter::write(const CutFields& f, std::string_view notes) {
+void ListWriter::write(const CutFields& f) {
+  write(f.fname, f.size, stodDate(f.dateText), f.comments, {});
+}
+
+void ListWriter::write(const std::string& fname, const std::string& size, xbase::DayNumber date,
+                       const std::string& comments, std::string_view notes) {
   out_.appendBlank();
-  v_.setChr(f.fname);
+  v_.setChr(fname);
   out_.put(fFname_, v_);
-  v_.setChr(f.size);
+  v_.setChr(size);
   out_.put(fSize_, v_);
-  v_.setDate(stodDate(f.dateText));
+  v_.setDate(date);
   out_.put(fDate_, v_);
-  v_.setChr(f.comments);
+  v_.setChr(comments);
   out_.put(fComments_, v_);
-  std::string dt = downloadTime(f.size, bps_);
+  std::string dt = downloadTime(size, bps_);
   if (dt.size() > kDtWidth) dt.resize(kDtWidth);
   v_.setChr(dt);
   out_.put(fDt_, v_);

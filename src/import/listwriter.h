@@ -50,8 +50,12 @@ class ListWriter {
   ListWriter(xbase::WorkArea& list, const LoadCodes& codes);
   // Width of the list's COMMENTS field (what cutLine cuts to).
   size_t commentsWidth() const { return commentsWidth_; }
-  // Appends one record; `notes` goes to NOTES when not empty.
-  void write(const CutFields& f, std::string_view notes = {});
+  // Appends one record of a line cut by the menu's rules.
+  void write(const CutFields& f);
+  // Appends one record: `size` blank or digits right-aligned, `date` 0 for
+  // none; `notes` goes to NOTES when not empty.
+  void write(const std::string& fname, const std::string& size, xbase::DayNumber date,
+             const std::string& comments, std::string_view notes);
   void finish() { out_.finish(); }
   uint64_t written() const { return n_; }
 

@@ -134,11 +134,7 @@ bool getTxtf(Runtime& rt) {
       if (!e.isDir && !e.isSpecial) names.push_back(e.name);
   // The directory's own order means nothing on this system: offer the
   // listings by name, without regard to case, so a long list can be read.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
-    });
-  });
+  std::sort(names.begin(), names.end(), xbase::lessNoCase);
   if (names.empty()) {
     infos(rt, kNoTextFiles);
     return false;

@@ -42,6 +42,9 @@ std::vector<std::string> tableFiles(Runtime& rt) {
   if (!r.isOk()) return names;
   for (const xbase::DirEntry& e : r.value())
     if (!e.isDir) names.push_back(e.name);
+  // By name without regard to case, as the listings of a load are offered:
+  // the directory's own order means nothing here.
+  std::sort(names.begin(), names.end(), xbase::lessNoCase);
   return names;
 }
 
@@ -177,7 +180,8 @@ void tlOrder(Runtime& rt) {
   const std::vector<std::string> names = openIndexNames(app);
   app.ndxString.clear();
   for (const std::string& n : names) app.ndxString += n + " ";
-  const int k = boxChoice(rt, "Select Main Index", names);
+  // Index names come from the directory (UTF-8 here): shown in their letters.
+  const int k = boxChoice(rt, "Select Main Index", shownFileNames(names));
   if (k <= 0 || k > static_cast<int>(names.size())) return;
   app.ndxOrder = k;
   if (rt.areas->current().used()) rt.areas->current().setOrder(k);
@@ -243,7 +247,6 @@ bool dbfDel(Runtime& rt) {
     infos(rt, kNoDatabaseFound);
     return false;
   }
-  std::sort(files.begin(), files.end());
   // The entries are the names as the screen shows them (with the marks);
   // the files erased are those of the directory's own names beside them.
   std::vector<std::string> entries = shownFileNames(files);

@@ -13,6 +13,7 @@
 #include "tools/append.h"
 #include "tools/browse.h"
 #include "tools/copy.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
 #include "tools/query.h"
 #include "tools/globrep.h"
@@ -99,7 +100,7 @@ MenuCommand gTable[] = {
     {18, " Print Lists ", "P", 2, "Print reports to screen, file, or printer and several formats",
      kDbf, nullptr, "LISTER", printLists},
     {19, " Format/Print Labels ", "F", 2, "Create and print or store labels",  //
-     kDbf, nullptr, "CLABEL", nullptr},
+     kDbf, nullptr, "CLABEL", formatPrintLabels},
     {20, " Tally Downtimes ", "T", 2, "Calculate time required to download 1 or more programs",
      kDbf, hasDownloadTimes, "SUM_DT", tallyDowntimes},
     {21, " Want Lists Builder ", "W", 2,

@@ -19,6 +19,7 @@
 #include "tools/indexbuilder.h"
 #include "maint/duplicates.h"
 #include "maint/tally.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
 #include "tools/query.h"
@@ -305,6 +306,7 @@ void installShell(xbase::Runtime& rt) {
   registerDuplicateFunctions(*rt.functions);
   registerQueryFunctions(*rt.functions);
   registerIndexBuilder(*rt.functions);
+  registerLabelFunctions(*rt.functions);
 }
 
 void tl5(xbase::Runtime& rt) {

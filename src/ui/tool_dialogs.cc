@@ -247,7 +247,8 @@ bool pReady(Runtime& rt, std::string port) {
     if (port == "LPT1") n = 0;
     else if (port == "LPT2") n = 1;
     else if (port == "LPT3") n = 2;
-    if (n < 0) return false;
+    // A printer that is a file (SET PRINTER TO a file name) is always ready.
+    if (n < 0) return rt.out && rt.out->printerIsFile();
     for (;;) {
       if (isPrn(rt, n)) return true;
       const int c = menuV(rt, "Printer (" + port + ") apparently not ready",

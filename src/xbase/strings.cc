@@ -1,5 +1,7 @@
 #include "xbase/strings.h"
 
+#include <algorithm>
+
 namespace xbase {
 
 std::string upper(std::string_view s) {
@@ -7,6 +9,15 @@ std::string upper(std::string_view s) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
+}
+
+bool lessNoCase(std::string_view a, std::string_view b) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) {
+                                        return static_cast<unsigned char>(up(x)) <
+                                               static_cast<unsigned char>(up(y));
+                                      });
 }
 
 std::string_view stripLeft(std::string_view s, std::string_view chars) {

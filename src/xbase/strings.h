@@ -12,6 +12,9 @@ namespace xbase {
 // The text with a-z turned into A-Z; every other byte as it is.
 std::string upper(std::string_view s);
 
+// a < b without regard to the case of ASCII letters (file names in a list).
+bool lessNoCase(std::string_view a, std::string_view b);
+
 // Views without the leading, the trailing or both runs of `chars`.
 std::string_view stripLeft(std::string_view s, std::string_view chars = " ");
 std::string_view stripRight(std::string_view s, std::string_view chars = " ");

@@ -134,7 +134,9 @@ double replaceInChild(const tltest::TempDir& dir, double delay) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (delay < 0) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -29,13 +29,18 @@
 #include "app/app_state.h"
 #include "app/install.h"
 #include "app/settings.h"
+#include "cli/cli.h"
+#include "import/auxedit.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
+#include "maint/duplicates.h"
 #include "shell/shell.h"
 #include "tools/indexbuilder.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
+#include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memfile.h"
@@ -117,12 +122,24 @@ void makeFixture(const fs::path& dir) {
   s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
   s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
   xbase::saveMemFile(s.rt(), tl::kSettingsFile, "C_*");
+  tl::LabelDef label;
+  label.lines[0] = "FNAME" + std::string(55, ' ');
+  std::ofstream(dir / "NAMES.LBL", std::ios::binary) << tl::encodeLabelFile(label);
 }
 
 void openList(Runtime& rt, bool withIndex = true) {
   rt.areas->select(tl::kListArea);
   rt.areas->use("LIST");
   if (withIndex) rt.areas->current().setIndex({"LIST"});
+}
+
+// Runs a subcommand of the command line on the session's run time.
+void commandLine(Session& s, const std::vector<std::string>& args) {
+  s.rt().errors.setHandler({});
+  std::ostringstream out, err;
+  // A whole run must succeed, or the row would test nothing.
+  if (tl::cli::run(s.rt(), args, tl::cli::Streams{out, err, false}) != 0)
+    throw std::runtime_error("tollery " + args[0] + " failed: " + err.str());
 }
 
 // The writing commands, one row each: what the command does to the
@@ -155,12 +172,35 @@ const Command kCommands[] = {
        s.feed("P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
        tl::lister(s.rt());
      }},
+    // The command line: a new database from a listing, and an append to
+    // a database with memo texts and its index.
+    {"CommandLineLoad", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "FRESH", "--ext", "ZIP,EXE", "--rate", "2400"}); }},
+    {"CommandLineLoadAppend", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"}); }},
+    // Exports over an existing file of the folder.
+    {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
+    {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
        openList(s.rt());
        s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
        tl::bldNdx(s.rt());
      }},
+    // Remove Duplicates of the view port: the marked record packed away.
+    {"RemoveMarkedRecords", [](Session& s) { openList(s.rt()); tl::dumpRecs(s.rt()); }},
+    // Vertical Edit > Hardcopy of the current record to REPORT.TXT, replaced.
+    {"ViewPortHardcopyToTextFile", [](Session& s) {
+       openList(s.rt());
+       s.feed("H{Enter}{Down}{Enter}REPORT.TXT{Enter}YQY");
+       tl::viewPort(s.rt());
+     }},
+    // BBS Names Database: a record added (the index rebuilt first).
+    {"BbsNamesDatabaseAdd", [](Session& s) {
+       s.feed("AMy Board{Enter}Q7YYQY");
+       tl::bbsNamesDatabase(s.rt());
+     }},
+    // NAMES.LBL opened, given the Cheshire size and saved; a new label file.
+    {"LabelFileSaved", [](Session& s) { openList(s.rt()); s.feed("O{Enter}DCQYQ"); tl::cLabel(s.rt()); }},
+    {"LabelFileCreated", [](Session& s) { openList(s.rt()); s.feed("NNEWLBL{Enter}Q"); tl::cLabel(s.rt()); }},
     {"SettingsFile", [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
@@ -250,6 +290,10 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
   // Nothing the program calls its own is left over.
   for (const auto& f : fs::directory_iterator(dir))
     EXPECT_FALSE(xbase::isScratchName(f.path().filename().string())) << dir << " " << f.path();
+  // Label files by their bytes.
+  auto labels = s.rt().env->glob("*.LBL");
+  if (labels.isOk())
+    for (const xbase::DirEntry& e : *labels) out[xbase::upper(e.name)] = readFile(dir / e.name);
   std::string mem = readFile(dir / tl::kSettingsFile);
   out["COLORS.MEM"] = mem;
   return out;

@@ -25,6 +25,7 @@
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
 #include "support/program.h"
+#include "tools/labels.h"
 #include "tools/lister.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/output/output.h"
@@ -214,6 +215,43 @@ TEST(PrintSpooler, ListPrintedThroughLpt1ArrivesByteForByte) {
   const std::string dashes(40, '-');
   const std::string expected = date + "Page #  1\r\n" + dashes + "\r\nNAME        QTY \r\n" + dashes +
                                "\r\nF1         1.50 \r\nF2         3.00 \r\n\f";
+  std::string got;
+  for (int i = 0; i < 300 && got.size() < expected.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    got = readFile(spooler.jobFile());
+  }
+  EXPECT_EQ(got, expected) << spooler.log();
+}
+
+TEST(PrintSpooler, LabelRunThroughLpt1ArrivesByteForByte) {
+  PrivateSpooler spooler;
+  if (!spooler.cannotRun().empty()) GTEST_SKIP() << "SKIPPED: no private CUPS daemon: " << spooler.cannotRun();
+
+  xbase::LpSpooler lp;  // outlives the run time
+  tltest::CommandFixture f;
+  f.areas().select(1);
+  ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF", std::string_view("NAME,C,8:QTY,N,6,2")));
+  xbase::WorkArea& wa = f.areas().current();
+  for (int i = 1; i <= 4; ++i) {
+    wa.appendBlank();
+    wa.put("NAME", Value::chr("F" + std::to_string(i)));
+    wa.put("QTY", Value::num(i * 1.5));
+  }
+  wa.flush();
+  f.rt().out->setSpooler(&lp);
+  // A new label file of the Cheshire size (5 x 32, three across, 2 blanks
+  // between) with the lines NAME and str(QTY); then a run of all records on
+  // sheets of 2 labels, ejected; then Quit.
+  f.feed("NTAGS{Enter}DCQYCNAME{Enter}str(QTY){Ctrl-W}Y"
+         "G{Enter}{Enter}{Right}{Enter}2{Enter}{Enter}NY{Enter}Q");
+  cLabel(f.rt());
+
+  const auto l = [](const std::string& a, const std::string& b) {
+    return a + std::string(32 - a.size(), ' ') + "  " + b + std::string(32 - b.size(), ' ') + "\r\n";
+  };
+  const std::string blank = l("", "");
+  const std::string expected = l("F1", "F2") + l("1.50", "3.00") + blank + blank + blank + "\r\n\f" +
+                               l("F3", "F4") + l("4.50", "6.00") + blank + blank + blank + "\r\n\f";
   std::string got;
   for (int i = 0; i < 300 && got.size() < expected.size(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -16,6 +16,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
+#include "xbase/env.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 
@@ -240,6 +241,75 @@ TEST(Settings, BaudRateIsSavedWithTheColoursAndKeptAtTheNextStart) {
   EXPECT_EQ(varText(second, "C_RATE"), "9600");
   EXPECT_EQ(varText(second, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
   EXPECT_EQ(varText(second, "C_CAT"), ".F.");
+}
+
+// COLORS.MEM that exists but cannot be opened (mode 000 for a user) goes to
+// the open-error handler with its retry, as any file that cannot be opened:
+// N ends the program, Y reads it again. It is never taken as "no file" (the
+// next save would write over the user's colours and extensions).
+class SettingsUnreadableEnv : public xbase::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  int refusals = 1000;  // opens of COLORS.MEM refused before one succeeds
+  xbase::Result<std::unique_ptr<xbase::File>> open(const std::string& path,
+                                                   xbase::OpenMode mode) override {
+    if (refusals > 0 && path.size() >= 10 && path.substr(path.size() - 10) == "COLORS.MEM") {
+      --refusals;
+      return xbase::Status::accessDenied(path);
+    }
+    return FaultEnv::open(path, mode);
+  }
+};
+
+TEST(Settings, AnUnreadableSettingsFileAsksForARetryAndIsNeverOverwritten) {
+  tltest::TempDir dir;
+  {
+    ProgramRun first(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}", inDir(dir.path()));
+    ASSERT_EQ(first.end(), End::Exit) << first.text();
+  }
+  const std::string held = dir.read("COLORS.MEM");
+  ASSERT_NE(held.find(std::string("9600\0", 5)), std::string::npos);
+  {
+    auto posix = xbase::newPosixEnv();
+    SettingsUnreadableEnv env(posix.get());
+    ProgramOptions o = inDir(dir.path());
+    o.env = &env;
+    ProgramRun run("N", o);
+    ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
+    EXPECT_EQ(run.endMessage(), "Proc TL5 line 2, open error COLORS.MEM (5)");
+  }
+  EXPECT_EQ(dir.read("COLORS.MEM"), held);
+  {
+    auto posix = xbase::newPosixEnv();
+    SettingsUnreadableEnv env(posix.get());
+    env.refusals = 1;
+    ProgramOptions o = inDir(dir.path());
+    o.env = &env;
+    ProgramRun run("Y" + std::string(kSplash), o);
+    EXPECT_EQ(varText(run, "C_RATE"), "9600") << run.text();
+    EXPECT_EQ(varText(run, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  }
+  EXPECT_EQ(dir.read("COLORS.MEM"), held);
+}
+
+// A monochrome scheme chosen because the terminal shows no colour (NO_COLOR,
+// TERM=dumb) is not saved as the user's: a later start on a colour terminal
+// gets colours again.
+TEST(Settings, AMonochromeSchemeOfTheTerminalIsNotSaved) {
+  tltest::TempDir dir;
+  {
+    ProgramOptions o = inDir(dir.path());
+    o.colour = false;
+    ProgramRun run(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}", o);
+    ASSERT_EQ(run.end(), End::Exit) << run.text();
+    EXPECT_EQ(varText(run, "C_NORMCOL"), "w/n,n/w,,,+w/n");  // the run itself is monochrome
+  }
+  const std::string bytes = dir.read("COLORS.MEM");
+  EXPECT_NE(bytes.find(std::string("9600\0", 5)), std::string::npos);
+  EXPECT_EQ(bytes.find("w/n,n/w"), std::string::npos);
+  ProgramRun second(kSplash, inDir(dir.path()));
+  EXPECT_EQ(varText(second, "C_NORMCOL"), "W/B,GR+/R,,,W/N");
+  EXPECT_EQ(varText(second, "C_RATE"), "9600");
 }
 
 TEST(Dispatch, CommandsWithoutADatabaseRun) {

@@ -88,7 +88,7 @@ int checkTable(const tltest::TempDir& dir, int before) {
   auto size = env->stat(dir.file("LIST.DBF"));
   EXPECT_EQ(size.value().size, uint64_t(table.headerLength()) + uint64_t(table.recordLength()) * kRecords + 1);
   // The default index goes before the new table takes the old one's place.
-  if (added > before) EXPECT_FALSE(dir.has("LIST.NTX"));
+  if (added > before) { EXPECT_FALSE(dir.has("LIST.NTX")); }
   return added;
 }
 
@@ -111,7 +111,7 @@ double changeInChild(const tltest::TempDir& dir, int n, double delay) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (delay < 0) { EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -166,7 +166,7 @@ TEST(CopyKill, TargetIsTheOldTableOrTheWholeCopy) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (delay < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (delay < 0) { EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   writeOld();

@@ -126,3 +126,69 @@ TEST_F(LoadCommand, HelpAndUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+using tltest::CliFixture;
+
+class LoadLayouts : public CliFixture {};
+
+// --layout auto: the layouts side by side, continuation lines in NOTES.
+TEST_F(LoadLayouts, AutoKeepsContinuationLinesInNotes) {
+  write("MIXED.TXT",
+        "              THE TEST BBS - MASTER FILE LIST\r\n"
+        "Area 1 - Archivers\r\n"
+        "ARKIVE31.ZIP   88311 03-02-92 Ark-It archiver 3.1\r\n"
+        "                              | continued: needs 256K\r\n"
+        "                              | and DOS 3.0\r\n"
+        "4decomp1.zip  12/15/2010 06:34 PM  13785 Bytes\r\n"
+        "                                 4DECOMP.EXE v1.01 (8k)\r\n"
+        "                                 decompresses batch files\r\n"
+        "\r\n"
+        "    A heading after a blank line\r\n"
+        "NOLAN.ZIP     1 Jan 80    39958 Nolan Political Chart (same as above, but\r\n"
+        "                                not compressed.)\r\n"
+        "ARRAYLIB.LBR\tSubroutines for array accessing\r\n"
+        "LONGDESC.ZIP 5k " + std::string(70, 'd') + "\r\n"
+        "SKIPPED.TXT  100 01-01-93 not an extension asked for\r\n"
+        "                                | its continuation goes with it\r\n");
+  const auto r = run({"load", "MIXED.TXT", "--db", "M", "--ext", "ZIP,LBR", "--rate", "2400"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = table("M.dbf");
+  // FNAME SIZE DATE COMMENTS DT BBS CATALOG NOTES
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0][0], "ARKIVE31.ZIP");
+  EXPECT_EQ(rows[0][1], "  88311");
+  EXPECT_EQ(rows[0][3], "Ark-It archiver 3.1");
+  EXPECT_EQ(rows[0][7], "continued: needs 256K\r\nand DOS 3.0");
+  EXPECT_EQ(rows[1][0], "4decomp1.zip");
+  EXPECT_EQ(rows[1][1], "  13785");
+  EXPECT_EQ(rows[1][3], "4DECOMP.EXE v1.01 (8k)");
+  EXPECT_EQ(rows[1][7], "4DECOMP.EXE v1.01 (8k)\r\ndecompresses batch files");
+  EXPECT_EQ(rows[2][0], "NOLAN.ZIP");
+  EXPECT_EQ(rows[2][1], "  39958");
+  EXPECT_EQ(rows[2][7], "not compressed.)");
+  EXPECT_EQ(rows[3][0], "ARRAYLIB.LBR");
+  EXPECT_EQ(rows[3][1], "");
+  EXPECT_EQ(rows[3][7], "");
+  EXPECT_EQ(rows[4][1], "   5120");
+  EXPECT_EQ(rows[4][3], std::string(52, 'd'));
+  EXPECT_EQ(rows[4][7], std::string(70, 'd'));
+}
+
+TEST_F(LoadLayouts, DescriptIonAndLongNames) {
+  write("DESCRIPT.ION",
+        "GAME.ZIP 3 levels of fun\r\n"
+        "\"Quarterly Report 1993.doc\" the report\r\n");
+  const auto r = run({"load", "DESCRIPT.ION", "--db", "D", "--rate", "2400"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = table("D.dbf");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "GAME.ZIP");
+  EXPECT_EQ(rows[0][1], "");
+  EXPECT_EQ(rows[0][3], "3 levels of fun");
+  EXPECT_EQ(rows[1][0], "Quarterly Re");
+  EXPECT_EQ(rows[1][7], "Quarterly Report 1993.doc");
+}
+
+}  // namespace

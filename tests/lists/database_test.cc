@@ -7,6 +7,7 @@
 
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
+#include "xbase/screen/headless.h"
 #include "lists/layouts.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
@@ -416,6 +417,38 @@ TEST(Names, TableBaseNameAndValidity) {
   for (const char* bad :
        {"", ".", "..", "../X.DBF", "A/B.DBF", "C:X.DBF", "\\X", "A*.DBF", "..DBF"})
     EXPECT_FALSE(validTableName(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// Open Database offers the tables by name without regard to case, not in
+// the directory's order.
+TEST(GetFile, TablesAreOfferedByNameWithoutRegardToCase) {
+  CommandFixture fx;
+  for (const char* name : {"zeta", "Alpha", "beta", "GAMMA"}) makeList(fx, name, {"A.ZIP"});
+  fx.areas().closeAll();
+  EXPECT_THROW(getFile(fx.rt(), "Select a Database"), xbase::ScriptExhausted);
+  std::vector<std::string> shown;
+  for (int r = 0; r < 25; ++r)
+    for (const char* name : {"Alpha.dbf", "beta.dbf", "GAMMA.dbf", "zeta.dbf"})
+      if (xbase::upper(fx.row(r)).find(xbase::upper(name)) != std::string::npos) shown.push_back(name);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Alpha.dbf", "beta.dbf", "GAMMA.dbf", "zeta.dbf"}))
+      << fx.rt().screen->text();
+}
+
+TEST(TlOrder, IndexNamesInUtf8ShowInTheirOwnLetters) {
+  tltest::CommandFixture fx;
+  fx.app.tlAcNdx[0] = "\xC3\x84rger.NTX";  // "Ärger.NTX" as the directory gives it
+  fx.app.tlAcNdx[1] = "ASCII.NTX";
+  // The box waits for a key: its text is read then.
+  EXPECT_THROW(tlOrder(fx.rt()), xbase::ScriptExhausted);
+  bool seen = false;
+  for (int r = 0; r < 25; ++r) seen = seen || fx.row(r).find("\xC3\x84rger.NTX") != std::string::npos;
+  EXPECT_TRUE(seen) << fx.rt().screen->text();
 }
 
 }  // namespace

@@ -168,6 +168,16 @@ TEST(Stats, DatabaseNameInUtf8ShowsInItsOwnLetters) {
   EXPECT_NE(f.line(22).find("\\CAF\xC3\xA9 (2 RECORDS)"), std::string::npos) << f.line(22);
 }
 
+TEST(Stats, IndexNamesInUtf8ShowInTheirOwnLetters) {
+  Fixture f;
+  f.openTable("\xC3\x84rger", 1, true);  // "Ärger", its index "Ärger.NTX"
+  f.app.tlAcNdx[1] = "ASCII.NTX";
+  f.app.ndxString = "\xC3\x84rger.NTX ASCII.NTX ";
+  tl::stats(f.rt());
+  EXPECT_EQ(f.line(23), "   Indices: \xC3\x84rger.NTX ASCII.NTX");
+  EXPECT_EQ(f.line(24), "   Controlling index -  \xC3\x84rger.NTX");
+}
+
 TEST(Stats, PathOfTheWorkingDirectory) {
   Fixture f;
   std::string dir = f.rt().env->currentDir();  // "/tmp/tollery-abc"

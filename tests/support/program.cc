@@ -40,6 +40,7 @@ ProgramRun::ProgramRun(const std::string& keys, const ProgramOptions& options) {
   xbase::HeadlessOptions ho;
   ho.workDir = options.workDir;
   ho.printerReady = options.printerReady;
+  ho.env = options.env;
   host_ = xbase::Host::headless(ho);
   for (const auto& [name, bytes] : options.files) writeFile(host_->workDir() + "/" + name, bytes);
 

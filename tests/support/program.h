@@ -23,6 +23,8 @@ struct ProgramOptions {
   std::map<std::string, std::string> files;
   bool colour = true;  // the terminal shows colours
   bool printerReady = true;
+  // The file system of the run (a FaultEnv, say); nullptr: the real one.
+  xbase::Env* env = nullptr;
 };
 
 class ProgramRun {

@@ -392,7 +392,9 @@ TEST(Query, RandomKeysNeverEndTheProgramNorLeaveABadQuery) {
       }
       fx.areas().select(1);
       fx.areas().current().goTop();
-      if (!q.empty()) EXPECT_TRUE(queryFits(fx.rt(), q)) << q << "\n" << keys;
+      if (!q.empty()) {
+        EXPECT_TRUE(queryFits(fx.rt(), q)) << q << "\n" << keys;
+      }
       EXPECT_LE(q.size(), kQueryLimit) << keys;
     }
   }

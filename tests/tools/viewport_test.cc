@@ -447,3 +447,23 @@ TEST(ViewPort, EveryEntryEndsInASoundScreen) {
 
 }  // namespace
 }  // namespace tl
+
+namespace tl {
+namespace {
+
+// F2 on a field with a lookup over the same table (by its alias): the value
+// of the record picked is typed into the input, and the edit saves into the
+// record it started on.
+TEST(ViewPort, F2LookupTypesThePickedValueIntoTheInput) {
+  ViewFixture fx;
+  fx.table({"ALPHA", "BETA"});
+  fx.feed("E{Ctrl-Y}{F2}{Down}{Enter}{F10}YQY");
+  viewPort(fx.rt(), Value::logic(true), texts({"NAME", "QTY"}), texts({"Name", "Qty"}), {}, {},
+           texts({"NAME;Names;T;TRIM(NAME)", ""}));
+  EXPECT_EQ(fx.name(1), "BETA");
+  EXPECT_EQ(fx.name(2), "BETA");
+  EXPECT_EQ(fx.wa().lastrec(), 2u);
+}
+
+}  // namespace
+}  // namespace tl

@@ -73,6 +73,12 @@ class Index {
   // Writes the changed pages and the header, then clears the change mark:
   // call it only once the table holds what the index now says.
   Status flush();
+  // Forgets the mapped view's extent (see Table::dropView).
+  void dropView() {
+    view_ = nullptr;
+    viewSize_ = 0;
+    noView_ = false;
+  }
 
   // --- the cursor ---
   bool valid() const { return !stack_.empty(); }

@@ -452,7 +452,6 @@ bool Table::inView(uint32_t n) {
   return n <= viewRecords_;
 }
 
-// The file was replaced: its view went with the old handle.
 void Table::dropView() {
   view_ = nullptr;
   viewRecords_ = 0;

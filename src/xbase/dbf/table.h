@@ -161,6 +161,9 @@ class Table {
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
   void dropReadAhead();
+  // Forgets the mapped view's extent, so the next read maps the file as it
+  // is then: bytes cut off the file since are never read through the view.
+  void dropView();
 
   // Sets the date written into the header on the next header write.
   void setToday(DayNumber d) { today_ = d; }
@@ -197,7 +200,6 @@ class Table {
   DayNumber today_ = 0;
   // The file's mapped view: records 1..viewRecords_ are read from it.
   bool inView(uint32_t n);
-  void dropView();
   const char* view_ = nullptr;
   uint32_t viewRecords_ = 0;
   bool noView_ = false;  // the file cannot be mapped

@@ -380,6 +380,11 @@ void WorkArea::flush() {
   commit();
   raise(table_->flush(), "WRITE");
   for (auto& oi : indexes_) raise(oi.index->flush(), "WRITE");
+  // Every command ends here, and file functions come here before they touch
+  // a file: whatever a file function does to the files (FCREATE empties one)
+  // the next read maps them as they are then.
+  table_->dropView();
+  for (auto& oi : indexes_) oi.index->dropView();
 }
 
 void WorkArea::pack() {

@@ -2,7 +2,7 @@
 //
 // The evaluator reads fields and asks about the work areas only through this
 // interface; the host installs the implementation over the run time's work
-// areas (installWorkAreaTables in lib/table_funcs.h). Tests and benchmarks
+// areas (makeWorkAreaTables in runtime/workarea_tables.h). Tests and benchmarks
 // may install a small in-memory one.
 #pragma once
 

@@ -107,7 +107,8 @@ Host::~Host() {
   }
 }
 
-void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler) {
+void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler,
+                Env* given) {
   Parts& p = *p_;
   rt_.clock = &clock;
   rt_.screen = &screen;
@@ -122,11 +123,12 @@ void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spoo
   } else {
     p.env = newPosixEnv();
   }
-  rt_.env = p.env.get();
-  p.files = std::make_unique<Files>(p.env.get());
+  Env* env = given ? given : p.env.get();
+  rt_.env = env;
+  p.files = std::make_unique<Files>(env);
   rt_.files = p.files.get();
 
-  p.areas = std::make_unique<WorkAreas>(p.env.get(), &rt_.sets);
+  p.areas = std::make_unique<WorkAreas>(env, &rt_.sets);
   p.areas->setToday([&clock] {
     std::tm t = clock.localNow();
     return dayFromYmd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
@@ -194,7 +196,7 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
   p.printer = std::make_unique<TestPrinter>();
   p.printer->setReady(options.printerReady);
   h->wantFaults_ = options.faultEnv;
-  h->wire(*p.screen, *p.keys, *p.vclock, p.printer.get());
+  h->wire(*p.screen, *p.keys, *p.vclock, p.printer.get(), options.env);
   if (!options.script.empty()) p.backend->feed(options.script);
   return h;
 }

@@ -51,6 +51,9 @@ struct HeadlessOptions {
   // The files go through a FaultEnv over the real file system, so a test
   // can make writes fail or stop the process at a chosen change.
   bool faultEnv = false;
+  // Or through this file system (a FaultEnv of the test's own making, say);
+  // nullptr: the above. It must outlive the host.
+  Env* env = nullptr;
 };
 
 class Host {
@@ -82,7 +85,8 @@ class Host {
 
  private:
   Host();
-  void wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler);
+  void wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler,
+            Env* env = nullptr);
   struct Parts;
   bool wantFaults_ = false;
   std::unique_ptr<Parts> p_;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -154,14 +155,47 @@ void install(int sig, void (*handler)(int), int flags = 0) {
 
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // CGA order to ANSI order
 
-void appendSgr(std::string& out, std::uint8_t attr) {
-  int fg = attr & 15;
-  int bg = (attr >> 4) & 15;  // bit 7 shows as a bright background
-  out += "\x1b[0;";
-  out += std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
-  out += ';';
-  out += std::to_string((bg & 8 ? 100 : 40) + kAnsi[bg & 7]);
+// Grey level of a CGA colour (0-7), for the attributes without colour.
+int greyOf(int c) {
+  return (c & 2 ? 59 : 0) + (c & 4 ? 30 : 0) + (c & 1 ? 11 : 0);
+}
+
+}  // namespace
+
+TerminalStyle terminalStyle(const char* noColor, const char* term, const char* blink) {
+  TerminalStyle s;
+  s.colour = !(noColor && *noColor) && term && *term && std::strcmp(term, "dumb") != 0;
+  s.blinkAsBright = blink && std::strcmp(blink, "bright") == 0;
+  return s;
+}
+
+std::string sgrFor(std::uint8_t attr, const TerminalStyle& style) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  const bool blink = (attr & 0x80) != 0;
+  std::string out = "\x1b[0";
+  if (style.colour) {
+    out += ';' + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
+    const bool brightBg = blink && style.blinkAsBright;
+    out += ';' + std::to_string((brightBg ? 100 : 40) + kAnsi[bg]);
+    if (blink && !style.blinkAsBright) out += ";5";
+  } else {
+    // Without colour: a bright foreground is bold, a background lighter than
+    // the text is reverse, blue on black (the monochrome adapter's
+    // underline) is underlined.
+    if (fg & 8) out += ";1";
+    if ((fg & 7) == 1 && bg == 0) out += ";4";
+    if (blink) out += ";5";
+    if (greyOf(bg) > greyOf(fg & 7)) out += ";7";
+  }
   out += 'm';
+  return out;
+}
+
+namespace {
+
+void appendSgr(std::string& out, std::uint8_t attr, const TerminalStyle& style) {
+  out += sgrFor(attr, style);
 }
 
 void appendMove(std::string& out, int row, int col) {
@@ -206,6 +240,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
 }
 
 bool TerminalBackend::setUp(std::string* error) {
+  style_ = terminalStyle(std::getenv("NO_COLOR"), std::getenv("TERM"), std::getenv("TOLLERY_BLINK"));
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     if (error) *error = "tollery: needs a terminal (standard input and output must be a tty)";
     return false;
@@ -343,7 +378,7 @@ void TerminalBackend::render(const Screen& screen) {
       if (out.empty() || out.back() == 'J') out += "\x1b[?25l";  // no cursor while drawing
       if (r != curRow || c != curCol) appendMove(out, r, c);
       if (x.attr != curAttr) {
-        appendSgr(out, x.attr);
+        appendSgr(out, x.attr, style_);
         curAttr = x.attr;
       }
       appendUtf8(out, cp437ToUnicode(x.ch));

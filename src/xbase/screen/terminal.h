@@ -19,6 +19,22 @@ namespace xbase {
 class Clock;
 class Keyboard;
 
+// How the terminal shows the attribute byte of a cell.
+struct TerminalStyle {
+  // False when NO_COLOR is set (to anything but the empty text) or the
+  // terminal type is "dumb" or missing: no colour escapes at all, only bold,
+  // underline, reverse and blink.
+  bool colour = true;
+  // The blink bit as a bright background instead of blinking text
+  // (TOLLERY_BLINK=bright).
+  bool blinkAsBright = false;
+};
+TerminalStyle terminalStyle(const char* noColor, const char* term, const char* blink);
+
+// The escape sequence that sets the attribute `attr` (CGA foreground in bits
+// 0-3, background in bits 4-6, blink in bit 7).
+std::string sgrFor(std::uint8_t attr, const TerminalStyle& style);
+
 class TerminalBackend : public Backend {
  public:
   // Takes over the terminal on standard input and output. Returns null and
@@ -63,6 +79,7 @@ class TerminalBackend : public Backend {
   int cursorRow_ = -1, cursorCol_ = -1;  // where the cursor was left
   bool cursorShown_ = false;
   bool endThrown_ = false;  // the ProgramEnd of an ending signal is on its way
+  TerminalStyle style_;
 };
 
 // Everything a program needs to run in the terminal.

@@ -150,6 +150,18 @@ TEST(MappedFiles, ReadWhatEveryAreaWrote) {
     EXPECT_EQ(w.get("N").num(), 5009);
     w.setOrder(1);
     EXPECT_EQ(w.count(), 3010);
+
+    // A file emptied behind the table's back (as FCREATE of its name does,
+    // after the areas wrote what they held) gives a read error, not a
+    // fault of the process.
+    areas.flushAll();
+    ASSERT_TRUE(env->create(table + ".DBF").isOk());
+    ASSERT_TRUE(env->create(table + ".NTX").isOk());
+    w.setOrder(0);
+    w.go(2000);
+    EXPECT_THROW(w.get("N"), Error);
+    w.setOrder(1);
+    EXPECT_THROW(w.seek(Value::chr("Q")), Error);
     areas.closeAll();
   }
   fs::remove_all(dir);

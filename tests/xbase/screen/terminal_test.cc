@@ -49,6 +49,10 @@ PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const s
     dup2(slave, 1);
     dup2(slave, 2);
     close(master);
+    // A colour terminal, whatever the environment of the test run.
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    unsetenv("TOLLERY_BLINK");
     _exit(xbase::runInTerminal(program));
   }
   bool sent = false;
@@ -216,3 +220,52 @@ TEST(Terminal, EndingSignalDuringLongWorkEndsItAfterTheGraceTime) {
   EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
   EXPECT_LT(took, 4.5);
 }
+
+namespace {
+
+TEST(TerminalStyle, ColourUnlessNoColorOrADumbTerminal) {
+  struct Case {
+    const char* noColor;
+    const char* term;
+    const char* blink;
+    bool colour, bright;
+  } cases[] = {
+      {nullptr, "xterm-256color", nullptr, true, false},
+      {"", "xterm", nullptr, true, false},  // NO_COLOR empty counts as unset
+      {"1", "xterm", nullptr, false, false},
+      {nullptr, "dumb", nullptr, false, false},
+      {nullptr, nullptr, nullptr, false, false},
+      {nullptr, "xterm", "bright", true, true},
+      {nullptr, "xterm", "blink", true, false},
+  };
+  for (const Case& c : cases) {
+    xbase::TerminalStyle s = xbase::terminalStyle(c.noColor, c.term, c.blink);
+    EXPECT_EQ(s.colour, c.colour) << (c.noColor ? c.noColor : "-") << " " << (c.term ? c.term : "-");
+    EXPECT_EQ(s.blinkAsBright, c.bright) << (c.blink ? c.blink : "-");
+  }
+}
+
+TEST(TerminalStyle, AttributeEscapes) {
+  const xbase::TerminalStyle colour{true, false}, bright{true, true}, mono{false, false};
+  struct Case {
+    std::uint8_t attr;
+    const xbase::TerminalStyle& style;
+    const char* sgr;
+  } cases[] = {
+      {0x1F, colour, "\x1b[0;97;44m"},    // W+/B
+      {0x70, colour, "\x1b[0;30;47m"},    // N/W
+      {0x9E, colour, "\x1b[0;93;44;5m"},  // GR*+/B: the blink bit blinks
+      {0x9E, bright, "\x1b[0;93;104m"},   // ... or is a bright background
+      {0x07, mono, "\x1b[0m"},            // W/N
+      {0x0F, mono, "\x1b[0;1m"},          // W+/N bold
+      {0x70, mono, "\x1b[0;7m"},          // N/W reverse
+      {0x1F, mono, "\x1b[0;1m"},          // W+/B: no colour, the text bright
+      {0x30, mono, "\x1b[0;7m"},          // N/BG reverse
+      {0x01, mono, "\x1b[0;4m"},          // blue on black: underline
+      {0x9E, mono, "\x1b[0;1;5m"},        // blink stays blink
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(xbase::sgrFor(c.attr, c.style), c.sgr) << std::hex << int(c.attr);
+}
+
+}  // namespace

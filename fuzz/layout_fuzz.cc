@@ -1,0 +1,52 @@
+// Listing bytes through the free layouts: the column survey, the entry
+// reader in both forms and the continuation lines. Every entry must have a
+// name, a size of digits only and a trimmed description; a continuation's
+// text never starts with a blank.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "import/entries.h"
+#include "import/listing.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+void checkEntry(const tl::Entry& e) {
+  check(!e.name.empty());
+  for (char c : e.size) check(c >= '0' && c <= '9');
+  if (!e.description.empty()) {
+    check(!blank(e.description.front()));
+    check(!blank(e.description.back()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* p = reinterpret_cast<const char*>(data);
+  tl::ColumnSurvey survey;
+  tl::LineSplitter first(4096);
+  first.feed(p, size, [&](std::string_view l) { survey.line(l); });
+  first.finish([&](std::string_view l) { survey.line(l); });
+  const tl::Columns columns = survey.columns();
+  tl::LineSplitter lines(4096);
+  auto onLine = [&](std::string_view l) {
+    tl::Entry e;
+    if (tl::parseEntry(l, tl::EntryForm::FilesBbs, e, columns)) checkEntry(e);
+    if (tl::parseEntry(l, tl::EntryForm::DescriptIon, e)) checkEntry(e);
+    std::string t;
+    if (tl::continuationText(l, t) && !t.empty()) check(!blank(t.front()));
+    (void)tl::inExtList(tl::extensionOf(l), " ZIP .ZIP EXE .EXE ");
+  };
+  lines.feed(p, size, onLine);
+  lines.finish(onLine);
+  return 0;
+}

@@ -1,0 +1,65 @@
+// The free layouts of BBS file listings: a program line of FILES.BBS
+// (NAME.EXT, then a size and a date in either order, each optional, then
+// the description), of DESCRIPT.ION (a name or a "quoted long name", then
+// the description), and the continuation lines that carry the rest of a
+// description (indented, or starting with "|"). Pure functions over one
+// line of bytes; the streaming load (batchload.h) drives them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "xbase/value.h"
+
+namespace tl {
+
+struct Entry {
+  std::string name;         // as written (a quoted name without its quotes)
+  std::string size;         // digits of the size in bytes ("12k" read as 12288); "" when none
+  xbase::DayNumber date = 0;  // 0 when none or impossible
+  std::string description;  // trimmed
+};
+
+// Which forms a line may take.
+enum class EntryForm {
+  FilesBbs,     // size and date read; NAME  EXT (the fixed name columns) too; "quoted names"
+  DescriptIon,  // name or "quoted name", then the description as it stands
+};
+
+// Which columns a FILES.BBS listing has: a listing whose entries mostly
+// carry no size reads a number at the start of a description as text.
+struct Columns {
+  bool sizes = true;
+  bool dates = true;
+};
+
+// Reads a program line; false when the line is none (a heading, prose, a
+// rule, a blank line, a continuation).
+bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns columns = {});
+
+// Counts over the first entries of a listing, to choose its Columns.
+class ColumnSurvey {
+ public:
+  void line(std::string_view l);
+  Columns columns() const;
+
+ private:
+  uint64_t entries_ = 0, sizes_ = 0, dates_ = 0;
+};
+
+// The text a continuation line adds to the description of the entry above
+// it: an indented line (a tab, or eight blanks or more) or one whose first
+// character that is not blank is "|"; without its indentation and the "|".
+// False for any other line, and for blank lines and rules of dashes,
+// equal signs or asterisks, which end the entry's continuations.
+bool continuationText(std::string_view line, std::string& out);
+
+// The extension of a name: the part after its last point, upper case.
+std::string extensionOf(std::string_view name);
+
+// Is the extension `ext` (upper case) in the C_EXT list text?
+bool inExtList(std::string_view ext, std::string_view extList);
+
+}  // namespace tl
