@@ -178,6 +178,19 @@ const Command kCommands[] = {
     {"CommandLineLoadAppend", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"}); }},
     // Exports over an existing file of the folder.
     {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
+    {"CommandLineImportCsv", [](Session& s) {
+       std::ofstream(fs::path(s.host->workDir()) / "IN.CSV", std::ios::binary) << "FNAME,NOTES\r\nA.ZIP,memo of a\r\nB.ZIP,\r\n";
+       commandLine(s, {"import-csv", "IN.CSV", "--db", "FROMCSV"});
+     }},
+    {"CommandLineHaveMark", [](Session& s) {
+       fs::create_directories(fs::path(s.host->workDir()) / "got");
+       std::ofstream(fs::path(s.host->workDir()) / "got" / "uc2.zip") << "x";
+       commandLine(s, {"have", "LIST", "got", "--mark"});
+     }},
+    {"CommandLineHaveWant", [](Session& s) {
+       fs::create_directories(fs::path(s.host->workDir()) / "got");
+       commandLine(s, {"have", "LIST", "got", "--want", "REPORT.TXT"});
+     }},
     {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
