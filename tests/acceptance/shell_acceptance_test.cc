@@ -160,7 +160,7 @@ TEST(Exit, NoOrEscReopensTheQuitPullDown) {
     ProgramRun run(std::string(kSplash) + "qx" + answer);
     SCOPED_TRACE(answer);
     ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
-    EXPECT_FALSE(screenHas(run, tl::kExitQuestion));
+    EXPECT_FALSE(screenHas(run, "Exit Program to DOS?"));
     EXPECT_EQ(run.at(2, 64, 14), " Exit Tollery ") << run.text();
     EXPECT_EQ(run.at(1, 63, 1), "┌");
     EXPECT_EQ(run.at(1, 78, 1), "┐");

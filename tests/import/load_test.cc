@@ -178,21 +178,21 @@ TEST(Load, ListingsThatAreRefusedOrYieldNothing) {
 
   fx.feed(pick(fx, "*.TXT", "BINARY.TXT"));
   EXPECT_FALSE(getTxtf(fx.rt()));
-  EXPECT_EQ(fx.lastMessage(), std::string(kNonText) + "|BINARY.TXT Will Not Be Loaded By Tollery.");
+  EXPECT_EQ(fx.lastMessage(), std::string("File Appears To Be A Non-Text File!") + "|BINARY.TXT Will Not Be Loaded By Tollery.");
 
   for (const char* name : {"PROSE.TXT", "EMPTY.TXT", "NOENDS.TXT"}) {
     if (!fx.has(name)) continue;
     SCOPED_TRACE(name);
     fx.messages.clear();
     ASSERT_TRUE(load(fx, name, ""));
-    EXPECT_EQ(fx.lastMessage(), kNoProgramLines);
+    EXPECT_EQ(fx.lastMessage(), "No Text Lines Were Found Containing Program Names");
     EXPECT_FALSE(fx.has("TEMP.DBF"));
     EXPECT_FALSE(fx.areas().area(kStagingArea).used());
   }
 
   CommandFixture none;
   EXPECT_FALSE(getTxtf(none.rt()));
-  EXPECT_EQ(none.lastMessage(), kNoTextFiles);
+  EXPECT_EQ(none.lastMessage(), "No TEXT Files Detected In Directory.");
 }
 
 // A disk on which the listing cannot be opened for reading.
@@ -253,7 +253,7 @@ TEST(GetTxtf, DevicesAndFifosAreNotOffered) {
   std::filesystem::create_symlink("/dev/zero", fx.path("ZERO.TXT"), ec);
   ASSERT_EQ(::mkfifo(fx.path("FIFO.TXT").c_str(), 0644), 0);
   EXPECT_FALSE(getTxtf(fx.rt()));
-  EXPECT_EQ(fx.lastMessage(), kNoTextFiles);
+  EXPECT_EQ(fx.lastMessage(), "No TEXT Files Detected In Directory.");
   // Named directly, neither is opened either.
   for (const char* special : {"ZERO.TXT", "FIFO.TXT"}) {
     if (!fx.has(special)) continue;
@@ -298,7 +298,7 @@ TEST(Load, EscAtTheNameAndNamesInUse) {
   // A name with a path in it is refused.
   fx.messages.clear();
   ASSERT_TRUE(load(fx, "EDGES.TXT", "../X{Enter}{Esc}"));
-  EXPECT_EQ(fx.lastMessage(), kBadFileName);
+  EXPECT_EQ(fx.lastMessage(), "Not A Valid File Name...Try Again!");
   EXPECT_FALSE(fx.has("TEMP.DBF"));
 }
 
@@ -354,7 +354,7 @@ TEST(Load, NeedsAnExtensionListAndAsksForASpeedOnce) {
   fx.write("EDGES.TXT", fixture("EDGES.TXT"));
   fx.setVar("C_EXT", Value::chr("   "));
   ASSERT_TRUE(load(fx, "EDGES.TXT", ""));
-  EXPECT_EQ(fx.lastMessage(), kNoExtensions);
+  EXPECT_EQ(fx.lastMessage(), "First You Must Define INCLUDE EXTENSIONS From UTILS Menu!!!");
   EXPECT_FALSE(fx.has("TEMP.DBF"));
 
   // No modem speed yet: the load asks for one (Esc brings the box back) and saves it.

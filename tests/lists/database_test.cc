@@ -44,7 +44,7 @@ std::vector<std::string> fnamesInOrder(xbase::WorkArea& wa) {
 TEST(GetFile, NoTableOrEscOpensNothing) {
   CommandFixture fx("{Esc}");
   EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
-  EXPECT_EQ(fx.lastMessage(), kNoDatabaseFound);
+  EXPECT_EQ(fx.lastMessage(), "No Database Found In Directory Or None Yet Created.");
   makeList(fx, "LIST", {"A.ZIP"});
   fx.app.isFOpen = true;
   EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
@@ -157,7 +157,7 @@ TEST(GetFile, AMissingMemoFileIsReported) {
     EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
   }
   EXPECT_EQ(where, "GET_FILE 4");
-  EXPECT_EQ(fx.lastMessage(), std::string(kCannotOpen1) + "|" + kCannotOpen2);
+  EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" + "Associated Memo File <.DBT> Is Missing.");
   EXPECT_FALSE(fx.app.isFOpen);
 }
 
@@ -175,7 +175,7 @@ TEST(GetFile, ADamagedTableIsReported) {
   fx.rt().errors.setHandler([](xbase::Error&) { return xbase::ErrorAction::Default; });
   fx.feed("{Enter}");
   EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
-  EXPECT_EQ(fx.lastMessage(), std::string(kCannotOpen1) + "|" + kCannotOpen2);
+  EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" + "Associated Memo File <.DBT> Is Missing.");
   EXPECT_FALSE(fx.app.isFOpen);
   EXPECT_FALSE(fx.areas().current().used());
 }
@@ -322,7 +322,7 @@ TEST(DbfDel, EscStillAsksAndAbortKeepsEverything) {
   EXPECT_TRUE(fx.has("ONE.DBF"));
   CommandFixture none;
   EXPECT_FALSE(dbfDel(none.rt()));
-  EXPECT_EQ(none.lastMessage(), kNoDatabaseFound);
+  EXPECT_EQ(none.lastMessage(), "No Database Found In Directory Or None Yet Created.");
 }
 
 // A disk whose files cannot be erased.
@@ -360,7 +360,7 @@ TEST(MakeTl, CreatesTheStandardStructureUnderATypedName) {
   ASSERT_GE(fx.messages.size(), 3u);
   EXPECT_EQ(fx.messages.at(0).at(0), "Provide File Name Or Press ESC.");
   EXPECT_EQ(fx.messages.at(1).at(0), "Database TAKEN.DBF Already Exists...Try Again!.");
-  EXPECT_EQ(fx.messages.at(2).at(0), kBadFileName);
+  EXPECT_EQ(fx.messages.at(2).at(0), "Not A Valid File Name...Try Again!");
   EXPECT_TRUE(fx.has("NEWLIST.DBF"));
   EXPECT_TRUE(fx.has("NEWLIST.DBT"));
   EXPECT_FALSE(fx.app.isFOpen);

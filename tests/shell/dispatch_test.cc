@@ -91,7 +91,7 @@ TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {
   for (int item = 10; item <= 22; ++item) {
     Fixture g;
     EXPECT_THROW(tl::dispatch(g.rt(), item), xbase::ScriptExhausted) << "item " << item;
-    EXPECT_NE(g.screen().find(tl::kNeedDbf), std::string::npos) << "item " << item;
+    EXPECT_NE(g.screen().find("Need A DBf Open For This Option"), std::string::npos) << "item " << item;
   }
   EXPECT_FALSE(ran);
   // Item 3 makes the same check itself.
@@ -108,9 +108,9 @@ TEST(Dispatch, RefusalTexts) {
     int records;
     const char* text;
   } cases[] = {
-      {13, false, true, 1, tl::kNeedDbf},    {3, false, true, 1, tl::kNeedDbf},
-      {4, false, true, 1, tl::kCopyRefused}, {4, true, true, 0, tl::kCopyRefused},
-      {20, true, false, 1, tl::kNotTollery},
+      {13, false, true, 1, "Need A DBf Open For This Option"},    {3, false, true, 1, "Need A DBf Open For This Option"},
+      {4, false, true, 1, "Database Not Loaded or File Selected is Empty."}, {4, true, true, 0, "Database Not Loaded or File Selected is Empty."},
+      {20, true, false, 1, "Function Only Sums Standard Tollery Files."},
   };
   for (const Case& c : cases) {
     Fixture g;
@@ -127,6 +127,23 @@ TEST(Dispatch, CommandNotBuiltYetSaysSoAndChangesNothing) {
   EXPECT_NE(f.screen().find("Set Baud Rate: this command is not available yet."), std::string::npos)
       << f.screen();
   EXPECT_FALSE(f.app.isFOpen);
+}
+
+TEST(Dispatch, EveryMenuItemRunsItsCommand) {
+  // Each item with a database open and no keys: whatever it shows first,
+  // never the notice of a command not built yet. 28 is the main loop's own.
+  for (const tl::MenuCommand& c : tl::commandTable()) {
+    if (c.prompt[0] == '-' || c.item == 28) continue;
+    Fixture f;
+    f.openTable(true, 3);
+    f.rt().screen->clear();
+    try {
+      tl::dispatch(f.rt(), c.item);
+    } catch (const xbase::ScriptExhausted&) {
+    }
+    EXPECT_EQ(f.screen().find("this command is not available yet"), std::string::npos)
+        << c.item << c.prompt << "\n" << f.screen();
+  }
 }
 
 // The steps around the tools still to come (tools/command_steps.h), run
@@ -273,7 +290,7 @@ TEST(Dispatch, OpenFindingNoTableLeavesNoDatabaseCurrent) {
   // The refusal's text is seen while its box waits for the key.
   EXPECT_THROW(tl::dispatch(f.rt(), 10), xbase::ScriptExhausted);
   EXPECT_FALSE(reindexed);
-  EXPECT_NE(f.screen().find(tl::kNeedDbf), std::string::npos) << f.screen();
+  EXPECT_NE(f.screen().find("Need A DBf Open For This Option"), std::string::npos) << f.screen();
 }
 
 TEST(Dispatch, OpenAndZapUseThePicker) {
