@@ -2,6 +2,8 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 10
+PREFIX  ?= /usr/local
+DESTDIR ?=
 
 .PHONY: run test deps build build-asan build-fuzz fuzz-smoke bench bench-10m clean
 
@@ -37,6 +39,9 @@ test: build build-asan
 	cd build && ctest -j $(JOBS) --output-on-failure
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^script_'
 	@$(MAKE) --no-print-directory fuzz-smoke
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench: build
 	@bash scripts/run-benchmarks.sh build

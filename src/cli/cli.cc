@@ -56,6 +56,28 @@ const std::vector<Subcommand>& subcommands() {
        "into place when whole.\n",
        {{"query", true}, {"fields", true}, {"format", true}, {"out", true}},
        runExport},
+      {"list", "NAME [--query EXPR] [--fields F,...]",
+       "Prints the records of NAME.DBF (not marked for deletion; with --query those\n"
+       "for which EXPR is true) in the order of its default index NAME.NTX (built when\n"
+       "missing), one line each, in columns; by default every field but the memo,\n"
+       "whose first line --fields NOTES shows. Exit status 1 when none is listed.\n",
+       {{"query", true}, {"fields", true}},
+       runList},
+      {"import-csv", "FILE --db NAME",
+       "Reads a CSV file (RFC 4180, UTF-8) with a header row into a new list database\n"
+       "NAME.DBF with its default index. The header names list fields: FNAME SIZE DATE\n"
+       "COMMENTS DT BBS CATALOG NOTES (FILENAME and DESCRIPTION are taken too); dates\n"
+       "as YYYY-MM-DD, YYYYMMDD or MM/DD/YY. A ragged row, a quote left open or a value\n"
+       "that does not fit refuses the file, and nothing is created.\n",
+       {{"db", true}},
+       runImportCsv},
+      {"have", "NAME DIR [--mark | --want FILE]",
+       "Compares NAME.DBF with the files under the folder DIR (recursively, names\n"
+       "without regard to case): prints the file names of the records you have;\n"
+       "--mark marks those records for deletion; --want FILE writes the want list of\n"
+       "the records you lack (in index order, as the menu's want list).\n",
+       {{"mark", false}, {"want", true}},
+       runHave},
   };
   return table;
 }

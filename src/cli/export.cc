@@ -189,8 +189,8 @@ std::string upper(std::string s) {
   return s;
 }
 
-// The files an export must never write over: the database itself, its
-// memo and index files, the settings file and the program's own tables.
+}  // namespace
+
 void checkOutName(xbase::Runtime& rt, const std::string& out, const std::string& table) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -209,7 +209,25 @@ void checkOutName(xbase::Runtime& rt, const std::string& out, const std::string&
   (void)rt;
 }
 
-}  // namespace
+std::vector<ExportField> fieldsOf(xbase::WorkArea& wa, const std::optional<std::string>& list,
+                                  const std::string& file, bool memosByDefault) {
+  std::vector<ExportField> fields;
+  if (list) {
+    std::stringstream ss(*list);
+    std::string name;
+    while (std::getline(ss, name, ',')) {
+      if (name.empty()) continue;
+      const int i = wa.fieldIndex(name);
+      if (i < 0) throw UsageError("--fields: " + file + " has no field " + upper(name));
+      fields.push_back({wa.field(i), i});
+    }
+    if (fields.empty()) throw UsageError("--fields names no field");
+  } else {
+    for (int i = 0; i < wa.fieldCount(); ++i)
+      if (memosByDefault || wa.field(i).type != 'M') fields.push_back({wa.field(i), i});
+  }
+  return fields;
+}
 
 int runExport(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   if (p.words.size() != 1) throw UsageError("one database NAME is needed");
@@ -225,20 +243,7 @@ int runExport(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   xbase::WorkArea& wa = rt.areas->current();
   xbase::Table& t = *wa.table();
 
-  std::vector<ExportField> fields;
-  if (const auto list = p.value("fields")) {
-    std::stringstream ss(*list);
-    std::string name;
-    while (std::getline(ss, name, ',')) {
-      if (name.empty()) continue;
-      const int i = wa.fieldIndex(name);
-      if (i < 0) throw UsageError("--fields: " + file + " has no field " + upper(name));
-      fields.push_back({wa.field(i), i});
-    }
-    if (fields.empty()) throw UsageError("--fields names no field");
-  } else {
-    for (int i = 0; i < wa.fieldCount(); ++i) fields.push_back({wa.field(i), i});
-  }
+  const std::vector<ExportField> fields = fieldsOf(wa, p.value("fields"), file, true);
   RecordFilter filter(rt, p.value("query").value_or(""));
   ProgressLine progress(io, "exporting " + file);
   const uint32_t total = wa.lastrec();

@@ -78,6 +78,46 @@ struct AreaClosed {
 
 }  // namespace
 
+void checkNewTable(xbase::Runtime& rt, const std::string& file) {
+  if (rt.env->exists(file)) throw Refused("database " + file + " already exists (--append adds to it)");
+  if (const std::string taken = sharedFilesMessage(rt, file); !taken.empty()) throw Refused(taken);
+}
+
+uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
+                    const std::function<uint64_t(xbase::WorkArea&)>& fill, const std::string& whenEmpty) {
+  xbase::Env& env = *rt.env;
+  xbase::WorkAreas& areas = *rt.areas;
+  areas.closeAll();
+  xbase::TablePair pair(&env, file);
+  const std::string scratchIndex = baseOf(pair.scratchPath()) + xbase::kIndexExt;
+  struct IndexScratch {
+    xbase::Env& env;
+    const std::string& name;
+    bool armed = true;
+    ~IndexScratch() {
+      if (armed && env.exists(name)) env.remove(env.resolve(name));
+    }
+  } indexScratch{env, scratchIndex};
+  uint64_t n = 0;
+  {
+    AreaClosed closed(rt);
+    areas.select(kListArea);
+    if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList)))
+      throw Refused("cannot create " + file);
+    n = fill(areas.current());
+    if (n == 0) throw Refused(whenEmpty);
+    ProgressLine line(io, "indexing " + file);
+    buildDefaultIndex(rt, baseOf(pair.scratchPath()));
+  }
+  if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(file) + xbase::kIndexExt));
+      !st.isOk())
+    throw Refused("cannot create " + file + ": " + st.toString());
+  indexScratch.armed = false;
+  if (const xbase::Status st = pair.commitClosed(); !st.isOk())
+    throw Refused("cannot create " + file + ": " + st.toString());
+  return n;
+}
+
 int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   xbase::Env& env = *rt.env;
   if (p.words.empty()) throw UsageError("no listing given");
@@ -110,11 +150,7 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   const std::string file = tableFileFor(rt, name);
   const bool append = p.has("append");
   if (append && !env.exists(file)) throw Refused("no database " + file + " to append to");
-  if (!append) {
-    if (env.exists(file))
-      throw Refused("database " + file + " already exists (--append adds to it)");
-    if (const std::string taken = sharedFilesMessage(rt, file); !taken.empty()) throw Refused(taken);
-  }
+  if (!append) checkNewTable(rt, file);
   for (const std::string& l : p.words) checkListing(env, l);
 
   xbase::WorkAreas& areas = *rt.areas;
@@ -135,35 +171,11 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   };
 
   if (!append) {
-    // Built under a scratch name with its index beside it; the index is
-    // renamed into place first, then the table: a stop leaves no table or
-    // the whole table with its index.
-    xbase::TablePair pair(&env, file);
-    const std::string scratchIndex = baseOf(pair.scratchPath()) + xbase::kIndexExt;
-    struct IndexScratch {
-      xbase::Env& env;
-      const std::string& name;
-      bool armed = true;
-      ~IndexScratch() {
-        if (armed && env.exists(name)) env.remove(env.resolve(name));
-      }
-    } indexScratch{env, scratchIndex};
-    {
-      AreaClosed closed(rt);
-      if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList)))
-        throw Refused("cannot create " + file);
-      ListWriter out(areas.current(), codes);
+    createList(rt, io, file, [&](xbase::WorkArea& wa) {
+      ListWriter out(wa, codes);
       loadAll(out);
-      if (records == 0) throw Refused("No Text Lines Were Found Containing Program Names");
-      ProgressLine line(io, "indexing " + file);
-      buildDefaultIndex(rt, baseOf(pair.scratchPath()));
-    }
-    if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(file) + xbase::kIndexExt));
-        !st.isOk())
-      throw Refused("cannot create " + file + ": " + st.toString());
-    indexScratch.armed = false;
-    if (const xbase::Status st = pair.commitClosed(); !st.isOk())
-      throw Refused("cannot create " + file + ": " + st.toString());
+      return records;
+    }, "No Text Lines Were Found Containing Program Names");
   } else {
     {
       AreaClosed closed(rt);

@@ -10,7 +10,7 @@ namespace tl {
 namespace {
 
 void check(const xbase::Status& s, const char* op) {
-  if (!s.isOk()) throw xbase::Error(xbase::ErrorClass::Db, s.message(), op, {}, s.dosCode());
+  if (!s.isOk()) throw xbase::errorFromStatus(s, op);
 }
 
 }  // namespace

@@ -286,7 +286,20 @@ void loadIn(Runtime& rt) {
   rt.errors.setLine(3);
   areas.select(kStagingArea);
   ScratchTable staging(rt, kStagingArea, stagingName);
-  if (!bldDbf(areas, stagingName, std::string_view(kStagingFieldList))) {
+  // The staging table is the program's own: a failure on it is told as one
+  // on the scratch table.
+  auto stagingNamed = [](xbase::Error& e) {
+    for (Value& o : e.operands)
+      if (o.isText() && xbase::isScratchName(o.str())) o = Value::chr(kStagingTable);
+  };
+  bool stagingBuilt = false;
+  try {
+    stagingBuilt = bldDbf(areas, stagingName, std::string_view(kStagingFieldList));
+  } catch (xbase::Error& e) {
+    stagingNamed(e);
+    throw;
+  }
+  if (!stagingBuilt) {
     staging.keep();  // not made by this load
     infos(rt, "ERROR CREATING " + stagingName);
     areas.select(kListArea);
@@ -297,8 +310,14 @@ void loadIn(Runtime& rt) {
   const std::string listingBase = upToPoint(app.txtName);
   waitOn(rt, "Removing Unwanted Lines From: " + listingBase);
   rt.errors.setLine(5);
-  const StageResult staged = stageListing(rt, stage, app.txtName, extListText(ext),
-                                          progressLine(rt, "of " + listingBase + " read"));
+  StageResult staged;
+  try {
+    staged = stageListing(rt, stage, app.txtName, extListText(ext),
+                          progressLine(rt, "of " + listingBase + " read"));
+  } catch (xbase::Error& e) {
+    stagingNamed(e);
+    throw;
+  }
   waitOff(rt);
   scr.clearEos(21, 0);
   if (!staged.status.isOk()) {
@@ -354,7 +373,23 @@ void loadIn(Runtime& rt) {
   // that looks whole, only scratch files that the next start removes.
   xbase::TablePair pair(rt.env, name);
   ScratchTable target(rt, kListArea, pair.scratchPath());  // erased again if the load does not finish
-  if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList))) {
+  // A failure on the scratch files is told under the names they stand for.
+  auto named = [&](xbase::Error& e) {
+    const std::string memo = xbase::Table::memoPathOf(pair.scratchPath());
+    for (Value& o : e.operands) {
+      if (!o.isText()) continue;
+      if (xbase::iequals(o.str(), pair.scratchPath())) o = Value::chr(name);
+      else if (xbase::iequals(o.str(), memo)) o = Value::chr(xbase::Table::memoPathOf(name));
+    }
+  };
+  bool built = false;
+  try {
+    built = bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList));
+  } catch (xbase::Error& e) {
+    named(e);
+    throw;
+  }
+  if (!built) {
     target.keep();
     infos(rt, "ERROR CREATING " + name);
     return;
@@ -371,7 +406,12 @@ void loadIn(Runtime& rt) {
   codes.bbs = bbsCode.substr(0, bbsCode.find_last_not_of(' ') + 1);
   codes.category = category;
   codes.bytesPerSecond = bps;
-  convertStaged(stage, list, codes, progressLine(rt, "of the lines converted"));
+  try {
+    convertStaged(stage, list, codes, progressLine(rt, "of the lines converted"));
+  } catch (xbase::Error& e) {
+    named(e);
+    throw;
+  }
 
   staging.drop();
   areas.select(kListArea);

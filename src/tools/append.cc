@@ -472,7 +472,7 @@ void Appender::doIt() {
       if (!sel_.matches(rt_, in)) continue;
       xbase::Table* from = in.table();
       if (const xbase::Status st = from->load(); !st.isOk())
-        throw xbase::Error(xbase::ErrorClass::Db, st.toString(), "APPEND");
+        throw xbase::errorFromStatus(st, "APPEND");
       for (size_t k = 0; k < plans.size(); ++k) {
         if (plans[k].rawFrom >= 0) continue;
         try {
@@ -504,7 +504,7 @@ void Appender::doIt() {
         }
       }
       if (const xbase::Status st = out->setRecordBytes(rec); !st.isOk())
-        throw xbase::Error(xbase::ErrorClass::Db, st.toString(), "APPEND");
+        throw xbase::errorFromStatus(st, "APPEND");
       for (size_t k = 0; k < plans.size(); ++k) {
         const FillPlan& p = plans[k];
         if (outFields[static_cast<size_t>(p.field)].type != 'M' || values[k].isNil()) continue;

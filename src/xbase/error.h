@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/status.h"
 #include "xbase/value.h"
 
 namespace xbase {
@@ -49,6 +50,19 @@ class Error : public std::runtime_error {
   std::string proc;         // procedure in which it arose; filled by Errors::guard/handle
   int line = 0;             // line the procedure reports
 };
+
+// The one mapping from a failed Status to the error raised for it, used by
+// the tables, memory files, output and the load alike, so that one fault
+// gives one message wherever it happens:
+//   not found, path not found, access denied, exists -> Open "open error"
+//     with the DOS code (2, 3, 5, 80);
+//   corruption -> Db "index file corrupted" (.NTX, .NDF), "memo file
+//     corrupted" (.DBT) or "corruption detected";
+//   disk full, a failed write -> Db "write error" (29); a failed read ->
+//     Db "read error" (30);
+//   invalid -> Db with the status's own message.
+// The first operand is the file the status names, else `file`.
+Error errorFromStatus(const Status& s, const char* op, const std::string& file = {});
 
 // Thrown to end the program at once (a handler's QUIT). main() catches it,
 // restores the terminal and leaves `message` on the normal screen.

@@ -186,18 +186,18 @@ void writeWhole(Runtime& rt, const std::string& path, const std::string& bytes) 
   if (rt.env) {
     Env& env = *rt.env;
     std::string target = env.resolve(path);
-    std::string tmp = env.tempNameFor(target);
-    auto f = env.create(tmp);
-    if (!f.isOk()) openError("SAVE", path, f.status().dosCode());
+    std::string tmp;
+    auto f = env.createScratch(target, &tmp);
+    if (!f.isOk()) throw errorFromStatus(f.status(), "SAVE", path);
     std::unique_ptr<File> file = f.take();
     Status st = file->write(0, bytes.data(), bytes.size());
-    if (st.isOk()) st = file->sync();
-    file.reset();
-    if (st.isOk()) st = env.rename(tmp, target);
     if (!st.isOk()) {
+      file.reset();
       env.remove(tmp);
-      openError("SAVE", path, st.dosCode());
+      throw errorFromStatus(st.renamed(tmp, target), "SAVE", path);
     }
+    st = env.commitScratch(std::move(file), tmp, target);
+    if (!st.isOk()) throw errorFromStatus(st, "SAVE", path);
     return;
   }
   std::string tmp = path + ".tmp~";
@@ -219,17 +219,17 @@ std::string readWhole(Runtime& rt, const std::string& path) {
   if (rt.env) {
     Env& env = *rt.env;
     auto f = env.open(env.resolve(path), OpenMode::Read);
-    if (!f.isOk()) openError("RESTORE", path, f.status().dosCode());
+    if (!f.isOk()) throw errorFromStatus(f.status(), "RESTORE", path);
     std::unique_ptr<File> file = f.take();
     auto size = file->size();
-    if (!size.isOk()) openError("RESTORE", path, size.status().dosCode());
+    if (!size.isOk()) throw errorFromStatus(size.status(), "RESTORE", path);
     // A memory file holds a few settings; anything huge is not one.
     uint64_t n = size.take();
     if (n > (64u << 20)) corrupted(0);
     std::string bytes(static_cast<size_t>(n), '\0');
     size_t got = 0;
     Status st = file->read(0, bytes.data(), bytes.size(), &got);
-    if (!st.isOk()) openError("RESTORE", path, st.dosCode());
+    if (!st.isOk()) throw errorFromStatus(st, "RESTORE", path);
     bytes.resize(got);
     return bytes;
   }

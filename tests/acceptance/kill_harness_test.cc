@@ -45,6 +45,7 @@
 #include "xbase/env.h"
 #include "xbase/memfile.h"
 #include "xbase/memvar.h"
+#include "support/program.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -177,6 +178,19 @@ const Command kCommands[] = {
     {"CommandLineLoadAppend", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"}); }},
     // Exports over an existing file of the folder.
     {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
+    {"CommandLineImportCsv", [](Session& s) {
+       std::ofstream(fs::path(s.host->workDir()) / "IN.CSV", std::ios::binary) << "FNAME,NOTES\r\nA.ZIP,memo of a\r\nB.ZIP,\r\n";
+       commandLine(s, {"import-csv", "IN.CSV", "--db", "FROMCSV"});
+     }},
+    {"CommandLineHaveMark", [](Session& s) {
+       fs::create_directories(fs::path(s.host->workDir()) / "got");
+       std::ofstream(fs::path(s.host->workDir()) / "got" / "uc2.zip") << "x";
+       commandLine(s, {"have", "LIST", "got", "--mark"});
+     }},
+    {"CommandLineHaveWant", [](Session& s) {
+       fs::create_directories(fs::path(s.host->workDir()) / "got");
+       commandLine(s, {"have", "LIST", "got", "--want", "REPORT.TXT"});
+     }},
     {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
@@ -410,6 +424,58 @@ TEST_P(KillHarness, AStopAtAnyInstantLeavesTheOldFilesOrTheNew) {
   }
   if (!other) GTEST_SKIP() << "python3-dbfread is not installed: only the program's own reading was checked";
   if (!HasFailure()) fs::remove_all(root);
+}
+
+// One fault, one message: a full disk in any writer (the settings file, a
+// table rewrite, a copy, an append, an index, a load) is the database error
+// "write error" with DOS code 29, naming the user's file.
+TEST(FullDisk, GivesTheSameErrorInEveryWriter) {
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> run;
+  };
+  const Case cases[] = {
+      {"settings file", [](Session& s) { xbase::saveMemFile(s.rt(), tl::kSettingsFile, "C_*"); }},
+      {"PACK", [](Session& s) { openList(s.rt()); s.areas().current().pack(); }},
+      {"ZAP", [](Session& s) { openList(s.rt()); s.areas().current().zap(); }},
+      {"COPY TO", [](Session& s) { openList(s.rt()); s.areas().current().copyTo("OUT"); }},
+      {"APPEND FROM", [](Session& s) { openList(s.rt()); s.areas().current().appendFrom("OTHER"); }},
+      {"INDEX ON", [](Session& s) {
+         openList(s.rt(), false);
+         xbase::WorkArea& w = s.areas().current();
+         w.indexOn("FNAME", [&w] { return w.get(0); }, "BYNAME");
+       }},
+      {"load", [](Session& s) {
+         s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
+         s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
+         s.app.txtName = "NEW.TXT";
+         s.feed("LOADED{Enter}{Enter}{Enter}");
+         tl::loadIn(s.rt());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tltest::TempDir dir;
+    makeFixture(dir.path());
+    Session s(dir.path(), true);
+    s.host->faultEnv()->failWritesAfter(0);
+    try {
+      c.run(s);
+      s.areas().closeAll();
+      ADD_FAILURE() << "no error";
+    } catch (const xbase::Error& e) {
+      EXPECT_EQ(e.cls, xbase::ErrorClass::Db);
+      EXPECT_EQ(e.description, "write error");
+      EXPECT_EQ(e.dosCode, 29);
+      ASSERT_FALSE(e.operands.empty());
+      EXPECT_FALSE(xbase::isScratchName(e.operands[0].str())) << e.operands[0].str();
+    }
+    s.host->faultEnv()->clear();
+    try {
+      s.areas().closeAll();
+    } catch (const xbase::Error&) {
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritingCommand, KillHarness, ::testing::ValuesIn(kCommands),

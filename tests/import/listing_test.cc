@@ -262,7 +262,10 @@ TEST(SharedListings, EveryLineCutsIntoFieldsOfTheRecordWidths) {
   int seen = 0;
   for (const char* name : files) {
     const std::string bytes = readFile(kListings + name);
-    if (bytes.empty()) continue;
+    if (bytes.empty()) {
+      if (!readFile(kListings + "README.md").empty()) ADD_FAILURE() << "missing shared listing " << name;
+      continue;
+    }
     ++seen;
     SCOPED_TRACE(name);
     int accepted = 0;

@@ -553,7 +553,12 @@ TEST(SharedListings, LoadThroughBothPasses) {
   int seen = 0;
   for (const Case& c : cases) {
     const std::string path = kShared + c.file;
-    if (!std::ifstream(path).good()) continue;
+    if (!std::ifstream(path).good()) {
+      // With the shared folder there, a listing of the table that is gone
+      // is a failure, not a silent pass.
+      if (std::ifstream(kShared + "README.md").good()) ADD_FAILURE() << "missing shared listing " << path;
+      continue;
+    }
     ++seen;
     SCOPED_TRACE(c.file);
     CommandFixture fx;

@@ -36,34 +36,7 @@ std::string baseName(const std::string& path) {
   return dot == std::string::npos ? b : b.substr(0, dot);
 }
 
-Error toError(const Status& s, const char* op, const std::string& file) {
-  std::string name = s.file().empty() ? file : s.file();
-  std::vector<Value> operands{Value::chr(name)};
-  switch (s.code()) {
-    case Status::Code::NotFound:
-    case Status::Code::PathNotFound:
-    case Status::Code::AccessDenied:
-    case Status::Code::Exists:
-      return Error(ErrorClass::Open, "open error", op, operands, s.dosCode());
-    case Status::Code::Corruption: {
-      bool index = false;
-      std::string u = upper(name);
-      for (const char* ext : {".NTX", ".NDF"})
-        if (u.size() >= 4 && u.compare(u.size() - 4, 4, ext) == 0) index = true;
-      if (u.size() >= 4 && u.compare(u.size() - 4, 4, ".DBT") == 0)
-        return Error(ErrorClass::Db, "memo file corrupted", op, operands, 0);
-      return Error(ErrorClass::Db, index ? "index file corrupted" : "corruption detected", op, operands, 0);
-    }
-    case Status::Code::NoSpace:
-    case Status::Code::IOError:
-      return Error(ErrorClass::Db, "write error", op, operands, s.dosCode());
-    case Status::Code::Invalid:
-      return Error(ErrorClass::Db, s.message(), op, operands, 0);
-    case Status::Code::Ok:
-      break;
-  }
-  return Error(ErrorClass::Db, s.message(), op, operands, 0);
-}
+Error toError(const Status& s, const char* op, const std::string& file) { return errorFromStatus(s, op, file); }
 
 }  // namespace wa
 

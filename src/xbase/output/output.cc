@@ -103,7 +103,7 @@ void Output::setAlternateFile(std::string_view name, bool additive) {
 void Output::writeFile(std::FILE* f, const std::string& name, std::string_view bytes) {
   if (bytes.empty()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-    throw Error(ErrorClass::Misc, "write error", "WRITE", {Value::chr(name)}, 29);
+    throw errorFromStatus(Status::fromErrno(errno ? errno : EIO, name), "WRITE", name);
 }
 
 void Output::trackHead(std::string_view bytes) {
