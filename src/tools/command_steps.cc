@@ -9,6 +9,7 @@
 #include "xbase/env.h"
 #include "xbase/error.h"
 #include "xbase/screen/screen.h"
+#include "xbase/strings.h"
 
 namespace tl {
 
@@ -45,7 +46,16 @@ void newIndexFirst(Runtime& rt, std::string (*bldNdx)(Runtime&), ToolProc openIn
   const std::string name = bldNdx(rt);
   if (!name.empty()) {
     AppState& app = appState(rt);
-    app.pushIndex(name + xbase::kIndexExt);
+    const std::string file = name + xbase::kIndexExt;
+    // An index built over one that is already in the list moves to the
+    // front instead of appearing twice: the same file opened twice in one
+    // work area keeps two sets of pages, and edits then spoil it.
+    std::vector<std::string> rest;
+    for (const std::string& n : app.tlAcNdx)
+      if (!n.empty() && xbase::upper(n) != xbase::upper(file)) rest.push_back(n);
+    app.tlAcNdx.fill(std::string());
+    for (size_t i = 0; i < rest.size() && i < app.tlAcNdx.size(); ++i) app.tlAcNdx[i] = rest[i];
+    app.pushIndex(file);
     app.ndxOrder = 1;
   }
   // The builder closes the work area's indexes: the index list is opened

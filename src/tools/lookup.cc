@@ -304,10 +304,10 @@ std::string smalls(xbase::Runtime& rt, const std::string& shown, const std::stri
   LookupScope scope(rt);
   setCursorOn(rt, false);
   if (where.isChar() && !where.str().empty() && where.str()[0] == '%') {
-    const std::string spec = where.str().substr(1);
-    const size_t cut = spec.find('%');
-    const std::string table = trimBoth(spec.substr(0, cut));
-    const std::string index = cut == std::string::npos ? "" : trimBoth(spec.substr(cut + 1));
+    const std::string named = where.str().substr(1);  // "TABLE%INDEX"
+    const size_t cut = named.find('%');
+    const std::string table = trimBoth(named.substr(0, cut));
+    const std::string index = cut == std::string::npos ? "" : trimBoth(named.substr(cut + 1));
     const int n = rt.areas->freeArea();
     if (n == 0 || table.empty()) return "";
     rt.areas->select(n);

@@ -4,22 +4,14 @@
 // (rebuilt when the kill left it stale) and visits every record in order.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <thread>
 
 #include "app/app_state.h"
 #include "shell/shell.h"
 #include "support/program.h"
 #include "tools/globrep.h"
 #include "tools/indexbuilder.h"
-#include "xbase/dbf/dbf_format.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
@@ -46,30 +38,15 @@ std::string fname(uint32_t r) {
 }
 
 void writeListTable(const tltest::TempDir& dir) {
-  xbase::DbfHeader h;
-  h.fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-              {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
-              {"CATALOG", 'C', 15, 0}};
-  h.version = 0x03;
-  h.year = 2026, h.month = 1, h.day = 2;
-  h.recordCount = kRecords;
-  h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
-  h.recordLength = 102;
-  std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
-  out << xbase::dbf::encodeHeader(h);
-  std::string chunk;
-  for (uint32_t r = 1; r <= kRecords; ++r) {
-    std::string rec(102, ' ');
-    // Descending names, so the index order differs from the record order.
-    std::memcpy(&rec[1], fname(kRecords + 1 - r).data(), 12);
-    std::memcpy(&rec[20], "20260102", 8);
-    chunk += rec;
-    if (chunk.size() > (1 << 20)) {
-      out << chunk;
-      chunk.clear();
-    }
-  }
-  out << chunk << char(0x1A);
+  tltest::writeTableFile(dir.file("LIST.DBF"),
+                         {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+                          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                          {"CATALOG", 'C', 15, 0}},
+                         kRecords, [](uint32_t r, char* rec) {
+                           // Descending names, so the index order differs from the record order.
+                           std::memcpy(rec + 1, fname(kRecords + 1 - r).data(), 12);
+                           std::memcpy(rec + 20, "20260102", 8);
+                         });
 }
 
 // A run time over the folder with the list table and its FNAME index open.
@@ -119,25 +96,15 @@ void checkList(const tltest::TempDir& dir) {
 // FNAME to upper case over all records, in a child killed after `delay`
 // seconds (never when negative). The run's seconds.
 double replaceInChild(const tltest::TempDir& dir, double delay) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    AppState app;
-    auto host = openList(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}yx{Esc}", app);
-    globRep(host->rt());
-    host->rt().areas->closeAll();
-    _exit(0);
-  }
-  if (delay >= 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (delay < 0) {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return tltest::runInChild(
+      [&] {
+        AppState app;
+        auto host = openList(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}yx{Esc}", app);
+        globRep(host->rt());
+        host->rt().areas->closeAll();
+        return 0;
+      },
+      delay);
 }
 
 TEST(GlobalReplaceKill, RecordsAreOldOrReplacedAndTheIndexIsCurrent) {

@@ -4,15 +4,10 @@
 // the ones the pack kept.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "app/app_state.h"
 #include "maint/markdelete.h"
@@ -39,29 +34,15 @@ std::string fname(uint32_t r) {
 std::string bbs(uint32_t r) { return r % 10 == 0 ? "AA" : "BX"; }
 
 void writeListTable(const tltest::TempDir& dir) {
-  xbase::DbfHeader h;
-  h.fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0}, {"COMMENTS", 'C', 52, 0},
-              {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},  {"CATALOG", 'C', 15, 0}};
-  h.version = 0x03;
-  h.year = 2026, h.month = 1, h.day = 2;
-  h.recordCount = kRecords;
-  h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
-  h.recordLength = 102;
-  std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
-  out << xbase::dbf::encodeHeader(h);
-  std::string chunk;
-  for (uint32_t r = 1; r <= kRecords; ++r) {
-    std::string rec(102, ' ');
-    std::memcpy(&rec[1], fname(r).data(), 12);
-    std::memcpy(&rec[20], "20260102", 8);
-    std::memcpy(&rec[85], bbs(r).data(), 2);
-    chunk += rec;
-    if (chunk.size() > (1 << 20)) {
-      out << chunk;
-      chunk.clear();
-    }
-  }
-  out << chunk << char(0x1A);
+  tltest::writeTableFile(dir.file("LIST.DBF"),
+                         {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+                          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                          {"CATALOG", 'C', 15, 0}},
+                         kRecords, [](uint32_t r, char* rec) {
+                           std::memcpy(rec + 1, fname(r).data(), 12);
+                           std::memcpy(rec + 20, "20260102", 8);
+                           std::memcpy(rec + 85, bbs(r).data(), 2);
+                         });
 }
 
 // True when the pack took place. Checks that the table opens whole.
@@ -98,33 +79,23 @@ bool checkTable(const tltest::TempDir& dir) {
 // Runs Global Mark-Delete with Delete Now in a child; kills it after
 // `delay` seconds (never when delay is negative). The run's seconds.
 double markInChild(const tltest::TempDir& dir, double delay) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    xbase::HeadlessOptions o;
-    o.workDir = dir.path();
-    o.script = "Q{Enter}";  // the builder keeps the query; "Delete Now"
-    auto host = xbase::Host::headless(o);
-    AppState app;
-    host->rt().app = &app;
-    installShell(host->rt());
-    host->rt().areas->use("LIST.DBF");
-    app.dbfName = "LIST";
-    host->rt().vars->declarePublic("QUERY_EXP") = xbase::Value::chr("(BBS==\"AA\")");
-    markDelete(host->rt());
-    host->rt().areas->closeAll();
-    _exit(0);
-  }
-  if (delay >= 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (delay < 0) {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return tltest::runInChild(
+      [&] {
+        xbase::HeadlessOptions o;
+        o.workDir = dir.path();
+        o.script = "Q{Enter}";  // the builder keeps the query; "Delete Now"
+        auto host = xbase::Host::headless(o);
+        AppState app;
+        host->rt().app = &app;
+        installShell(host->rt());
+        host->rt().areas->use("LIST.DBF");
+        app.dbfName = "LIST";
+        host->rt().vars->declarePublic("QUERY_EXP") = xbase::Value::chr("(BBS==\"AA\")");
+        markDelete(host->rt());
+        host->rt().areas->closeAll();
+        return 0;
+      },
+      delay);
 }
 
 TEST(MarkDeleteKill, TableSurvivesAKillAtAnyMoment) {

@@ -3,16 +3,11 @@
 // either what it held before or the whole new report.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/app_state.h"
 #include "support/program.h"
@@ -34,54 +29,31 @@ std::string fname(uint32_t r) {
   return b;
 }
 
-// LIST.DBF: FNAME C 12 and SIZE C 7, written straight into the file.
+// LIST.DBF: FNAME C 12 and SIZE C 7.
 void writeTable(const tltest::TempDir& dir) {
-  xbase::DbfHeader h;
-  h.fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}};
-  h.version = 0x03;
-  h.year = 2026, h.month = 1, h.day = 2;
-  h.recordCount = kRecords;
-  h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
-  h.recordLength = 20;
-  std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
-  out << xbase::dbf::encodeHeader(h);
-  std::string chunk;
-  for (uint32_t r = 1; r <= kRecords; ++r) {
-    std::string rec(20, ' ');
-    const std::string n = fname(r);
-    std::memcpy(&rec[1], n.data(), 12);
-    std::memcpy(&rec[13], "   1234", 7);
-    chunk += rec;
-  }
-  out << chunk << char(0x1A);
+  tltest::writeTableFile(dir.file("LIST.DBF"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}}, kRecords,
+                         [](uint32_t r, char* rec) {
+                           std::memcpy(rec + 1, fname(r).data(), 12);
+                           std::memcpy(rec + 13, "   1234", 7);
+                         });
 }
 
 // Writes REPORT.TXT of both columns in a child, killed after `delay`
 // seconds (never when negative). The run's seconds.
 double reportInChild(const tltest::TempDir& dir, double delay) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    xbase::HeadlessOptions o;
-    o.workDir = dir.path();
-    o.script = "P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q";
-    auto host = xbase::Host::headless(o);
-    AppState app;
-    host->rt().app = &app;
-    host->rt().areas->use("LIST.DBF");
-    lister(host->rt());
-    _exit(0);
-  }
-  if (delay >= 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (delay < 0) {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return tltest::runInChild(
+      [&] {
+        xbase::HeadlessOptions o;
+        o.workDir = dir.path();
+        o.script = "P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q";
+        auto host = xbase::Host::headless(o);
+        AppState app;
+        host->rt().app = &app;
+        host->rt().areas->use("LIST.DBF");
+        lister(host->rt());
+        return 0;
+      },
+      delay);
 }
 
 TEST(ReportKill, ReportFileIsOldOrWholeAtAnyMoment) {

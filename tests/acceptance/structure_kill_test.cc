@@ -3,15 +3,10 @@
 // the old structure or the new one and every record.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "support/program.h"
 #include "tools/structure.h"
@@ -42,29 +37,10 @@ std::string fname(uint32_t r) {
 
 // Writes the table's bytes straight into the file (quicker than appending).
 void writeListTable(const tltest::TempDir& dir, uint32_t records = kRecords) {
-  xbase::DbfHeader h;
-  h.fields = listLayout();
-  h.version = xbase::dbf::kVersionMemo;
-  h.year = 2026, h.month = 1, h.day = 2;
-  h.recordCount = records;
-  h.headerLength = uint16_t(32 + 32 * h.fields.size() + 1);
-  h.recordLength = 112;
-  std::ofstream out(dir.file("LIST.DBF"), std::ios::binary);
-  out << xbase::dbf::encodeHeader(h);
-  std::string chunk;
-  for (uint32_t r = 1; r <= records; ++r) {
-    std::string rec(112, ' ');
-    std::string n = fname(r);
-    std::memcpy(&rec[1], n.data(), 12);
-    std::memcpy(&rec[20], "20260102", 8);
-    chunk += rec;
-    if (chunk.size() > (1 << 20)) {
-      out << chunk;
-      chunk.clear();
-    }
-  }
-  out << chunk << char(0x1A);
-  std::ofstream(dir.file("LIST.DBT"), std::ios::binary) << xbase::dbt::encodeHeader(1);
+  tltest::writeTableFile(dir.file("LIST.DBF"), listLayout(), records, [](uint32_t r, char* rec) {
+    std::memcpy(rec + 1, fname(r).data(), 12);
+    std::memcpy(rec + 20, "20260102", 8);
+  });
 }
 
 // The number of fields added so far, checked: the table opens, keeps every
@@ -97,22 +73,14 @@ int checkTable(const tltest::TempDir& dir, int before) {
 double changeInChild(const tltest::TempDir& dir, int n, double delay) {
   std::vector<FieldDesc> fields = listLayout();
   for (int k = 1; k <= n; ++k) fields.push_back({"ADDED" + std::to_string(k), 'C', 5, 0});
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    xbase::HeadlessOptions o;
-    o.workDir = dir.path();
-    auto host = xbase::Host::headless(o);
-    _exit(writeStructure(host->rt(), "LIST.DBF", fields, true).empty() ? 0 : 1);
-  }
-  if (delay >= 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (delay < 0) { EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return tltest::runInChild(
+      [&] {
+        xbase::HeadlessOptions o;
+        o.workDir = dir.path();
+        auto host = xbase::Host::headless(o);
+        return writeStructure(host->rt(), "LIST.DBF", fields, true).empty() ? 0 : 1;
+      },
+      delay);
 }
 
 TEST(ModifyKill, TableSurvivesAKillAtAnyMoment) {
@@ -150,24 +118,16 @@ TEST(CopyKill, TargetIsTheOldTableOrTheWholeCopy) {
     areas.closeAll();
   };
   auto copyInChild = [&dir](double delay) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      xbase::HeadlessOptions o;
-      o.workDir = dir.path();
-      auto host = xbase::Host::headless(o);
-      host->rt().areas->use("LIST.DBF");
-      host->rt().areas->current().copyTo("OUT.DBF");
-      _exit(0);
-    }
-    if (delay >= 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-      kill(pid, SIGKILL);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (delay < 0) { EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return tltest::runInChild(
+        [&] {
+          xbase::HeadlessOptions o;
+          o.workDir = dir.path();
+          auto host = xbase::Host::headless(o);
+          host->rt().areas->use("LIST.DBF");
+          host->rt().areas->current().copyTo("OUT.DBF");
+          return 0;
+        },
+        delay);
   };
   writeOld();
   const double whole = copyInChild(-1);

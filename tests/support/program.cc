@@ -1,13 +1,21 @@
 #include "support/program.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "shell/shell.h"
+#include "xbase/dbf/memo_format.h"
 #include "xbase/error.h"
 #include "xbase/screen/cp437.h"
 #include "xbase/screen/headless.h"
@@ -122,6 +130,56 @@ std::string TempDir::read(const std::string& name) const {
 }
 bool TempDir::has(const std::string& name) const {
   return std::filesystem::exists(file(name));
+}
+
+double runInChild(const std::function<int()>& child, double killAfter) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  if (killAfter >= 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(killAfter));
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (killAfter < 0) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void writeTableFile(const std::string& file, const std::vector<xbase::FieldDesc>& fields,
+                    uint32_t records, const std::function<void(uint32_t, char*)>& row) {
+  xbase::DbfHeader h;
+  h.fields = fields;
+  bool memo = false;
+  int length = 1;
+  for (const xbase::FieldDesc& f : fields) {
+    length += f.width;
+    memo |= f.type == 'M';
+  }
+  h.version = memo ? xbase::dbf::kVersionMemo : xbase::dbf::kVersionPlain;
+  h.year = 2026, h.month = 1, h.day = 2;
+  h.recordCount = records;
+  h.headerLength = uint16_t(32 + 32 * fields.size() + 1);
+  h.recordLength = uint16_t(length);
+  std::ofstream out(file, std::ios::binary);
+  out << xbase::dbf::encodeHeader(h);
+  std::string chunk, rec(size_t(length), ' ');
+  for (uint32_t r = 1; r <= records; ++r) {
+    std::memset(rec.data(), ' ', rec.size());
+    row(r, rec.data());
+    chunk += rec;
+    if (chunk.size() > (1 << 20)) {
+      out << chunk;
+      chunk.clear();
+    }
+  }
+  out << chunk << char(0x1A);
+  if (memo) {
+    const size_t dot = file.rfind('.');
+    std::ofstream(file.substr(0, dot) + ".DBT", std::ios::binary) << xbase::dbt::encodeHeader(1);
+  }
 }
 
 }  // namespace tltest

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "xbase/dbf/dbf_format.h"
 #include "xbase/runtime.h"
 #include "xbase/runtime/host.h"
 
@@ -84,5 +86,18 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The kill tests' child: runs `child` in a forked process (its result is
+// the exit status) and stops it with SIGKILL after `killAfter` seconds; a
+// negative killAfter lets it finish and expects exit status 0. The seconds
+// the run took, so that kills can be spread over a whole run.
+double runInChild(const std::function<int()>& child, double killAfter);
+
+// Writes a dBase III table straight into `file` (much quicker than appending
+// a large table record by record): `records` records of `fields`, each
+// blank but for what row(r, bytes) fills in (bytes[0] is the deletion flag).
+// A table with a memo field gets an empty memo file beside it.
+void writeTableFile(const std::string& file, const std::vector<xbase::FieldDesc>& fields,
+                    uint32_t records, const std::function<void(uint32_t, char*)>& row);
 
 }  // namespace tltest

@@ -66,6 +66,10 @@ void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::
 
 void WorkArea::indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique) {
   requireTable("INDEX");
+  // The file records the key text; a longer one would be cut there, and the
+  // index would later be opened on a key it was not built on.
+  if (keyText.size() >= ntx::kKeyTextSize)
+    throw Error(ErrorClass::Db, "index key too long", "INDEX", {Value::chr(keyText)});
   commit();
   std::string path = resolveNew(file, kIndexExt);
   uint32_t n = lastrec();

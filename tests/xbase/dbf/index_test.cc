@@ -177,6 +177,23 @@ TEST_F(IndexAreaTest, IndexOnOrdersSeeksAndKeepsCurrent) {
   EXPECT_EQ(n, 7u);
 }
 
+// The file records the key text in 255 places: a longer key is refused
+// before anything is written, instead of being cut in the header.
+TEST_F(IndexAreaTest, AKeyTextLongerThanTheFileHoldsIsRefused) {
+  std::string longKey = "FNAME";
+  while (longKey.size() < 255) longKey += "+\"\"";
+  try {
+    wa().indexOn(longKey, key("FNAME"), "long");
+    ADD_FAILURE() << "a key of " << longKey.size() << " characters was accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.description, "index key too long");
+  }
+  EXPECT_FALSE(env.hasFile("/long.NTX"));
+  longKey.resize(255);
+  wa().indexOn(longKey.substr(0, 253) + "\"\"", key("FNAME"), "edge");  // 255 characters fit
+  EXPECT_TRUE(env.hasFile("/edge.NTX"));
+}
+
 TEST_F(IndexAreaTest, SetIndexReopensFromTheKeyTextAndSetOrderSwitches) {
   wa().indexOn("FNAME", key("FNAME"), "BYNAME.NTX");
   wa().indexOn("DESCEND(FNAME)", key("DESCEND(FNAME)"), "BACK");
