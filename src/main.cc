@@ -12,7 +12,7 @@
 #include "xbase/screen/terminal.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) return tl::cli::main(argc, argv);
+  if (argc > 1) return tl::cli::main(argc, argv, tl::installShell);
   // A handler that ends the program throws xbase::ProgramEnd; runInTerminal
   // restores the terminal and leaves its message on the normal screen.
   return xbase::runInTerminal([](xbase::TerminalRun& run) {

@@ -15,7 +15,6 @@
 #include "app/app_state.h"
 #include "cli/options.h"
 #include "cli/subcommands.h"
-#include "shell/shell.h"
 #include "xbase/error.h"
 #include "xbase/runtime/host.h"
 
@@ -27,7 +26,7 @@ struct Subcommand {
   const char* name;
   const char* synopsis;  // after "tollery NAME "
   const char* help;      // the rest of its --help
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   int (*run)(xbase::Runtime&, const Parsed&, Streams&);
 };
 
@@ -95,8 +94,8 @@ void overview(std::ostream& os) {
 
 }  // namespace
 
-void setUp(xbase::Runtime& rt) {
-  installShell(rt);
+void setUp(xbase::Runtime& rt, Installer install) {
+  install(rt);
   // Without a handler a run-time error is thrown on to the subcommand,
   // which reports it on stderr instead of asking on a screen.
   rt.errors.setHandler({});
@@ -153,7 +152,7 @@ int run(xbase::Runtime& rt, const std::vector<std::string>& args, Streams io) {
   }
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, Installer install) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     xbase::HeadlessOptions ho;
@@ -161,7 +160,7 @@ int main(int argc, char** argv) {
     auto host = xbase::Host::headless(ho);
     AppState app;
     host->rt().app = &app;
-    setUp(host->rt());
+    setUp(host->rt(), install);
     Streams io{std::cout, std::cerr, isatty(2) == 1};
     const int status = run(host->rt(), args, io);
     std::cout.flush();

@@ -26,13 +26,20 @@ struct Streams {
 // setUp(). Returns the exit status.
 int run(xbase::Runtime& rt, const std::vector<std::string>& args, Streams io);
 
+// What registers the program's functions and state on a run time: the
+// shell's installShell, handed in by the entry point, so the command line
+// and the screen program share one list of functions without this folder
+// reaching into the shell.
+using Installer = void (*)(xbase::Runtime&);
+
 // Prepares a run time for the subcommands: the program's functions and
-// state (rt.app must point at an AppState), and no interactive error
-// handler, so a failure reaches the subcommand as an exception.
-void setUp(xbase::Runtime& rt);
+// state through `install` (rt.app must point at an AppState), and no
+// interactive error handler, so a failure reaches the subcommand as an
+// exception.
+void setUp(xbase::Runtime& rt, Installer install);
 
 // The whole program with arguments: builds a run time over the current
 // directory without a screen and runs the subcommand.
-int main(int argc, char** argv);
+int main(int argc, char** argv, Installer install);
 
 }  // namespace tl::cli

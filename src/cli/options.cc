@@ -4,7 +4,7 @@
 
 namespace tl::cli {
 
-std::string parseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+std::string parseOptions(const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
                          Parsed& out) {
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -23,11 +23,11 @@ std::string parseOptions(const std::vector<std::string>& args, const std::vector
       inlineValue = name.substr(eq + 1);
       name.resize(eq);
     }
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const OptionSpec& s) { return name == s.name; });
-    if (spec == specs.end()) return "unknown option --" + name;
+    const auto def = std::find_if(defs.begin(), defs.end(),
+                                  [&](const OptionDef& s) { return name == s.name; });
+    if (def == defs.end()) return "unknown option --" + name;
     if (out.options.count(name)) return "--" + name + " given twice";
-    if (!spec->takesValue) {
+    if (!def->takesValue) {
       if (inlineValue) return "--" + name + " takes no value";
       out.options[name] = "";
       continue;

@@ -9,7 +9,7 @@
 
 namespace tl::cli {
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;  // without the leading "--"
   bool takesValue;
 };
@@ -29,7 +29,7 @@ struct Parsed {
 
 // Fills `out` from `args`: "--name value", "--name=value", a flag "--name",
 // and "--" ending the options. Returns "" or what is wrong.
-std::string parseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+std::string parseOptions(const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
                          Parsed& out);
 
 // A usage error found by a subcommand (exit status 2).

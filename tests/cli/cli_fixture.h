@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "cli/cli.h"
+#include "shell/shell.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/runtime/host.h"
@@ -28,7 +29,7 @@ class CliFixture : public ::testing::Test {
   void SetUp() override {
     host_ = xbase::Host::headless();
     host_->rt().app = &app_;
-    tl::cli::setUp(host_->rt());
+    tl::cli::setUp(host_->rt(), tl::installShell);
   }
   xbase::Runtime& rt() { return host_->rt(); }
   std::filesystem::path dir() const { return host_->workDir(); }
