@@ -33,17 +33,15 @@ namespace key = xbase::key;
 
 namespace {
 
-constexpr const char* kPopDefault = "N/BG,N/W,,,BG+/N";
-constexpr const char* kMenuDefault = "N/BG,W+/N,,,BG+/N";
 constexpr const char* kNormDefault = "W/B,GR+/R,,,W/N";
 // The memory variable ONE_READ edits for "Go to record #".
 constexpr const char* kGotoVar = "DB_GOREC_";
 
 std::string popCol(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPCOL", kPopDefault);
+  return dialog::popColour(rt);
 }
 std::string popMenu(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPMENU", kMenuDefault);
+  return dialog::popMenuColour(rt);
 }
 std::string normCol(Runtime& rt) {
   return dialog::schemeColour(rt, "C_NORMCOL", kNormDefault);

@@ -231,7 +231,7 @@ std::string ExprBuilder::dateLiteral(xbase::DayNumber d) {
 std::string ExprBuilder::secondary(const std::string& types) {
   const int t = kTop;
   const std::string box =
-      makeBox(rt_, t + 3, col_ + 2, t + 17, col_ + 49, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+      makeBox(rt_, t + 3, col_ + 2, t + 17, col_ + 49, dialog::popColour(rt_));
   say(rt_, t + 4, col_ + 3, center(Value::chr("S E L E C T   F I E L D  T O  S T A R T"), 46));
   say(rt_, t + 5, col_ + 2, dialog::separator(46));
   for (;;) {
@@ -308,7 +308,7 @@ std::string ExprBuilder::run() {
   const ScreenState state = saveState(rt_);
   setCursorOn(rt_, false);
   const std::string box = makeBox(rt_, kTop, col_, 23, col_ + 50,
-                                  dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+                                  dialog::popColour(rt_));
   std::string title;
   for (char c : std::string("EXPRESSION BUILDER")) {
     if (!title.empty()) title += '\xF9';

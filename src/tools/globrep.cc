@@ -33,7 +33,7 @@ constexpr const char* kNeedChar = "Must be type character to convert to Uppercas
 constexpr int kTagsForReplace = 500;
 
 std::string popMenu(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPMENU", "N/BG,W+/N,,,BG+/N");
+  return dialog::popMenuColour(rt);
 }
 
 Value names(const std::vector<FieldDesc>& fields) {

@@ -38,10 +38,10 @@ constexpr const char* kKeyTooLong = "The key is longer than an index file holds 
 constexpr const char* kPlainName = "Type a plain name: no path, drive or \"..\"";
 
 std::string popCol(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPCOL", "N/BG,N/W,,,BG+/N");
+  return dialog::popColour(rt);
 }
 std::string popMenu(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPMENU", "N/BG,W+/N,,,BG+/N");
+  return dialog::popMenuColour(rt);
 }
 
 // One run of the builder: the fields offered, the key composed so far, the

@@ -297,10 +297,10 @@ Value textArray(const std::vector<std::string>& items) {
 }
 
 std::string popColour(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPCOL", "N/BG,N/W,,,BG+/N");
+  return dialog::popColour(rt);
 }
 std::string menuColour(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_POPMENU", "N/BG,W+/N,,,BG+/N");
+  return dialog::popMenuColour(rt);
 }
 std::string normColour(Runtime& rt) {
   return dialog::schemeColour(rt, "C_NORMCOL", "W+/B,N/W,,,W/B");

@@ -328,14 +328,14 @@ void Lister::pickFields(bool clear) {
   ExactScope exact(rt_, true);
   const std::string before = colour(rt_);
   const std::string box = makeBox(rt_, 1, 20, 17, 55,
-                                  dialog::schemeColour(rt_, "C_POPMENU", "N/BG,W+/N,,,BG+/N"));
+                                  dialog::popMenuColour(rt_));
   say(rt_, 1, 22, "[Enter - Select/Deselect Fields]");
   say(rt_, 17, 22, "[Press F10 when done           ]");
   xbase::KeyHandler old =
       rt_.keys->setKey(key::F10, [this](int, const xbase::WaitPlace&) { stuffKey(rt_, key::Esc); });
   for (;;) {
     const std::string inBox = colour(rt_);
-    setColour(rt_, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+    setColour(rt_, dialog::popColour(rt_));
     showList();
     showCount(3);
     setColour(rt_, inBox);
@@ -433,7 +433,7 @@ void Lister::report(ReportSink& sink, const ReportSettings& s, const RecordSelec
 
 void Lister::output() {
   const std::string box =
-      makeBox(rt_, 10, 25, 17, 40, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+      makeBox(rt_, 10, 25, 17, 40, dialog::popColour(rt_));
   say(rt_, 10, 27, "[Send to: ]");
   xbase::Menu menu;
   menu.prompt(rt_, 12, 28, "Printer");
@@ -639,17 +639,17 @@ std::string Lister::run() {
   const BoxScheme scheme = boxScheme(rt_);
   setColour(rt_, dialog::schemeColour(rt_, "C_NORMCOL", "W+/B,N/W,,,W/B"));
   bxx(rt_, Rect{0, 0, 24, 79}, standard(rt_), 0, 7, scheme.frame);
-  makeBox(rt_, 1, 1, 10, 50, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+  makeBox(rt_, 1, 1, 10, 50, dialog::popColour(rt_));
   say(rt_, 1, 5, "[List Builder]");
-  makeBox(rt_, 18, 1, 23, 78, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+  makeBox(rt_, 18, 1, 23, 78, dialog::popColour(rt_));
   say(rt_, 18, 2, "Current Fields to List:");
   int choice = 1;
   for (;;) {
-    setColour(rt_, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+    setColour(rt_, dialog::popColour(rt_));
     say(rt_, 2, 60, trimBoth(query()).empty() ? "[No Query    ]" : "[Query Active]");
     showList();
     showCount(2);
-    setColour(rt_, dialog::schemeColour(rt_, "C_POPMENU", "N/BG,W+/N,,,BG+/N"));
+    setColour(rt_, dialog::popMenuColour(rt_));
     xbase::Menu menu;
     const char* const entries[] = {"Pick fields to list", "Modify fields to list", "Output list ",
                                    "Save list definition to disk",

@@ -454,7 +454,7 @@ std::string popEx(xbase::Runtime& rt, const std::string& skeleton, const std::st
   const int top = std::max(2, 12 - h);
   const int bottom = std::min(22, 12 + h + 1);
   const std::string box =
-      makeBox(rt, top, 30, bottom, 50, dialog::schemeColour(rt, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+      makeBox(rt, top, 30, bottom, 50, dialog::popColour(rt));
   say(rt, top, 31, "[" + title.substr(0, 16) + "]");
   setCursorOn(rt, false);
   const int k = xbase::achoice(rt, top + 1, 31, bottom - 1, 49, shownFileNames(names));

@@ -53,7 +53,7 @@ class Lookup {
     const int right = left_ + width + 2;
     bottom_ = std::min(rows_ + 6, 16);
     const std::string box = makeBox(rt_, kTop - 1, left_ - 1, bottom_ + 1, right + 1,
-                                    dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+                                    dialog::popColour(rt_));
     say(rt_, kTop - 1, left_, title_);
     fill(first_);
     for (bool done = false; !done;) {
@@ -206,7 +206,7 @@ class Lookup {
     std::string text(1, static_cast<char>(std::toupper(k)));
     const int top = std::max(kTop - 1, bottom_ - 2);
     const std::string box = makeBox(rt_, top, left_ - 1, top + 2, left_ + width_ + 3,
-                                    dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+                                    dialog::popColour(rt_));
     say(rt_, top, left_, kSearchFor);
     const int room = std::max(1, width_ + 2);
     size_t pos = 1;

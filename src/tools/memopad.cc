@@ -56,7 +56,7 @@ class MemoPad {
     const bool edge = top_ == 0 || bottom_ == 24 || left_ == 0 || right_ == 79;
     setCursorOn(rt_, true);
     box_ = makeBox(rt_, top_, left_, bottom_, right_,
-                   dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"),
+                   dialog::popColour(rt_),
                    edge ? 0 : scheme.shadowPos);
     say(rt_, top_, left_ + 1, "[MEMO PAD]");
     say(rt_, bottom_, left_ + 1,

@@ -47,8 +47,8 @@ constexpr const char* kQueriesFields = "DBF,C,12:DES,C,30:FQUERY,C,220";
 constexpr long kScanStep = 4096;
 constexpr const char* kAborted = "User aborted process";
 
-std::string popCol(Runtime& rt) { return dialog::schemeColour(rt, "C_POPCOL", "N/BG,N/W,,,BG+/N"); }
-std::string popMenu(Runtime& rt) { return dialog::schemeColour(rt, "C_POPMENU", "N/BG,N/W,,,BG+/N"); }
+std::string popCol(Runtime& rt) { return dialog::popColour(rt); }
+std::string popMenu(Runtime& rt) { return dialog::popMenuColour(rt); }
 
 char typeLetter(const Value& v) {
   switch (v.type()) {

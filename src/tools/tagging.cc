@@ -70,7 +70,7 @@ class TagGrid {
     o.user = [this](int mode, int) { return udf(mode); };
 
     const std::string box =
-        makeBox(rt_, 4, 5, 22, 75, dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"));
+        makeBox(rt_, 4, 5, 22, 75, dialog::popColour(rt_));
     if (!title.empty()) say(rt_, 4, 6, "[" + title + "]");
     const std::string rule(69, '\xC4');
     say(rt_, 6, 6, rule);

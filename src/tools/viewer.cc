@@ -306,7 +306,7 @@ void FileViewer::run(const std::string& shownName) {
   const ScreenState state = saveState(rt_);
   setCursorOn(rt_, false);
   const std::string box = makeBox(rt_, top_, left_, bottom_, right_,
-                                  dialog::schemeColour(rt_, "C_POPCOL", "N/BG,N/W,,,BG+/N"), 0);
+                                  dialog::popColour(rt_), 0);
   say(rt_, bottom_ - 2, left_, "\xC3" + std::string(static_cast<size_t>(right_ - left_ - 1), '\xC4') + "\xB4");
   say(rt_, top_, left_ + 2, "[" + shownName + "]");
   say(rt_, bottom_ - 1, left_ + 2, "[\x18\x19\x1A\x1B PGUP PGDN HOME END] [ESC to quit]");

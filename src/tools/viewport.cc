@@ -45,8 +45,6 @@ namespace key = xbase::key;
 
 namespace {
 
-constexpr const char* kPopDefault = "N/BG,N/W,,,BG+/N";
-constexpr const char* kMenuDefault = "N/BG,W+/N,,,BG+/N";
 constexpr const char* kNormDefault = "W/B,GR+/R,,,W/N";
 
 // The form's geometry.
@@ -63,8 +61,8 @@ const std::string kPgUpPgDn = "\xB6 Pgup Pgdn \xC7";
 const std::string kEditHelp = "\xB6 F10 to save       ESC to cancel       F2 for Lookup\xC7";
 const std::string kTitle = "  V\xFAI\xFA" "E\xFAW  P\xFAO\xFAR\xFAT  for file: ";
 
-std::string popCol(Runtime& rt) { return dialog::schemeColour(rt, "C_POPCOL", kPopDefault); }
-std::string popMenu(Runtime& rt) { return dialog::schemeColour(rt, "C_POPMENU", kMenuDefault); }
+std::string popCol(Runtime& rt) { return dialog::popColour(rt); }
+std::string popMenu(Runtime& rt) { return dialog::popMenuColour(rt); }
 std::string normCol(Runtime& rt) { return dialog::schemeColour(rt, "C_NORMCOL", kNormDefault); }
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
