@@ -134,6 +134,29 @@ TEST(GlobalReplaceKill, RecordsAreOldOrReplacedAndTheIndexIsCurrent) {
 namespace tl {
 namespace {
 
+// A run time over the folder whose files go through the fault env, with
+// the list table open and F9 keeping a picture of the screen in `shot`.
+struct FaultSession {
+  FaultSession(const tltest::TempDir& dir, const std::string& keys) {
+    xbase::HeadlessOptions o;
+    o.workDir = dir.path();
+    o.faultEnv = true;
+    o.script = keys;
+    host = xbase::Host::headless(o);
+    rt().app = &app;
+    installShell(rt());
+    rt().keys->setKey(xbase::key::F9, [this](int, const xbase::WaitPlace&) {
+      shot = rt().screen->text();
+    });
+    rt().areas->use("LIST.DBF");
+  }
+  xbase::Runtime& rt() { return host->rt(); }
+  xbase::FaultEnv& faults() { return *host->faultEnv(); }
+  std::unique_ptr<xbase::Host> host;
+  AppState app;
+  std::string shot;
+};
+
 // A full disk or a failing read halfway through: a clear message, the
 // table whole with every record old or replaced, the index current after
 // it is opened again; an index build that fails leaves no index behind.
@@ -146,28 +169,16 @@ TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
       openList(dir, "", app);
     }
     {
-      xbase::HeadlessOptions o;
-      o.workDir = dir.path();
-      o.faultEnv = true;
-      o.script = "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}y{F9}x{Esc}";
-      auto host = xbase::Host::headless(o);
-      AppState app;
-      host->rt().app = &app;
-      installShell(host->rt());
-      std::string shot;
-      host->rt().keys->setKey(xbase::key::F9, [&](int, const xbase::WaitPlace&) {
-        shot = host->rt().screen->text();
-      });
-      host->rt().areas->use("LIST.DBF");
-      host->rt().areas->current().setIndex({"LIST.NTX"});
+      FaultSession f(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}y{F9}x{Esc}");
+      f.rt().areas->current().setIndex({"LIST.NTX"});
       if (reads)
-        host->faultEnv()->failReadsAfter(uint64_t(kRecords) * 50);
+        f.faults().failReadsAfter(uint64_t(kRecords) * 50);
       else
-        host->faultEnv()->failWritesAfter(uint64_t(kRecords) * 6);
-      globRep(host->rt());
-      EXPECT_NE(shot.find("The replacement stopped:"), std::string::npos) << shot;
-      host->faultEnv()->clear();
-      host->rt().areas->closeAll();
+        f.faults().failWritesAfter(uint64_t(kRecords) * 6);
+      globRep(f.rt());
+      EXPECT_NE(f.shot.find("The replacement stopped:"), std::string::npos) << f.shot;
+      f.faults().clear();
+      f.rt().areas->closeAll();
     }
     checkList(dir);
   }
@@ -176,25 +187,13 @@ TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
 TEST(IndexBuilderFaults, AFullDiskLeavesNoIndexBehind) {
   tltest::TempDir dir;
   writeListTable(dir);
-  xbase::HeadlessOptions o;
-  o.workDir = dir.path();
-  o.faultEnv = true;
-  o.script = "{Enter}{Enter}{Esc}{Down}{Enter}ynew{Enter}n{F9}x{Esc}";
-  auto host = xbase::Host::headless(o);
-  AppState app;
-  host->rt().app = &app;
-  installShell(host->rt());
-  std::string shot;
-  host->rt().keys->setKey(xbase::key::F9, [&](int, const xbase::WaitPlace&) {
-    shot = host->rt().screen->text();
-  });
-  host->rt().areas->use("LIST.DBF");
-  host->faultEnv()->failWritesAfter(100'000);
-  EXPECT_EQ(bldNdx(host->rt()), "");
-  host->faultEnv()->clear();
-  EXPECT_NE(shot.find("The index was not built"), std::string::npos) << shot;
-  EXPECT_FALSE(host->rt().env->exists("NEW.NTX"));
-  const auto names = host->rt().env->list(dir.path());
+  FaultSession f(dir, "{Enter}{Enter}{Esc}{Down}{Enter}ynew{Enter}n{F9}x{Esc}");
+  f.faults().failWritesAfter(100'000);
+  EXPECT_EQ(bldNdx(f.rt()), "");
+  f.faults().clear();
+  EXPECT_NE(f.shot.find("The index was not built"), std::string::npos) << f.shot;
+  EXPECT_FALSE(f.rt().env->exists("NEW.NTX"));
+  const auto names = f.rt().env->list(dir.path());
   ASSERT_TRUE(names.isOk());
   for (const auto& e : names.value())
     EXPECT_TRUE(xbase::upper(e.name) == "LIST.DBF") << e.name;
