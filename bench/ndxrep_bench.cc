@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "shell/shell.h"
 #include "app/app_state.h"
 #include "tools/globrep.h"
@@ -40,11 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using tlbench::seconds;
 
 constexpr const char* kPragmas =
     "PRAGMA mmap_size=4294967296;\nPRAGMA cache_size=-2000000;\nPRAGMA threads=4;\n";
@@ -120,11 +117,7 @@ void line(const char* what, const Figures& ours, const Figures& lite) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = 1000000;
-  if (const char* e = std::getenv("TL_BENCH_RECORDS")) n = std::atol(e);
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') n = std::atol(argv[i]);
-  if (n < 1) n = 1;
+  long n = tlbench::records(argc, argv, 1000000);
   const char* d = std::getenv("TL_BENCH_DIR");
   const fs::path dir =
       d ? fs::path(d) : fs::temp_directory_path() / ("tl_ndxrep_bench_" + std::to_string(getpid()));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_common.h"
 #include "app/app_state.h"
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
@@ -29,11 +30,7 @@ using xbase::Value;
 
 namespace {
 
-double seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using tlbench::seconds;
 
 double shell(const std::string& cmd) {
   int rc = 0;
@@ -44,10 +41,7 @@ double shell(const std::string& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = 1000000;
-  if (const char* e = std::getenv("TL_BENCH_RECORDS")) n = std::atol(e);
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') n = std::atol(argv[i]);
+  long n = tlbench::records(argc, argv, 1000000);
   auto host = xbase::Host::headless({});
   xbase::Runtime& rt = host->rt();
   tl::AppState app;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "bench_common.h"
 #include "app/app_state.h"
 #include "maint/tally.h"
 #include "maint/wantlist.h"
@@ -73,11 +74,7 @@ void line(const char* what, double ours, double lite) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = 1000000;
-  if (const char* e = std::getenv("TL_BENCH_RECORDS")) n = std::atol(e);
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') n = std::atol(argv[i]);
-  if (n < 1) n = 1;
+  long n = tlbench::records(argc, argv, 1000000);
   const char* d = std::getenv("TL_BENCH_DIR");
   fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_tools_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);

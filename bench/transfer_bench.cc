@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "tools/append.h"
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
@@ -43,11 +44,7 @@ using xbase::FieldDesc;
 
 namespace {
 
-double seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using tlbench::seconds;
 
 double sqlite(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "step.sql") << script;
@@ -137,11 +134,7 @@ void line(const char* what, double ours, double lite, const char* floorName = nu
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = 1000000;
-  if (const char* e = std::getenv("TL_BENCH_RECORDS")) n = std::atol(e);
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') n = std::atol(argv[i]);
-  if (n < 1) n = 1;
+  long n = tlbench::records(argc, argv, 1000000);
   const char* d = std::getenv("TL_BENCH_DIR");
   const fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_transfer_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
