@@ -5,10 +5,7 @@
 // caller installs on it (tl::installShell for the whole program,
 // tl::installApp for one command's tests, nothing for the bare run time).
 //
-//   tltest::SessionOptions o;
-//   o.script = "{Enter}";
-//   o.install = tl::installShell;
-//   tltest::Session s(o);
+//   tltest::Session s(tltest::SessionOptions(tl::installShell, "{Enter}"));
 //   tl::lister(s.rt());
 //   EXPECT_EQ(s.line(3), "...");
 //
@@ -19,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -37,6 +35,10 @@ namespace tltest {
 using Installer = void (*)(xbase::Runtime&);
 
 struct SessionOptions {
+  SessionOptions() = default;
+  explicit SessionOptions(Installer installer, std::string keys = {}, std::string folder = {})
+      : script(std::move(keys)), workDir(std::move(folder)), install(installer) {}
+
   std::string script;   // keys, "{F10}{Down}{Enter}text"
   std::string workDir;  // empty: a fresh temporary folder, removed with the session
   // Files put into the folder before anything is installed: name -> bytes.
