@@ -37,6 +37,7 @@
 #include "lists/layouts.h"
 #include "maint/duplicates.h"
 #include "shell/shell.h"
+#include "tools/append.h"
 #include "tools/indexbuilder.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
@@ -161,6 +162,8 @@ const Command kCommands[] = {
     {"DeleteDatabases", [](Session& s) { s.feed("{Enter}{Down}{Enter}{F10}{Enter}"); tl::dbfDel(s.rt()); }},
     {"CopyToOverATableWithMemos", [](Session& s) { openList(s.rt()); s.areas().current().copyTo("OUT"); }},
     {"AppendFrom", [](Session& s) { openList(s.rt()); s.areas().current().appendFrom("OTHER"); }},
+    // Add Records: all of OTHER (second in the pick list), fields matched by name.
+    {"AddRecords", [](Session& s) { openList(s.rt()); s.feed("{Down}{Enter}{Esc}{F10}{Enter}"); tl::appendIt(s.rt()); }},
     // Print Lists: FNAME and SIZE to REPORT.TXT, which it replaces.
     {"PrintListToTextFile", [](Session& s) {
        openList(s.rt());
@@ -187,6 +190,8 @@ const Command kCommands[] = {
        commandLine(s, {"have", "LIST", "got", "--want", "REPORT.TXT"});
      }},
     {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
+    // The salvage of a table into a new one with its memo file and index.
+    {"CommandLineCheckRepair", [](Session& s) { commandLine(s, {"check", "LIST", "--repair"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
        openList(s.rt());
