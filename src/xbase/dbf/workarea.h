@@ -151,6 +151,13 @@ class WorkArea {
   // ends the file; characters fill the fields in order, the rest of a long
   // line is skipped.
   long appendFromSdf(const std::string& file, const CondFn& cond = {});
+  // Runs `fill`, which appends records here (appendBlank, put, the table's
+  // setRecordBytes), with the new records held in memory, then writes them
+  // in one step: a stop at any instant leaves the table without them or
+  // with all of them, memo texts and indexes agreeing. When `fill` throws,
+  // what it appended is kept and the error passed on; records that cannot
+  // be written are all dropped (the indexes built again) and the error raised.
+  void appendHeld(const std::function<void()>& fill);
 
  private:
   friend class WorkAreas;
@@ -252,8 +259,9 @@ class WorkAreas {
   // the DOS code when the file or its memo file cannot be opened, and with
   // the description "corruption detected" when the header is damaged, so
   // every failed open reaches the open-error handler. A table already open
-  // in another area opens for reading only.
-  void use(const std::string& file, const std::string& alias = {});
+  // in another area opens for reading only; so does any table with
+  // `readOnly` (a check that must not change a byte of it).
+  void use(const std::string& file, const std::string& alias = {}, bool readOnly = false);
   void closeCurrent();                   // USE with no file
   void closeAll();                       // CLOSE ALL: also selects area 1
   // Writes every area's pending changes (appended records wait in memory
