@@ -195,6 +195,8 @@ const Command kCommands[] = {
        commandLine(s, {"have", "LIST", "got", "--want", "REPORT.TXT"});
      }},
     {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
+    // The salvage of a table into a new one with its memo file and index.
+    {"CommandLineCheckRepair", [](Session& s) { commandLine(s, {"check", "LIST", "--repair"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
        openList(s.rt());
