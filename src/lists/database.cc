@@ -274,7 +274,9 @@ bool dbfDel(Runtime& rt) {
   scr.say(18, 28, "F10 = Proceed");
   scr.say(19, 28, "ESC = Abort Operation");
   scr.say(4, 27, "[Select/Deselect Files]");
-  scr.say(16, 23, "+" + std::string(31, '-') + std::string(1, static_cast<char>(166)));
+  // The rule between the list and the key help joins the box's sides:
+  // single-line tees and rule (code page 437 195, 196, 180).
+  scr.say(16, 23, "\xC3" + std::string(31, '\xC4') + "\xB4");
 
   int marked = 0, current = 1, row = 0;
   for (;;) {

@@ -459,70 +459,74 @@ void Appender::doIt() {
     off += static_cast<size_t>(f.width);
   }
   std::string failure;
+  const uint32_t before = tgt().lastrec();
   try {
-    xbase::WorkArea& in = src();
-    rt_.areas->select(source_);
-    for (in.goTop(); !in.eof(); in.skip(1)) {
-      if ((count & 255) == 0 && rt_.keys->inkey() == key::Esc) {
-        rt_.areas->select(target_);
-        if (messYn(rt_, "Stop process ?")) break;
-        discardTypeahead(rt_);
-        rt_.areas->select(source_);
-      }
-      if (!sel_.matches(rt_, in)) continue;
-      xbase::Table* from = in.table();
-      if (const xbase::Status st = from->load(); !st.isOk())
-        throw xbase::errorFromStatus(st, "APPEND");
-      for (size_t k = 0; k < plans.size(); ++k) {
-        if (plans[k].rawFrom >= 0) continue;
-        try {
-          values[k] = rt_.eval->eval(plans[k].expr);
-        } catch (const xbase::Error&) {
-          values[k] = Value();
-          ++unfit;
+    // The new records are held and written in one step when the loop ends
+    // (or stops): a stop of the program halfway leaves the table as it was.
+    tgt().appendHeld([&] {
+      xbase::WorkArea& in = src();
+      rt_.areas->select(source_);
+      for (in.goTop(); !in.eof(); in.skip(1)) {
+        if ((count & 255) == 0 && rt_.keys->inkey() == key::Esc) {
+          rt_.areas->select(target_);
+          if (messYn(rt_, "Stop process ?")) break;
+          discardTypeahead(rt_);
+          rt_.areas->select(source_);
         }
-      }
-      ++count;
-      xbase::WorkArea& w = tgt();
-      w.appendBlank();
-      rec.assign(out->recordBytes());
-      for (size_t k = 0; k < plans.size(); ++k) {
-        const FillPlan& p = plans[k];
-        const FieldDesc& t = outFields[static_cast<size_t>(p.field)];
-        char* at = rec.data() + offsets[static_cast<size_t>(p.field)];
-        if (p.rawFrom >= 0) {
-          const std::string_view raw = from->raw(p.rawFrom);
-          const size_t w2 = static_cast<size_t>(t.width);
-          std::memcpy(at, raw.data(), std::min(w2, raw.size()));
-          if (raw.size() < w2) std::memset(at + raw.size(), ' ', w2 - raw.size());
-        } else if (t.type != 'M' && !values[k].isNil()) {
-          std::string buf(static_cast<size_t>(t.width), ' ');
-          if (xbase::dbf::encodeField(t, values[k], buf.data()).isOk())
-            std::memcpy(at, buf.data(), buf.size());
-          else
+        if (!sel_.matches(rt_, in)) continue;
+        xbase::Table* from = in.table();
+        if (const xbase::Status st = from->load(); !st.isOk())
+          throw xbase::errorFromStatus(st, "APPEND");
+        for (size_t k = 0; k < plans.size(); ++k) {
+          if (plans[k].rawFrom >= 0) continue;
+          try {
+            values[k] = rt_.eval->eval(plans[k].expr);
+          } catch (const xbase::Error&) {
+            values[k] = Value();
             ++unfit;
+          }
         }
+        ++count;
+        xbase::WorkArea& w = tgt();
+        w.appendBlank();
+        rec.assign(out->recordBytes());
+        for (size_t k = 0; k < plans.size(); ++k) {
+          const FillPlan& p = plans[k];
+          const FieldDesc& t = outFields[static_cast<size_t>(p.field)];
+          char* at = rec.data() + offsets[static_cast<size_t>(p.field)];
+          if (p.rawFrom >= 0) {
+            const std::string_view raw = from->raw(p.rawFrom);
+            const size_t w2 = static_cast<size_t>(t.width);
+            std::memcpy(at, raw.data(), std::min(w2, raw.size()));
+            if (raw.size() < w2) std::memset(at + raw.size(), ' ', w2 - raw.size());
+          } else if (t.type != 'M' && !values[k].isNil()) {
+            std::string buf(static_cast<size_t>(t.width), ' ');
+            if (xbase::dbf::encodeField(t, values[k], buf.data()).isOk())
+              std::memcpy(at, buf.data(), buf.size());
+            else
+              ++unfit;
+          }
+        }
+        if (const xbase::Status st = out->setRecordBytes(rec); !st.isOk())
+          throw xbase::errorFromStatus(st, "APPEND");
+        for (size_t k = 0; k < plans.size(); ++k) {
+          const FillPlan& p = plans[k];
+          if (outFields[static_cast<size_t>(p.field)].type != 'M' || values[k].isNil()) continue;
+          if (values[k].isText()) w.put(p.field, Value::memo(values[k].str()));
+          else ++unfit;
+        }
+        if ((count & 1023) == 0) say(rt_, 11, 23, std::to_string(count) + " records appended");
       }
-      if (const xbase::Status st = out->setRecordBytes(rec); !st.isOk())
-        throw xbase::errorFromStatus(st, "APPEND");
-      for (size_t k = 0; k < plans.size(); ++k) {
-        const FillPlan& p = plans[k];
-        if (outFields[static_cast<size_t>(p.field)].type != 'M' || values[k].isNil()) continue;
-        if (values[k].isText()) w.put(p.field, Value::memo(values[k].str()));
-        else ++unfit;
-      }
-      if ((count & 1023) == 0) say(rt_, 11, 23, std::to_string(count) + " records appended");
-    }
+      rt_.areas->select(target_);
+    });
   } catch (const xbase::Error& e) {
     failure = e.description;
+    // What the table holds now: the records before the failure, or none
+    // when they could not be written.
+    count = tgt().used() && tgt().lastrec() >= before ? long(tgt().lastrec() - before) : 0;
   }
   rt_.areas->select(target_);
   say(rt_, 11, 23, std::to_string(count) + " records appended");
-  try {
-    tgt().flush();
-  } catch (const xbase::Error& e) {
-    if (failure.empty()) failure = e.description;
-  }
   unBox(rt_, box);
   tgt().setOrder(order);
   if (!failure.empty())

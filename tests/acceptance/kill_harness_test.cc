@@ -37,6 +37,7 @@
 #include "lists/layouts.h"
 #include "maint/duplicates.h"
 #include "shell/shell.h"
+#include "tools/append.h"
 #include "tools/indexbuilder.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
@@ -166,6 +167,8 @@ const Command kCommands[] = {
     {"DeleteDatabases", [](Session& s) { s.feed("{Enter}{Down}{Enter}{F10}{Enter}"); tl::dbfDel(s.rt()); }},
     {"CopyToOverATableWithMemos", [](Session& s) { openList(s.rt()); s.areas().current().copyTo("OUT"); }},
     {"AppendFrom", [](Session& s) { openList(s.rt()); s.areas().current().appendFrom("OTHER"); }},
+    // Add Records: all of OTHER (second in the pick list), fields matched by name.
+    {"AddRecords", [](Session& s) { openList(s.rt()); s.feed("{Down}{Enter}{Esc}{F10}{Enter}"); tl::appendIt(s.rt()); }},
     // Print Lists: FNAME and SIZE to REPORT.TXT, which it replaces.
     {"PrintListToTextFile", [](Session& s) {
        openList(s.rt());

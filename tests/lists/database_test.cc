@@ -315,6 +315,26 @@ TEST(DbfDel, AUtf8NameShowsConvertedAndErasesItsOwnFiles) {
   EXPECT_TRUE(fx.has("ZZZ.DBF"));
 }
 
+// The box of the selection: its title, the key help and a whole rule of
+// box characters between the list and the help.
+TEST(DbfDel, TheSelectionBoxShowsItsTitleRuleAndKeys) {
+  CommandFixture fx("{F2}{Esc}{Right}{Enter}");
+  makeList(fx, "ONE", {"A.ZIP"});
+  std::vector<std::string> rows;
+  fx.rt().keys->setKey(xbase::key::F2, [&](int, const xbase::WaitPlace&) {
+    for (int r = 0; r < 25; ++r) rows.push_back(fx.row(r));
+  });
+  EXPECT_TRUE(dbfDel(fx.rt()));
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[4].find("[Select/Deselect Files]"), std::string::npos) << rows[4];
+  std::string rule;
+  for (int i = 0; i < 31; ++i) rule += "\u2500";
+  EXPECT_EQ(rows[16].substr(23), "\u251C" + rule + "\u2524") << rows[16];
+  EXPECT_NE(rows[17].find("ENTER = Mark / Unmark"), std::string::npos);
+  EXPECT_NE(rows[18].find("F10 = Proceed"), std::string::npos);
+  EXPECT_NE(rows[19].find("ESC = Abort Operation"), std::string::npos);
+}
+
 TEST(DbfDel, EscStillAsksAndAbortKeepsEverything) {
   CommandFixture fx("{Enter}{Esc}{Right}{Enter}");
   makeList(fx, "ONE", {"A.ZIP"});

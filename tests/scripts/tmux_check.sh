@@ -133,6 +133,8 @@ fi
 start small 60 20
 if waitfor "Terminal too small"; then
   screen | grep -qF "this one is 60 x 20" || fail "small: the notice does not give the size"
+  screen | grep -qF "press Esc to leave" || fail "small: the notice does not say how to leave"
+  press x  # keys at the notice do not reach the program
   tm resize-window -t t -x 80 -y 25
   waitfor "BBS/Offline Librarian" 10 || { fail "small: no redraw after the resize"; screen; }
   step q "Exit Tollery and return" || fail "small: q did not open the Quit menu"
@@ -142,6 +144,20 @@ if waitfor "Terminal too small"; then
   finished small >/dev/null || true
 else
   fail "small: no notice"; screen
+fi
+
+# 5. Most terminals open at 80 x 24: the program asks the terminal to resize
+#    itself (tmux does not), shows the notice, and Esc there leaves with the
+#    terminal restored and a message on the normal screen.
+start esc 80 24
+if waitfor "press Esc to leave"; then
+  screen | grep -qF "this one is 80 x 24" || fail "esc: the notice does not give the size"
+  press Escape
+  rc=$(finished esc) && [ "${rc##*$'\n'}" = 1 ] || fail "esc: exit status ${rc:-none}, wanted 1"
+  screen | grep -qF "tollery: the terminal is 80 x 24; Tollery needs 80 x 25" ||
+    { fail "esc: no message on the normal screen"; screen; }
+else
+  fail "esc: no notice at 80 x 24"; screen
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -151,6 +151,13 @@ class WorkArea {
   // ends the file; characters fill the fields in order, the rest of a long
   // line is skipped.
   long appendFromSdf(const std::string& file, const CondFn& cond = {});
+  // Runs `fill`, which appends records here (appendBlank, put, the table's
+  // setRecordBytes), with the new records held in memory, then writes them
+  // in one step: a stop at any instant leaves the table without them or
+  // with all of them, memo texts and indexes agreeing. When `fill` throws,
+  // what it appended is kept and the error passed on; records that cannot
+  // be written are all dropped (the indexes built again) and the error raised.
+  void appendHeld(const std::function<void()>& fill);
 
  private:
   friend class WorkAreas;

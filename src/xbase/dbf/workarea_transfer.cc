@@ -1,6 +1,7 @@
 #include "xbase/dbf/workarea.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "xbase/dbf/index.h"
 #include "xbase/dbf/memo.h"
@@ -183,6 +184,67 @@ Value convertFor(const FieldDesc& to, const FieldDesc& from, const Value& v, std
 
 }  // namespace
 
+void WorkArea::appendHeld(const std::function<void()>& fill) {
+  requireTable("APPEND");
+  commit();
+  table_->setBatch(true);
+  table_->hold();
+  std::exception_ptr failed;
+  try {
+    fill();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (!table_) std::rethrow_exception(failed);
+  table_->setBatch(false);
+  // What was appended before a failure is kept, as a record by record
+  // append would have kept it.
+  bool kept = true;
+  try {
+    commit();
+    raise(table_->endHold(), "APPEND");
+  } catch (...) {
+    kept = false;
+    if (!failed) failed = std::current_exception();
+  }
+  if (kept) {
+    try {
+      flush();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  } else {
+    // The held records cannot be written: the table stays as it is on disk
+    // and the indexes, which took their keys, are left marked and built
+    // again from it.
+    std::vector<std::string> files;
+    for (auto& oi : indexes_) {
+      files.push_back(oi.index->path());
+      oi.index->discard();
+    }
+    indexes_.clear();
+    const int order = order_;
+    const std::string path = table_->path(), alias = alias_;
+    (void)table_->close();  // a close during a hold drops the held records
+    table_.reset();
+    alias_.clear();
+    order_ = 0;
+    bof_ = false;
+    eof_ = true;
+    auto again = Table::open(owner_->env(), path);
+    if (again.isOk()) {
+      open(again.take(), alias);
+      try {
+        setIndex(files);
+        setOrder(order);
+      } catch (const Error&) {
+        // Left without indexes; they keep their mark for the next open.
+      }
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
 long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   requireTable("APPEND");
   // The source may be open in another area with changes not yet written.
@@ -196,19 +258,9 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   std::vector<int> map(size_t(fieldCount()), -1);
   for (int i = 0; i < fieldCount(); ++i) map[size_t(i)] = src->fieldIndex(field(i).name);
   long n = 0;
-  table_->setBatch(true);
-  commit();
-  // The records appended are counted in the header only at the end: a stop
-  // halfway leaves the table as it was (the open indexes, marked while they
-  // change, are built again at the next open).
-  table_->hold();
-  auto done = [&]() {
-    table_->setBatch(false);
-    commit();
-    raise(table_->endHold(), "APPEND");
-    flush();
-  };
-  try {
+  // The records appended are held and committed in one step at the end: a
+  // stop halfway leaves the table as it was.
+  appendHeld([&] {
     for (uint32_t r = 1; r <= src->recordCount(); ++r) {
       raise(src->go(r), "APPEND");
       raise(src->load(), "APPEND");
@@ -250,13 +302,7 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
         }
       }
     }
-  } catch (...) {
-    // A failure keeps what was appended so far, as before: it is counted.
-    table_->setBatch(false);
-    (void)table_->endHold();
-    throw;
-  }
-  done();
+  });
   eof_ = table_->atPhantom();
   return n;
 }

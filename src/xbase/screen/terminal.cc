@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -299,16 +300,63 @@ void TerminalBackend::restore() {
 
 void TerminalBackend::writeAll(const std::string& s) { writeRaw(s.data(), s.size()); }
 
-void TerminalBackend::checkSize() {
+namespace {
+
+// The size of the terminal on standard output; 80 x 25 when it cannot be told.
+void windowSize(int* rows, int* cols) {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    termRows_ = ws.ws_row;
-    termCols_ = ws.ws_col;
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
   } else {
-    termRows_ = Screen::Rows;
-    termCols_ = Screen::Cols;
+    *rows = Screen::Rows;
+    *cols = Screen::Cols;
   }
-  bool small = termRows_ < Screen::Rows || termCols_ < Screen::Cols;
+}
+
+bool fits(int rows, int cols) { return rows >= Screen::Rows && cols >= Screen::Cols; }
+
+// The xterm window operation "resize the text area to 25 rows of 80 columns".
+constexpr char kAskResize[] = "\x1b[8;25;80t";
+// How long a terminal that honours the request gets to change its size.
+constexpr double kResizeWait = 0.3;
+
+}  // namespace
+
+std::vector<std::string> tooSmallNotice(int cols, int rows) {
+  return {
+      "Terminal too small.",
+      "Tollery needs 80 x 25;",
+      "this one is " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
+      "Please enlarge it, or press Esc to leave.",
+  };
+}
+
+std::string tooSmallEndMessage(int cols, int rows) {
+  return "tollery: the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+         "; Tollery needs 80 x 25";
+}
+
+void TerminalBackend::checkSize() {
+  windowSize(&termRows_, &termCols_);
+  if (!fits(termRows_, termCols_) && !askedResize_) {
+    // Most terminals open at 80 x 24: ask the terminal to make itself
+    // 80 x 25 once, and give it a moment before the notice goes up. A
+    // terminal that ignores the request leaves the size as it was.
+    askedResize_ = true;
+    writeAll(kAskResize);
+    const double until = now() + kResizeWait;
+    while (!fits(termRows_, termCols_) && now() < until) {
+      struct pollfd fd = {g_wakeFd[0], POLLIN, 0};
+      if (::poll(&fd, 1, 20) > 0) {  // woken (by SIGWINCH, say): the flags stay set
+        char buf[64];
+        while (::read(g_wakeFd[0], buf, sizeof buf) > 0) {
+        }
+      }
+      windowSize(&termRows_, &termCols_);
+    }
+  }
+  bool small = !fits(termRows_, termCols_);
   // Whatever the change, the next render starts from a cleared terminal.
   frontValid_ = false;
   tooSmall_ = small;
@@ -317,14 +365,8 @@ void TerminalBackend::checkSize() {
 
 void TerminalBackend::showTooSmall() {
   std::string s = "\x1b[0m\x1b[2J\x1b[?25l";
-  const std::string lines[] = {
-      "Terminal too small.",
-      "Tollery needs 80 x 25;",
-      "this one is " + std::to_string(termCols_) + " x " + std::to_string(termRows_) + ".",
-      "Please enlarge it.",
-  };
   int row = 0;
-  for (const auto& l : lines) {
+  for (const auto& l : tooSmallNotice(termCols_, termRows_)) {
     appendMove(s, row++, 0);
     s += l;
   }
@@ -446,7 +488,13 @@ std::optional<int> TerminalBackend::readKey(double seconds) {
       return key::Esc;  // a wait while the program winds down: let it go on
     }
     handleEvents();
-    if (tooSmall_) keys_.clear();  // keys typed at the notice do not reach the program
+    if (tooSmall_) {
+      // Keys typed at the notice do not reach the program; Esc leaves it,
+      // unwinding as an ending signal does (tables written and closed).
+      const bool leave = std::find(keys_.begin(), keys_.end(), key::Esc) != keys_.end();
+      keys_.clear();
+      if (leave) throw ProgramEnd{tooSmallEndMessage(termCols_, termRows_), 1};
+    }
     if (!keys_.empty()) {
       int k = keys_.front();
       keys_.pop_front();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "xbase/screen/backend.h"
 #include "xbase/screen/decoder.h"
@@ -34,6 +35,12 @@ TerminalStyle terminalStyle(const char* noColor, const char* term, const char* b
 // The escape sequence that sets the attribute `attr` (CGA foreground in bits
 // 0-3, background in bits 4-6, blink in bit 7).
 std::string sgrFor(std::uint8_t attr, const TerminalStyle& style);
+
+// The notice shown in place of the program while the terminal is smaller
+// than 80 x 25, one text per row, and the message left on the normal screen
+// when the user leaves it with Esc.
+std::vector<std::string> tooSmallNotice(int cols, int rows);
+std::string tooSmallEndMessage(int cols, int rows);
 
 class TerminalBackend : public Backend {
  public:
@@ -73,6 +80,7 @@ class TerminalBackend : public Backend {
   int termRows_ = 0;
   int termCols_ = 0;
   bool tooSmall_ = false;
+  bool askedResize_ = false;  // the terminal was asked once to grow to 80 x 25
   bool active_ = false;
   std::size_t typeahead_ = 50;
   int shape_ = -1;  // cursor shape last sent

@@ -385,6 +385,71 @@ TEST_F(FaultTest, CloseOnAFullDiskReportsTheLossAndStillCloses) {
   EXPECT_EQ(areas.current().lastrec(), 10u);
 }
 
+// A held append (APPEND FROM, Add Records) that cannot be written leaves
+// the table as it was on disk and in the area, with an index that agrees;
+// one whose filling fails halfway keeps what it had appended, indexed.
+TEST_F(FaultTest, AHeldAppendLeavesTheTableAndItsIndexAgreeing) {
+  struct Case {
+    const char* what;
+    std::function<void()> arm;  // after five records are appended
+    uint32_t kept;
+  };
+  const Case cases[] = {
+      {"rename refused", [&] { fault.failRenames(true); }, 0},
+      {"disk full", [&] { fault.failWritesAfter(0); }, 0},
+      {"disk full after a little", [&] { fault.failWritesAfter(700); }, 0},
+      {"the filling fails", [] { throw Error(ErrorClass::Db, "write error", "APPEND", {}, 29); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    areas.closeAll();
+    fill(20);
+    WorkArea& w = areas.current();
+    w.indexOn("NAME", compileKey(&areas, "NAME"), "T");
+    w.flush();
+    const std::string table = mem.fileBytes("/T.DBF");
+    EXPECT_THROW(w.appendHeld([&] {
+      for (int i = 0; i < 5; ++i) {
+        w.appendBlank();
+        w.put(0, Value::chr("A" + std::to_string(i)));
+        w.put(1, Value::memo("held memo " + std::to_string(i)));
+      }
+      c.arm();
+      w.appendBlank();
+      w.put(0, Value::chr("Z"));
+    }), Error);
+    fault.clear();
+    if (c.kept == 0) {
+      EXPECT_EQ(mem.fileBytes("/T.DBF"), table);
+    }
+    // In the area and after a new open alike: the records and their keys
+    // (the area may have had to leave a marked index to the next open).
+    for (int round = 0; round < 2; ++round) {
+      WorkArea& a = areas.current();
+      ASSERT_TRUE(a.used());
+      ASSERT_EQ(a.indexCount(), round == 1 || a.indexCount() == 1 ? 1 : 0);
+      EXPECT_EQ(a.lastrec(), 20u + c.kept) << round;
+      uint32_t n = 0;
+      std::string prev;
+      for (a.goTop(); !a.eof(); a.skip(1), ++n) {
+        const std::string k = a.get(0).str();
+        if (a.indexCount() == 1) {
+          EXPECT_LE(prev, k) << round;
+        }
+        prev = k;
+      }
+      EXPECT_EQ(n, a.lastrec()) << round;
+      a.go(21);
+      EXPECT_EQ(a.get(1).str(), c.kept ? "held memo 0" : "") << round;
+      areas.closeAll();
+      areas.use("T");
+      areas.current().setIndex({"T"});
+    }
+    auto files = mem.list("/");
+    for (const auto& e : *files) EXPECT_EQ(e.name.find("~TL"), std::string::npos) << e.name;
+  }
+}
+
 TEST_F(FaultTest, ShortReadsHalfwayAreErrorsNotCrashes) {
   fill(300);
   areas.closeAll();

@@ -29,9 +29,18 @@ struct PtyRun {
   int status = -1;     // exit status
 };
 
+// The terminal of a run: its size, whether it honours the request to
+// resize itself to 80 x 25, and what on the screen tells that the keys may go.
+struct PtyTerminal {
+  int rows = 25, cols = 80;
+  bool honoursResize = false;
+  std::string inputAfter = "\x1b[?1049h";  // the alternate screen is on: raw mode is set
+};
+
 // Runs `program` under runInTerminal in a child on a fresh pseudo-terminal,
 // writing `input` to it once the child has set the terminal up.
-PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const std::string& input) {
+PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const std::string& input,
+                const PtyTerminal& term = {}) {
   PtyRun res;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return res;
@@ -42,8 +51,8 @@ PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const s
     int slave = open(slaveName.c_str(), O_RDWR);
     if (slave < 0) _exit(99);
     struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(term.rows);
+    ws.ws_col = static_cast<unsigned short>(term.cols);
     ioctl(slave, TIOCSWINSZ, &ws);
     dup2(slave, 0);
     dup2(slave, 1);
@@ -55,7 +64,7 @@ PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const s
     unsetenv("TOLLERY_BLINK");
     _exit(xbase::runInTerminal(program));
   }
-  bool sent = false;
+  bool sent = false, resized = false;
   for (;;) {
     struct pollfd p = {master, POLLIN, 0};
     int n = poll(&p, 1, 5000);
@@ -64,8 +73,16 @@ PtyRun runOnPty(const std::function<void(xbase::TerminalRun&)>& program, const s
     ssize_t r = read(master, buf, sizeof buf);
     if (r <= 0) break;
     res.output.append(buf, static_cast<std::size_t>(r));
-    // The alternate screen is on: raw mode is set, the keys can go.
-    if (!sent && res.output.find("\x1b[?1049h") != std::string::npos) {
+    // A terminal that honours the resize request grows, and the program
+    // hears of it (SIGWINCH) as from any terminal window.
+    if (term.honoursResize && !resized && res.output.find("\x1b[8;25;80t") != std::string::npos) {
+      resized = true;
+      struct winsize ws {};
+      ws.ws_row = 25;
+      ws.ws_col = 80;
+      ioctl(master, TIOCSWINSZ, &ws);
+    }
+    if (!sent && res.output.find(term.inputAfter) != std::string::npos) {
       sent = true;
       if (!input.empty()) {
         ssize_t w = write(master, input.data(), input.size());
@@ -219,6 +236,50 @@ TEST(Terminal, EndingSignalDuringLongWorkEndsItAfterTheGraceTime) {
   EXPECT_EQ(r.status, 128 + SIGTERM);
   EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
   EXPECT_LT(took, 4.5);
+}
+
+// A terminal smaller than 80 x 25 (most open at 80 x 24) is first asked to
+// resize itself; one that does not gets the notice, which says how to leave.
+// Keys typed at the notice do not reach the program, and Esc leaves with the
+// terminal given back and a message on the normal screen.
+TEST(Terminal, TooSmallAsksToResizeThenEscLeavesFromTheNotice) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.screen.say(0, 0, "program screen");
+        int k = run.keys.wait();
+        throw std::runtime_error("the program got key " + std::to_string(k));
+      },
+      "x\x1b", PtyTerminal{24, 80, false, "press Esc to leave."});
+  EXPECT_EQ(r.status, 1);
+  const auto ask = r.output.find("\x1b[8;25;80t");
+  const auto notice = r.output.find("Terminal too small.");
+  ASSERT_NE(ask, std::string::npos) << r.output;
+  ASSERT_NE(notice, std::string::npos) << r.output;
+  EXPECT_LT(ask, notice);
+  for (const char* text : {"Tollery needs 80 x 25;", "this one is 80 x 24.",
+                           "Please enlarge it, or press Esc to leave."})
+    EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+  const auto leave = r.output.find("\x1b[?1049l");
+  const auto msg = r.output.find("tollery: the terminal is 80 x 24; Tollery needs 80 x 25");
+  ASSERT_NE(leave, std::string::npos) << r.output;
+  ASSERT_NE(msg, std::string::npos) << r.output;
+  EXPECT_LT(leave, msg);
+  EXPECT_EQ(r.output.find("the program got key"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("program screen"), std::string::npos) << "drawn under the notice";
+}
+
+// A terminal that honours the request grows at once: no notice, the program
+// goes on as on any 80 x 25 terminal.
+TEST(Terminal, TooSmallTerminalThatResizesItselfGoesOn) {
+  PtyRun r = runOnPty(
+      [](xbase::TerminalRun& run) {
+        run.screen.say(0, 0, "program screen");
+        if (run.keys.wait() != 'q') throw std::runtime_error("a key went astray");
+      },
+      "q", PtyTerminal{24, 80, true, "program screen"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("\x1b[8;25;80t"), std::string::npos);
+  EXPECT_EQ(r.output.find("Terminal too small."), std::string::npos) << r.output;
 }
 
 namespace {
