@@ -19,6 +19,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
@@ -37,10 +38,8 @@ struct ListWorld {
     namespace fs = std::filesystem;
     dir = fs::temp_directory_path() / ("browse-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    HeadlessOptions ho;
-    ho.workDir = dir.string();
-    host = Host::headless(ho);
-    host->rt().app = &app;
+    session = std::make_unique<tltest::Session>(tltest::SessionOptions(nullptr, {}, dir.string()));
+    host = &session->host();
     Runtime& rt = host->rt();
     const std::string file = (dir / "LIST.DBF").string();
     std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0},   {"SIZE", 'C', 7, 0},
@@ -69,13 +68,13 @@ struct ListWorld {
     ok = wa.lastrec() == kRecords && wa.indexCount() == 1;
   }
   ~ListWorld() {
-    host.reset();
+    session.reset();
     std::filesystem::remove_all(dir);
   }
   bool ok = false;
   std::filesystem::path dir;
-  tl::AppState app;
-  std::unique_ptr<Host> host;
+  std::unique_ptr<tltest::Session> session;
+  Host* host = nullptr;
 };
 
 ListWorld& world() {

@@ -20,6 +20,7 @@
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -51,14 +52,12 @@ std::string makeListing() {
 }
 
 struct Setup {
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  tltest::Session session{tltest::SessionOptions(tl::installShell)};
+  xbase::Host* host = &session.host();
+  tl::AppState& app = session.app;
   std::string dir, listing;
   Setup() {
-    host = xbase::Host::headless({});
     xbase::Runtime& rt = host->rt();
-    rt.app = &app;
-    tl::installShell(rt);
     dir = host->workDir();
     listing = dir + "/LISTING.TXT";
     std::ofstream(listing, std::ios::binary) << makeListing();

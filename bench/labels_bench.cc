@@ -25,6 +25,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -46,11 +47,9 @@ std::string line60(const std::string& s) { return s + std::string(60 - s.size(),
 
 int main(int argc, char** argv) {
   long n = tlbench::records(argc, argv, 100000);
-  auto host = xbase::Host::headless({});
+  tltest::Session session(tltest::SessionOptions(tl::installShell));
+  xbase::Host* host = &session.host();
   xbase::Runtime& rt = host->rt();
-  tl::AppState app;
-  rt.app = &app;
-  tl::installShell(rt);
   const fs::path dir = host->workDir();
 
   rt.areas->select(1);

@@ -35,6 +35,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -132,13 +133,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%ld records in %s\n", n, dir.string().c_str());
 
-  xbase::HeadlessOptions o;
-  o.workDir = dir.string();
-  auto host = xbase::Host::headless(o);
+  tltest::Session session(tltest::SessionOptions(tl::installShell, {}, dir.string()));
+  xbase::Host* host = &session.host();
   xbase::Runtime& rt = host->rt();
-  tl::AppState app;
-  rt.app = &app;
-  tl::installShell(rt);
   rt.areas->select(1);
   rt.areas->use("LIST.DBF");
   xbase::WorkArea& wa = rt.areas->current();

@@ -30,6 +30,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -101,9 +102,6 @@ long expectedCount() {
 // the other programs).
 struct World {
   World() {
-    host = xbase::Host::headless({});
-    rt().app = &app;
-    tl::installShell(rt());
     dir = host->workDir();
     std::vector<xbase::FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},
                                             {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
@@ -133,8 +131,9 @@ struct World {
     app.dbfName = "LIST";
     app.isFOpen = true;
   }
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  tltest::Session session{tltest::SessionOptions(tl::installShell)};
+  xbase::Host* host = &session.host();
+  tl::AppState& app = session.app;
   std::string dir;
   bool ok = false;
 };

@@ -23,6 +23,7 @@
 #include "shell/shell.h"
 #include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -42,11 +43,9 @@ double shell(const std::string& cmd) {
 
 int main(int argc, char** argv) {
   long n = tlbench::records(argc, argv, 1000000);
-  auto host = xbase::Host::headless({});
+  tltest::Session session(tltest::SessionOptions(tl::installShell));
+  xbase::Host* host = &session.host();
   xbase::Runtime& rt = host->rt();
-  tl::AppState app;
-  rt.app = &app;
-  tl::installShell(rt);
   const fs::path dir = host->workDir();
 
   // The list table and its export, made once.

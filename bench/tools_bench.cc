@@ -23,6 +23,7 @@
 #include "shell/shell.h"
 #include "tools/locate.h"
 #include "xbase/dbf/workarea.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 
@@ -80,13 +81,9 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   const bool haveSqlite = std::system("sqlite3 -version > /dev/null 2>&1") == 0;
 
-  HeadlessOptions ho;
-  ho.workDir = dir.string();
-  auto host = Host::headless(ho);
+  auto session = std::make_unique<tltest::Session>(tltest::SessionOptions(tl::installShell, {}, dir.string()));
+  Host* host = &session->host();
   Runtime& rt = host->rt();
-  tl::AppState app;
-  rt.app = &app;
-  tl::installShell(rt);
   WorkAreas& areas = *rt.areas;
 
   // The table, and the same data as CSV for sqlite3.
@@ -171,7 +168,7 @@ int main(int argc, char** argv) {
   line("want list, 200 tags (goal < 0.050 s)", want, -1);
 
   areas.closeAll();
-  host.reset();
+  session.reset();
   if (!d) fs::remove_all(dir);
   return 0;
 }

@@ -37,6 +37,7 @@
 #include "xbase/dbf/memo_format.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -175,9 +176,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%ld records in %s\n", n, dir.string().c_str());
 
-  xbase::HeadlessOptions o;
-  o.workDir = dir.string();
-  auto host = xbase::Host::headless(o);
+  auto session = std::make_unique<tltest::Session>(tltest::SessionOptions(nullptr, {}, dir.string()));
+  xbase::Host* host = &session->host();
   xbase::Runtime& rt = host->rt();
   tl::registerLocateFunctions(*rt.functions);
   tl::registerQueryFunctions(*rt.functions);
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files\n", "", natural, natural / synced);
   if (copied != n) std::printf("  (copied %ld of %ld)\n", copied, n);
   rt.areas->closeAll();
-  host.reset();
+  session.reset();
   if (!d) fs::remove_all(dir);
   return 0;
 }

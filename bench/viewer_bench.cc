@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "shell/shell.h"
 #include "tools/viewer.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -33,14 +34,10 @@ std::string lines(int from, int count) {
 }
 
 struct Setup {
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  tltest::Session session{tltest::SessionOptions(tl::installShell)};
+  xbase::Host* host = &session.host();
   bool ok = false;
   Setup() {
-    host = xbase::Host::headless({});
-    xbase::Runtime& rt = host->rt();
-    rt.app = &app;
-    tl::installShell(rt);
     const std::string path = host->workDir() + "/BIG.TXT";
     int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) return;

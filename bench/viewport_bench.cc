@@ -24,6 +24,7 @@
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
+#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -54,9 +55,6 @@ const std::vector<std::string>& names() {
 
 struct World {
   World() {
-    host = xbase::Host::headless({});
-    rt().app = &app;
-    tl::installShell(rt());
     dir = host->workDir();
     std::vector<xbase::FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},
                                             {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
@@ -83,8 +81,8 @@ struct World {
     ok = true;
   }
   xbase::Runtime& rt() { return host->rt(); }
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  tltest::Session session{tltest::SessionOptions(tl::installShell)};
+  xbase::Host* host = &session.host();
   std::string dir;
   bool ok = false;
 };

@@ -11,7 +11,8 @@ level (import and maint, dbf and screen ...) do not include each other, except
 where they share one library (xbase/expr and xbase/lib). Tests follow the
 folder they test: tests/<folder>/ like src/<folder>/, tests/acceptance/ on top,
 tests/xbase/ as the whole run time; the helpers in tests/support/ count as the
-run time (headless.h) and the shell (program.h).
+run time (headless.h), the app layer (session.h: the installer is handed in)
+and the shell (program.h).
 
 Usage: check-layers.py [ROOT]   (ROOT: the source tree, default: this repo)
 """
@@ -34,7 +35,8 @@ LEVEL = {
 # Folders of one library, which may include each other.
 SAME_LIBRARY = [{"xbase/expr", "xbase/lib"}]
 # Test helpers by their include path.
-HELPERS = {"support/headless.h": "xbase/runtime", "support/program.h": "shell"}
+HELPERS = {"support/headless.h": "xbase/runtime", "support/session.h": "app",
+           "support/program.h": "shell"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

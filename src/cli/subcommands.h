@@ -27,6 +27,7 @@ int runExport(xbase::Runtime& rt, const Parsed& p, Streams& io);
 int runList(xbase::Runtime& rt, const Parsed& p, Streams& io);
 int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io);
 int runHave(xbase::Runtime& rt, const Parsed& p, Streams& io);
+int runCheck(xbase::Runtime& rt, const Parsed& p, Streams& io);
 
 // A run-time error as one line: what failed and on what.
 std::string describe(const xbase::Error& e);

@@ -50,29 +50,22 @@ void writeListTable(const tltest::TempDir& dir) {
 }
 
 // A run time over the folder with the list table and its FNAME index open.
-std::unique_ptr<xbase::Host> openList(const tltest::TempDir& dir, const std::string& keys,
-                                      AppState& app) {
-  xbase::HeadlessOptions o;
-  o.workDir = dir.path();
-  o.script = keys;
-  auto host = xbase::Host::headless(o);
-  host->rt().app = &app;
-  installShell(host->rt());
-  xbase::WorkArea& wa = host->rt().areas->current();
-  host->rt().areas->use("LIST.DBF");
-  if (!host->rt().env->exists("LIST.NTX")) {
+std::unique_ptr<tltest::Session> openList(const tltest::TempDir& dir, const std::string& keys) {
+  auto s = std::make_unique<tltest::Session>(tltest::SessionOptions(installShell, keys, dir.path()));
+  xbase::WorkArea& wa = s->areas().current();
+  s->areas().use("LIST.DBF");
+  if (!s->rt().env->exists("LIST.NTX")) {
     wa.indexOn("FNAME", [&wa] { return wa.get("FNAME"); }, "LIST.NTX");
   } else {
     wa.setIndex({"LIST.NTX"});
   }
-  return host;
+  return s;
 }
 
 // Every record old or replaced; the index visits all of them in order.
 void checkList(const tltest::TempDir& dir) {
-  AppState app;
-  auto host = openList(dir, "", app);
-  xbase::WorkArea& wa = host->rt().areas->current();
+  auto host = openList(dir, "");
+  xbase::WorkArea& wa = host->areas().current();
   ASSERT_EQ(wa.lastrec(), kRecords);
   wa.setOrder(0);
   for (uint32_t r : {1u, 2u, kRecords / 2, kRecords}) {
@@ -98,10 +91,9 @@ void checkList(const tltest::TempDir& dir) {
 double replaceInChild(const tltest::TempDir& dir, double delay) {
   return tltest::runInChild(
       [&] {
-        AppState app;
-        auto host = openList(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}yx{Esc}", app);
+        auto host = openList(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}yx{Esc}");
         globRep(host->rt());
-        host->rt().areas->closeAll();
+        host->areas().closeAll();
         return 0;
       },
       delay);
@@ -110,19 +102,13 @@ double replaceInChild(const tltest::TempDir& dir, double delay) {
 TEST(GlobalReplaceKill, RecordsAreOldOrReplacedAndTheIndexIsCurrent) {
   tltest::TempDir dir;
   writeListTable(dir);
-  {
-    AppState app;
-    openList(dir, "", app);  // builds LIST.NTX
-  }
+  openList(dir, "");  // builds LIST.NTX
   const double whole = replaceInChild(dir, -1);
   checkList(dir);
   for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
     writeListTable(dir);
     std::remove(dir.file("LIST.NTX").c_str());
-    {
-      AppState app;
-      openList(dir, "", app);
-    }
+    openList(dir, "");
     replaceInChild(dir, whole * at);
     checkList(dir);
   }
@@ -136,24 +122,23 @@ namespace {
 
 // A run time over the folder whose files go through the fault env, with
 // the list table open and F9 keeping a picture of the screen in `shot`.
+tltest::SessionOptions overFaults(const tltest::TempDir& dir, const std::string& keys) {
+  tltest::SessionOptions o(installShell, keys, dir.path());
+  o.faultEnv = true;
+  return o;
+}
+
 struct FaultSession {
-  FaultSession(const tltest::TempDir& dir, const std::string& keys) {
-    xbase::HeadlessOptions o;
-    o.workDir = dir.path();
-    o.faultEnv = true;
-    o.script = keys;
-    host = xbase::Host::headless(o);
-    rt().app = &app;
-    installShell(rt());
+  FaultSession(const tltest::TempDir& dir, const std::string& keys) : session(overFaults(dir, keys)) {
     rt().keys->setKey(xbase::key::F9, [this](int, const xbase::WaitPlace&) {
       shot = rt().screen->text();
     });
     rt().areas->use("LIST.DBF");
   }
-  xbase::Runtime& rt() { return host->rt(); }
-  xbase::FaultEnv& faults() { return *host->faultEnv(); }
-  std::unique_ptr<xbase::Host> host;
-  AppState app;
+  xbase::Runtime& rt() { return session.rt(); }
+  xbase::FaultEnv& faults() { return session.faults(); }
+  tltest::Session session;
+  AppState& app = session.app;
   std::string shot;
 };
 
@@ -164,10 +149,7 @@ TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
   for (const bool reads : {false, true}) {
     tltest::TempDir dir;
     writeListTable(dir);
-    {
-      AppState app;
-      openList(dir, "", app);
-    }
+    openList(dir, "");
     {
       FaultSession f(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}y{F9}x{Esc}");
       f.rt().areas->current().setIndex({"LIST.NTX"});

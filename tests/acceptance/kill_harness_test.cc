@@ -64,22 +64,17 @@ std::string readFile(const fs::path& p) {
 
 // A run time over `dir` as the program has it (its functions, its state),
 // with the files going through a fault env whose hook the caller sets.
-struct Session {
-  explicit Session(const fs::path& dir, bool faults = false) {
-    xbase::HeadlessOptions ho;
-    ho.workDir = dir.string();
-    ho.faultEnv = faults;
-    host = xbase::Host::headless(ho);
-    rt().app = &app;
-    tl::installShell(rt());
-    app.recorder = &recorder;  // messages are noted, not waited on
-  }
-  Runtime& rt() { return host->rt(); }
-  xbase::WorkAreas& areas() { return *rt().areas; }
-  void feed(const std::string& keys) { host->feed(keys); }
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
-  tl::AppState::Recorder recorder;
+tltest::SessionOptions harnessOptions(const fs::path& dir, bool faults) {
+  tltest::SessionOptions o(tl::installShell, {}, dir.string());
+  o.faultEnv = faults;
+  o.recordNotices = true;  // messages are noted, not waited on
+  return o;
+}
+
+struct Session : tltest::Session {
+  explicit Session(const fs::path& dir, bool faults = false)
+      : tltest::Session(harnessOptions(dir, faults)) {}
+  xbase::Host* host = &tltest::Session::host();
 };
 
 // The fixture: the list database LIST (memo notes, a deleted record, its
@@ -195,6 +190,8 @@ const Command kCommands[] = {
        commandLine(s, {"have", "LIST", "got", "--want", "REPORT.TXT"});
      }},
     {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
+    // The salvage of a table into a new one with its memo file and index.
+    {"CommandLineCheckRepair", [](Session& s) { commandLine(s, {"check", "LIST", "--repair"}); }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
     {"NewIndex", [](Session& s) {
        openList(s.rt());

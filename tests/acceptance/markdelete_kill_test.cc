@@ -81,18 +81,13 @@ bool checkTable(const tltest::TempDir& dir) {
 double markInChild(const tltest::TempDir& dir, double delay) {
   return tltest::runInChild(
       [&] {
-        xbase::HeadlessOptions o;
-        o.workDir = dir.path();
-        o.script = "Q{Enter}";  // the builder keeps the query; "Delete Now"
-        auto host = xbase::Host::headless(o);
-        AppState app;
-        host->rt().app = &app;
-        installShell(host->rt());
-        host->rt().areas->use("LIST.DBF");
-        app.dbfName = "LIST";
-        host->rt().vars->declarePublic("QUERY_EXP") = xbase::Value::chr("(BBS==\"AA\")");
-        markDelete(host->rt());
-        host->rt().areas->closeAll();
+        // The builder keeps the query; "Delete Now".
+        tltest::Session s(tltest::SessionOptions(installShell, "Q{Enter}", dir.path()));
+        s.areas().use("LIST.DBF");
+        s.app.dbfName = "LIST";
+        s.rt().vars->declarePublic("QUERY_EXP") = xbase::Value::chr("(BBS==\"AA\")");
+        markDelete(s.rt());
+        s.areas().closeAll();
         return 0;
       },
       delay);

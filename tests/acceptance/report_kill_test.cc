@@ -43,14 +43,10 @@ void writeTable(const tltest::TempDir& dir) {
 double reportInChild(const tltest::TempDir& dir, double delay) {
   return tltest::runInChild(
       [&] {
-        xbase::HeadlessOptions o;
-        o.workDir = dir.path();
-        o.script = "P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q";
-        auto host = xbase::Host::headless(o);
-        AppState app;
-        host->rt().app = &app;
-        host->rt().areas->use("LIST.DBF");
-        lister(host->rt());
+        tltest::Session s(tltest::SessionOptions(
+            nullptr, "P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q", dir.path()));
+        s.areas().use("LIST.DBF");
+        lister(s.rt());
         return 0;
       },
       delay);

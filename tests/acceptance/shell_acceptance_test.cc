@@ -97,22 +97,15 @@ TEST(Restart, SettingsFileKeepsRateExtensionsAndCategoryButNotTheBbsCode) {
   tltest::TempDir dir;
   {
     // What commands 24 and 27 and a load leave behind.
-    auto host = xbase::Host::headless([&] {
-      xbase::HeadlessOptions ho;
-      ho.workDir = dir.path();
-      return ho;
-    }());
-    tl::AppState app;
-    host->rt().app = &app;
-    tl::installShell(host->rt());
-    tl::initSup(host->rt());
-    xbase::MemVars& v = *host->rt().vars;
+    tltest::Session s(tltest::SessionOptions(tl::installShell, {}, dir.path()));
+    tl::initSup(s.rt());
+    xbase::MemVars& v = *s.rt().vars;
     v.declarePublic("C_RATE") = Value::chr("9600");
     v.declarePublic("C_EXT") = Value::chr(" ZIP ZIP.ZIP  ARC ARC.ARC ");
     v.declarePublic("C_CAT") = Value::chr("UTILITIES      ");
     v.declarePublic("C_BBS") = Value::chr("XB");
     v.assign("C_POPCOL", Value::chr("W/R,N/W,,,W/N"));
-    tl::saveSettings(host->rt());
+    tl::saveSettings(s.rt());
   }
   ProgramRun run(kSplash, inDir(dir.path()));
   ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
@@ -347,14 +340,9 @@ namespace {
 // Writes a settings file as a hand edit or an earlier run left it.
 void writeSettings(const tltest::TempDir& dir,
                    const std::vector<std::pair<const char*, Value>>& vars) {
-  xbase::HeadlessOptions ho;
-  ho.workDir = dir.path();
-  auto host = xbase::Host::headless(ho);
-  tl::AppState app;
-  host->rt().app = &app;
-  tl::installShell(host->rt());
-  for (const auto& [name, value] : vars) host->rt().vars->declarePublic(name) = value;
-  tl::saveSettings(host->rt());
+  tltest::Session s(tltest::SessionOptions(tl::installShell, {}, dir.path()));
+  for (const auto& [name, value] : vars) s.rt().vars->declarePublic(name) = value;
+  tl::saveSettings(s.rt());
 }
 
 TEST(Settings, FirstToolCallReloadsOnColourAndReplacesColoursOnMonochrome) {
@@ -405,14 +393,12 @@ TEST(Settings, HandEditedFileWithImpossibleValuesStartsWithTheDefaults) {
 TEST(Settings, ImpossibleShadowNumbersBesideToolFuncAreCheckedToo) {
   tltest::TempDir dir;
   {
-    xbase::HeadlessOptions ho;
-    ho.workDir = dir.path();
-    auto host = xbase::Host::headless(ho);
-    xbase::MemVars& v = *host->rt().vars;
+    tltest::Session s(tltest::SessionOptions(nullptr, {}, dir.path()));
+    xbase::MemVars& v = *s.rt().vars;
     v.declarePublic("_TOOLFUNC") = Value::chr("PROFESSIONAL VERSION 2.0");
     v.declarePublic("C_SHADATT") = Value::num(1e300);
     v.declarePublic("C_SHADPOS") = Value::num(-1e300);
-    xbase::saveMemFile(host->rt(), "COLORS.MEM", "*");
+    xbase::saveMemFile(s.rt(), "COLORS.MEM", "*");
   }
   ProgramRun run(kSplash, inDir(dir.path()));
   ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();

@@ -75,10 +75,8 @@ double changeInChild(const tltest::TempDir& dir, int n, double delay) {
   for (int k = 1; k <= n; ++k) fields.push_back({"ADDED" + std::to_string(k), 'C', 5, 0});
   return tltest::runInChild(
       [&] {
-        xbase::HeadlessOptions o;
-        o.workDir = dir.path();
-        auto host = xbase::Host::headless(o);
-        return writeStructure(host->rt(), "LIST.DBF", fields, true).empty() ? 0 : 1;
+        tltest::Session s(tltest::SessionOptions(nullptr, {}, dir.path()));
+        return writeStructure(s.rt(), "LIST.DBF", fields, true).empty() ? 0 : 1;
       },
       delay);
 }
@@ -120,11 +118,9 @@ TEST(CopyKill, TargetIsTheOldTableOrTheWholeCopy) {
   auto copyInChild = [&dir](double delay) {
     return tltest::runInChild(
         [&] {
-          xbase::HeadlessOptions o;
-          o.workDir = dir.path();
-          auto host = xbase::Host::headless(o);
-          host->rt().areas->use("LIST.DBF");
-          host->rt().areas->current().copyTo("OUT.DBF");
+          tltest::Session s(tltest::SessionOptions(nullptr, {}, dir.path()));
+          s.areas().use("LIST.DBF");
+          s.areas().current().copyTo("OUT.DBF");
           return 0;
         },
         delay);

@@ -44,15 +44,9 @@ double wantListInChild(const tltest::TempDir& dir, double delay) {
       [&] {
         std::string keys = "WANT.TXT{Enter}";
         for (int i = 0; i < 200; ++i) keys += " {PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}";
-        xbase::HeadlessOptions o;
-        o.workDir = dir.path();
-        o.script = keys + "{Esc}";
-        auto host = xbase::Host::headless(o);
-        AppState app;
-        host->rt().app = &app;
-        installShell(host->rt());
-        host->rt().areas->use("LIST.DBF");
-        fList(host->rt());
+        tltest::Session s(tltest::SessionOptions(installShell, keys + "{Esc}", dir.path()));
+        s.areas().use("LIST.DBF");
+        fList(s.rt());
         return 0;
       },
       delay);

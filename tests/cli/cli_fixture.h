@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "cli/cli.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/runtime/host.h"
@@ -26,13 +27,14 @@ struct CliRun {
 
 class CliFixture : public ::testing::Test {
  protected:
+  // The run time as the command line sets it up: the session's state, then
+  // the command line's own set-up over the shell's installer.
   void SetUp() override {
-    host_ = xbase::Host::headless();
-    host_->rt().app = &app_;
-    tl::cli::setUp(host_->rt(), tl::installShell);
+    session_ = std::make_unique<Session>();
+    tl::cli::setUp(session_->rt(), tl::installShell);
   }
-  xbase::Runtime& rt() { return host_->rt(); }
-  std::filesystem::path dir() const { return host_->workDir(); }
+  xbase::Runtime& rt() { return session_->rt(); }
+  std::filesystem::path dir() const { return session_->dir(); }
 
   CliRun run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
@@ -92,8 +94,7 @@ class CliFixture : public ::testing::Test {
     return rows;
   }
 
-  tl::AppState app_;
-  std::unique_ptr<xbase::Host> host_;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace tltest

@@ -1,6 +1,7 @@
-// A headless run time with the program's state for calling one command:
-// the messages a command shows are recorded instead of waiting for a key,
-// and the settings saves counted instead of written.
+// A headless run time with the program's state for calling one command
+// (the session over tl::installApp): the messages a command shows are
+// recorded instead of waiting for a key, and the settings saves counted
+// instead of written.
 #pragma once
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "app/notices.h"
 #include "app/status.h"
 #include "app/install.h"
+#include "support/session.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
@@ -21,36 +23,17 @@
 
 namespace tltest {
 
-class CommandFixture {
+class CommandFixture : public Session {
  public:
-  explicit CommandFixture(const std::string& keys = {}) {
-    host_ = xbase::Host::headless({});
-    rt().app = &app;
-    tl::installApp(rt());
-    app.recorder = &recorder;
-    if (!keys.empty()) host_->feed(keys);
-  }
+  explicit CommandFixture(const std::string& keys = {}) : Session(options(keys)) {}
 
-  xbase::Runtime& rt() { return host_->rt(); }
-  xbase::WorkAreas& areas() { return *rt().areas; }
-  void feed(const std::string& keys) { host_->feed(keys); }
   void setVar(const char* name, xbase::Value v) { rt().vars->declarePublic(name) = std::move(v); }
 
-  std::string path(const std::string& name) const { return host_->workDir() + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   bool has(const std::string& name) { return rt().env->exists(name); }
   // The names in the working directory, upper-cased, sorted.
   std::vector<std::string> files() {
     std::vector<std::string> out;
-    auto r = rt().env->list(host_->workDir());
+    auto r = rt().env->list(dir());
     if (r.isOk())
       for (const auto& e : r.value()) out.push_back(xbase::upper(e.name));
     std::sort(out.begin(), out.end());
@@ -67,21 +50,21 @@ class CommandFixture {
     }
     return s;
   }
-  std::string row(int r) const {
-    std::string t = host_->rt().screen->rowText(r);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-  }
+  std::string row(int r) const { return line(r); }
 
-  tl::AppState app;
-  tl::AppState::Recorder recorder;
   // The messages the command showed, each as its lines, and the number of
   // settings saves.
   std::vector<std::vector<std::string>>& messages = recorder.notices;
   int& settingsSaved = recorder.settingsSaved;
 
  private:
-  std::unique_ptr<xbase::Host> host_;
+  static SessionOptions options(const std::string& keys) {
+    SessionOptions o;
+    o.script = keys;
+    o.install = tl::installApp;
+    o.recordNotices = true;
+    return o;
+  }
 };
 
 }  // namespace tltest

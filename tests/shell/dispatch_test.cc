@@ -11,6 +11,7 @@
 #include "app/notices.h"
 #include "app/status.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "lists/database.h"
 #include "tools/command_steps.h"
 #include "tools/viewport.h"
@@ -40,16 +41,11 @@ bool standInPicker(xbase::Runtime& rt, const std::string& title) {
 }
 
 struct Fixture {
-  Fixture() {
-    auto t = tl::commandTable();
-    saved.assign(t.begin(), t.end());
-    host = xbase::Host::headless();
-    rt().app = &app;
-    tl::installShell(rt());
+  Fixture() : saved(tl::commandTable().begin(), tl::commandTable().end()) {
     rt().vars->declarePublic("QUERY_EXP") = Value::chr("");
   }
   ~Fixture() { std::copy(saved.begin(), saved.end(), tl::commandTable().begin()); }
-  xbase::Runtime& rt() { return host->rt(); }
+  xbase::Runtime& rt() { return session.rt(); }
   std::string screen() { return rt().screen->text(); }
   // Runs an item; the keys answer the boxes it shows.
   void run(int item, const std::string& keys = "") {
@@ -70,8 +66,9 @@ struct Fixture {
   std::string query() { return rt().vars->find("QUERY_EXP")->str(); }
 
   std::vector<tl::MenuCommand> saved;
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  tltest::Session session{tltest::SessionOptions(tl::installShell)};
+  xbase::Host* host = &session.host();
+  tl::AppState& app = session.app;
 };
 
 TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {

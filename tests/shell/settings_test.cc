@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/screen.h"
@@ -18,33 +19,26 @@ namespace {
 
 using xbase::Value;
 
+tltest::SessionOptions program(bool colour, std::string dir) {
+  tltest::SessionOptions o(tl::installShell, {}, std::move(dir));
+  o.colour = colour;
+  return o;
+}
+
 struct Fixture {
-  explicit Fixture(bool colour = true, std::string dir = {}) {
-    xbase::HeadlessOptions o;
-    o.workDir = std::move(dir);
-    host = xbase::Host::headless(o);
-    app.colorDisplay = colour;
-    rt().app = &app;
-    tl::installShell(rt());
-  }
-  xbase::Runtime& rt() { return host->rt(); }
+  explicit Fixture(bool colour = true, std::string dir = {})
+      : session(program(colour, std::move(dir))) {}
+  xbase::Runtime& rt() { return session.rt(); }
   const Value* var(const char* name) { return rt().vars->find(name); }
   std::string text(const char* name) {
     const Value* v = var(name);
     return v && v->isChar() ? v->str() : std::string("<not text>");
   }
-  std::string file(const std::string& name) {
-    std::ifstream in(host->workDir() + "/" + name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(host->workDir() + "/" + name, std::ios::binary);
-    out << bytes;
-  }
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  std::string file(const std::string& name) { return session.read(name); }
+  void writeFile(const std::string& name, const std::string& bytes) { session.write(name, bytes); }
+  tltest::Session session;
+  xbase::Host* host = &session.host();
+  tl::AppState& app = session.app;
 };
 
 // One record of a memory-variable file, read by the documented layout

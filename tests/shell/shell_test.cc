@@ -1,6 +1,7 @@
 // The shell's small procedures: PACKIT, CNTR, WAITON, SAYAT and the status
 // panel.
 #include "shell/shell.h"
+#include "support/session.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ void infosAsACommandFolderCalls(xbase::Runtime& rt, const char* text) {
 using xbase::Value;
 
 struct Fixture {
-  Fixture() {
-    host = xbase::Host::headless();
-    rt().app = &app;
-    tl::installShell(rt());
-  }
-  xbase::Runtime& rt() { return host->rt(); }
+  xbase::Runtime& rt() { return session.rt(); }
   xbase::Screen& scr() { return *rt().screen; }
   std::string line(int row) {
     std::string s = scr().rowText(row);
@@ -58,8 +54,9 @@ struct Fixture {
       app.ndxOrder = 1;
     }
   }
-  std::unique_ptr<xbase::Host> host;
-  tl::AppState app;
+  tltest::Session session{tltest::SessionOptions(tl::installShell)};
+  xbase::Host* host = &session.host();
+  tl::AppState& app = session.app;
 };
 
 TEST(Packit, CountsAndStopsFromTheTwelfthCall) {
@@ -190,12 +187,9 @@ TEST(Stats, PathInTheRootAndInADirectoryWithAccents) {
   {
     // The root: nothing between the drive's backslash and the one before
     // the name. Only read there.
-    xbase::HeadlessOptions o;
-    o.workDir = "/";
-    auto host = xbase::Host::headless(o);
-    tl::AppState app;
-    host->rt().app = &app;
-    tl::installShell(host->rt());
+    tltest::Session session(tltest::SessionOptions(tl::installShell, {}, "/"));
+    xbase::Host* host = &session.host();
+    tl::AppState& app = session.app;
     app.isFOpen = true;
     app.dbfName = "SALES";
     tl::stats(host->rt());
@@ -207,12 +201,8 @@ TEST(Stats, PathInTheRootAndInADirectoryWithAccents) {
     std::string base = std::filesystem::temp_directory_path().string() + "/tollery-J\xC3\xB6rg-test";
     std::filesystem::create_directory(base);
     {
-      xbase::HeadlessOptions o;
-      o.workDir = base;
-      auto host = xbase::Host::headless(o);
-      tl::AppState app;
-      host->rt().app = &app;
-      tl::installShell(host->rt());
+      tltest::Session session(tltest::SessionOptions(tl::installShell, {}, base));
+      xbase::Host* host = &session.host();
       tl::stats(host->rt());
       std::string shown = host->rt().screen->rowText(22);  // UTF-8
       EXPECT_NE(shown.find("\\tollery-J\xC3\xB6rg-test\\<no database open>"), std::string::npos)
@@ -229,12 +219,9 @@ TEST(Stats, DeepDirectoryKeepsTheNameAndCountInView) {
                      std::string(40, 'a') + "/" + std::string(40, 'b');
   std::filesystem::create_directories(base);
   {
-    xbase::HeadlessOptions o;
-    o.workDir = base;
-    auto host = xbase::Host::headless(o);
-    tl::AppState app;
-    host->rt().app = &app;
-    tl::installShell(host->rt());
+    tltest::Session session(tltest::SessionOptions(tl::installShell, {}, base));
+    xbase::Host* host = &session.host();
+    tl::AppState& app = session.app;
     tl::stats(host->rt());
     std::string row = host->rt().screen->rowText(22);
     EXPECT_EQ(row.substr(0, 9), "   C:\\...") << row;

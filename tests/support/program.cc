@@ -45,21 +45,17 @@ std::string rtrim(std::string s) {
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& keys, const ProgramOptions& options) {
-  xbase::HeadlessOptions ho;
-  ho.workDir = options.workDir;
-  ho.printerReady = options.printerReady;
-  ho.env = options.env;
-  host_ = xbase::Host::headless(ho);
-  for (const auto& [name, bytes] : options.files) writeFile(host_->workDir() + "/" + name, bytes);
-
-  app_ = std::make_unique<tl::AppState>();
-  app_->colorDisplay = options.colour;
-  xbase::Runtime& r = host_->rt();
-  r.app = app_.get();
-  tl::installShell(r);
-  host_->feed(keys);
+  SessionOptions so;
+  so.script = keys;
+  so.workDir = options.workDir;
+  so.files = options.files;
+  so.install = tl::installShell;
+  so.colour = options.colour;
+  so.printerReady = options.printerReady;
+  so.env = options.env;
+  session_ = std::make_unique<Session>(so);
   try {
-    tl::tl5(r);
+    tl::tl5(session_->rt());
     end_ = End::Exit;
   } catch (const xbase::ProgramEnd& e) {
     end_ = End::ProgramEnd;
@@ -78,34 +74,34 @@ std::vector<std::string> ProgramRun::lines() const {
 }
 
 std::string ProgramRun::line(int row) const {
-  return rtrim(host_->rt().screen->rowText(row));
+  return rtrim(session_->rt().screen->rowText(row));
 }
 
 std::string ProgramRun::at(int row, int col, int len) const {
   std::string bytes;
   for (int c = col; c < col + len && c < xbase::Screen::Cols; ++c)
-    bytes += static_cast<char>(host_->rt().screen->cell(row, c).ch);
+    bytes += static_cast<char>(session_->rt().screen->cell(row, c).ch);
   return xbase::fromCp437(bytes);
 }
 
 std::uint8_t ProgramRun::attr(int row, int col) const {
-  return host_->rt().screen->cell(row, col).attr;
+  return session_->rt().screen->cell(row, col).attr;
 }
 
 std::string ProgramRun::text() const {
-  return host_->rt().screen->text();
+  return session_->rt().screen->text();
 }
 
 const std::string& ProgramRun::dir() const {
-  return host_->workDir();
+  return session_->dir();
 }
 
 bool ProgramRun::hasFile(const std::string& name) const {
-  return std::filesystem::exists(host_->workDir() + "/" + name);
+  return std::filesystem::exists(session_->dir() + "/" + name);
 }
 
 std::string ProgramRun::fileBytes(const std::string& name) const {
-  return readFile(host_->workDir() + "/" + name);
+  return readFile(session_->dir() + "/" + name);
 }
 
 TempDir::TempDir() {

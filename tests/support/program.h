@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "support/session.h"
 #include "xbase/dbf/dbf_format.h"
 #include "xbase/runtime.h"
 #include "xbase/runtime/host.h"
@@ -59,13 +60,13 @@ class ProgramRun {
   bool hasFile(const std::string& name) const;
   std::string fileBytes(const std::string& name) const;
 
-  xbase::Runtime& rt() { return host_->rt(); }
-  tl::AppState& app() { return *app_; }
-  xbase::Host& host() { return *host_; }
+  xbase::Runtime& rt() { return session_->rt(); }
+  tl::AppState& app() { return session_->app; }
+  xbase::Host& host() { return session_->host(); }
+  Session& session() { return *session_; }
 
  private:
-  std::unique_ptr<xbase::Host> host_;
-  std::unique_ptr<tl::AppState> app_;
+  std::unique_ptr<Session> session_;  // the program over tl::installShell
   End end_ = End::Exit;
   std::string endMessage_;
 };

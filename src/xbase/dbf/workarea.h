@@ -254,8 +254,9 @@ class WorkAreas {
   // the DOS code when the file or its memo file cannot be opened, and with
   // the description "corruption detected" when the header is damaged, so
   // every failed open reaches the open-error handler. A table already open
-  // in another area opens for reading only.
-  void use(const std::string& file, const std::string& alias = {});
+  // in another area opens for reading only; so does any table with
+  // `readOnly` (a check that must not change a byte of it).
+  void use(const std::string& file, const std::string& alias = {}, bool readOnly = false);
   void closeCurrent();                   // USE with no file
   void closeAll();                       // CLOSE ALL: also selects area 1
   // Writes every area's pending changes (appended records wait in memory

@@ -73,7 +73,7 @@ bool WorkAreas::select(std::string_view alias) {
   return true;
 }
 
-void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
+void WorkAreas::use(const std::string& file, const std::string& aliasIn, bool readOnly) {
   WorkArea& w = current();
   w.closeTable();
   // The file may be open in another area with changes not yet written.
@@ -89,7 +89,7 @@ void WorkAreas::use(const std::string& file, const std::string& aliasIn) {
   bool elsewhere = false;
   for (auto& a : areas_)
     if (a.get() != &w && a->used() && a->fileName() == path) elsewhere = true;
-  auto t = Table::open(env_, path, elsewhere);
+  auto t = Table::open(env_, path, elsewhere || readOnly);
   if (!t.isOk() && t.status().code() == Status::Code::AccessDenied && t.status().file() == path)
     t = Table::open(env_, path, true);  // a read-only file opens for reading
   if (!t.isOk()) {
