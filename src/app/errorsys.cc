@@ -62,6 +62,14 @@ bool wantsRetry(Handler h) {
   return h == Handler::OpenError || h == Handler::PrintErro;
 }
 
+// An open that failed on the file's own bytes (a damaged table header, a
+// record count past the file's end, a damaged memo file): giving up the
+// retry lets the open fail, since the damage would end every later run too.
+bool damagedFile(const xbase::Error& e) {
+  return e.cls == ErrorClass::Open &&
+         (e.description == "corruption detected" || e.description == "memo file corrupted");
+}
+
 // NETERR(): the last USE failed because another user holds the file.
 bool netErr(xbase::Runtime& rt) {
   return rt.files && rt.files->neterr();
@@ -114,6 +122,11 @@ ErrorAction runHandler(xbase::Runtime& rt, xbase::Error& e) {
   s.say(0, 65, "Retry? (Y/N)");
   for (;;) {
     int k = rt.keys->wait(-1);
+    if ((k == 'N' || k == 'n') && damagedFile(e)) {
+      // The message stays for the command's own report; the question goes.
+      s.say(0, 65, std::string(12, ' '));
+      return ErrorAction::Default;
+    }
     if (k == 'N' || k == 'n') throw xbase::ProgramEnd{msg, 1};
     if (k == 'Y' || k == 'y') break;
   }

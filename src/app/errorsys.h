@@ -1,6 +1,7 @@
 // The program's error handlers: one per class of run-time error. Each shows a
 // one-line message on the top row ("Proc NAME line N, ..."); open and printer
-// errors ask "Retry? (Y/N)", every other error ends the program.
+// errors ask "Retry? (Y/N)" (N ends the program, but for a damaged file,
+// whose open then fails), every other error ends the program.
 #pragma once
 
 #include <string>
@@ -26,7 +27,9 @@ std::string handlerMessage(const xbase::Error& e);
 // Runs the handler of e's class on rt: shows the message on row 0 and either
 // asks for a retry (open and printer errors) or ends the program by throwing
 // xbase::ProgramEnd carrying the message. An open error of a USE refused
-// because another user holds the file returns Default without a word.
+// because another user holds the file returns Default without a word. N to
+// the retry of an open that failed on a damaged file returns Default (the
+// open fails, the program goes on); N to any other retry ends the program.
 xbase::ErrorAction runHandler(xbase::Runtime& rt, xbase::Error& e);
 
 // Installs runHandler as the run time's error hand-off.

@@ -1,6 +1,7 @@
 #include "lists/database.h"
 
 #include <algorithm>
+#include <array>
 
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
@@ -46,6 +47,45 @@ std::vector<std::string> tableFiles(Runtime& rt) {
   // the directory's own order means nothing here.
   std::sort(names.begin(), names.end(), xbase::lessNoCase);
   return names;
+}
+
+// What makes a database current: it is opened again as it was when a table
+// picked in its place cannot be opened.
+struct CurrentDatabase {
+  bool open = false;
+  std::string name;
+  std::array<std::string, 6> indexes;
+  int order = 1;
+  std::string query;
+};
+
+CurrentDatabase currentDatabase(Runtime& rt) {
+  const AppState& app = appState(rt);
+  CurrentDatabase d;
+  d.open = app.isFOpen && !app.dbfName.empty();
+  d.name = app.dbfName;
+  d.indexes = app.tlAcNdx;
+  d.order = app.ndxOrder;
+  const Value* q = rt.vars->find("QUERY_EXP");
+  if (q && q->isChar()) d.query = q->str();
+  return d;
+}
+
+void reopenDatabase(Runtime& rt, const CurrentDatabase& d) {
+  if (!d.open) return;
+  rt.areas->select(kListArea);
+  try {
+    rt.areas->use(tableFileOf(rt, d.name));
+  } catch (const xbase::Error&) {
+    return;  // no longer opens either: none is current
+  }
+  AppState& app = appState(rt);
+  app.dbfName = d.name;
+  app.tlAcNdx = d.indexes;
+  app.ndxOrder = d.order;
+  app.isFOpen = true;
+  setQuery(rt, d.query);
+  tlOpenEm(rt);
 }
 
 }  // namespace
@@ -102,6 +142,7 @@ void buildDefaultIndex(Runtime& rt, const std::string& base) {
 bool getFile(Runtime& rt, const std::string& title) {
   AppState& app = appState(rt);
   CursorOff cursor(rt);
+  const CurrentDatabase before = currentDatabase(rt);
   // Until a table is open there is no current database, so every way out
   // without one (none found, Esc, an unusable name, a failed open, an error
   // unwinding through here) leaves neither its name and indexes in the
@@ -130,6 +171,8 @@ bool getFile(Runtime& rt, const std::string& title) {
   rt.errors.guard([&] { areas.use(names[k - 1]); });
   if (!areas.current().used()) {
     infos(rt, std::vector<std::string>{kCannotOpen1, kCannotOpen2});
+    // The user goes on with the database that was current before.
+    reopenDatabase(rt, before);
     return false;
   }
   xbase::WorkArea& wa = areas.current();

@@ -57,6 +57,23 @@ TEST(LoadListing, SampleBecomesAnOpenDatabase) {
   EXPECT_EQ(wa.get("BBS").str(), "??");
 }
 
+// A damaged BBS names table: N to the retry lets its open fail, and the
+// load goes on without BBS names instead of the program ending.
+TEST(LoadListing, ADamagedBbsNamesTableLeavesTheLoadGoingOn) {
+  tltest::ProgramOptions opt;
+  opt.files["SAMPLE.TXT"] = sample();
+  const std::string bad = std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
+  opt.files["BCODE.TLF"] = bad;
+  tltest::ProgramRun run(kSettings + "FL{Enter}SAMPLE{Enter}N" + "O{Enter}", opt);
+  ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
+  EXPECT_NE(run.line(22).find("\\SAMPLE (15 RECORDS)"), std::string::npos) << run.text();
+  xbase::WorkArea& wa = run.rt().areas->area(1);
+  ASSERT_TRUE(wa.used());
+  wa.goTop();
+  EXPECT_EQ(wa.get("BBS").str(), "??");
+  EXPECT_EQ(run.fileBytes("BCODE.TLF"), bad);
+}
+
 // The status panel after each command that changes the current database:
 // rows 22 to 24 as the run leaves them.
 TEST(LoadListing, StatusPanelFollowsTheCurrentDatabase) {

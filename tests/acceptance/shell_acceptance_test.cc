@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "app/app_state.h"
@@ -316,21 +317,37 @@ TEST(Dispatch, CommandsWithoutADatabaseRun) {
 
 namespace {
 
-TEST(ErrorHandlers, DamagedTableAtOpenAsksRetryUntilN) {
-  // A table header whose record count cannot be true for the file's size.
-  ProgramOptions o;
-  o.files["BAD.DBF"] =
-      std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
-  // File, Open Database, the only table; Y tries again, N ends.
-  ProgramRun run(std::string(kSplash) + "fo{Enter}YN", o);
-  ASSERT_EQ(run.end(), End::ProgramEnd) << run.text();
-  // The message names the procedure the error arose in.
-  EXPECT_EQ(run.endMessage().rfind("Proc GET_FILE line ", 0), 0u) << run.endMessage();
-  EXPECT_NE(run.endMessage().find("BAD.DBF"), std::string::npos) << run.endMessage();
-  EXPECT_EQ(run.line(0).substr(0, 20), run.endMessage().substr(0, 20));
-  EXPECT_EQ(run.at(0, 65, 12), "Retry? (Y/N)");
-  EXPECT_EQ(run.host().headlessBackend()->remaining(), 0u);
-  EXPECT_EQ(run.fileBytes("BAD.DBF").size(), 50u);  // nothing written into it
+TEST(ErrorHandlers, DamagedTableAtOpenFailsAndTheProgramGoesOn) {
+  // A table header whose record count cannot be true for the file's size,
+  // beside a sound table GOOD.
+  const std::string bad = std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
+  struct Case {
+    const char* keys;  // after the splash; BAD is first in the pick list
+    const char* shows;
+    const char* panel;
+  } cases[] = {
+      // File, Open Database, BAD: the handler's message and its question.
+      {"fo{Enter}", "Retry? (Y/N)", "\\<no database open>"},
+      // Y tries again, N gives up: the open fails with its message.
+      {"fo{Enter}YN", "File Could Not Be Accessed! File Is Corrupt Or The", "\\<no database open>"},
+      // OK: back in the menu, nothing open.
+      {"fo{Enter}N{Enter}", "Open an existing Tollery database", "\\<no database open>"},
+      // GOOD first, then BAD: GOOD is open again.
+      {"fo{Down}{Enter}{Esc}fo{Enter}N{Enter}", "Open an existing Tollery database", "\\GOOD (3 RECORDS)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    tltest::TempDir dir;
+    dir.write("BAD.DBF", bad);
+    tltest::writeTableFile(dir.file("GOOD.DBF"), {{"FNAME", 'C', 12, 0}}, 3, [](uint32_t r, char* rec) {
+      std::memcpy(rec + 1, ("G" + std::to_string(r) + ".ZIP").c_str(), 6);
+    });
+    ProgramRun run(std::string(kSplash) + c.keys, inDir(dir.path()));
+    ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
+    EXPECT_TRUE(screenHas(run, c.shows)) << run.text();
+    EXPECT_NE(run.line(22).find(c.panel), std::string::npos) << run.text();
+    EXPECT_EQ(run.fileBytes("BAD.DBF"), bad);
+  }
 }
 
 }  // namespace

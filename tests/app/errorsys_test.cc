@@ -132,6 +132,33 @@ TEST(ErrorHandlers, OpenErrorEndsOnNAndShowsTheQuestion) {
   }
 }
 
+// N to the retry of a damaged file's open lets the open fail: the program
+// goes on, the message stays on row 0 without its question.
+TEST(ErrorHandlers, DamagedFileOpenFailsOnNInsteadOfEndingTheProgram) {
+  struct Case {
+    const char* description;
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"corruption detected", "/x/BAD.DBF", "Proc GET_FILE line 4, corruption detected /x/BAD.DBF (0)"},
+      {"memo file corrupted", "/x/BAD.DBT", "Proc GET_FILE line 4, memo file corrupted /x/BAD.DBT (0)"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.feed("yN");
+    xbase::ProcScope scope(f.rt().errors, "GET_FILE", 4);
+    int attempts = 0;
+    const bool ok = f.rt().errors.guard([&] {
+      ++attempts;
+      throw Error(ErrorClass::Open, c.description, "USE", {Value::chr(c.file)}, 0);
+    });
+    EXPECT_FALSE(ok) << c.description;
+    EXPECT_EQ(attempts, 2) << c.description;
+    EXPECT_EQ(f.remaining(), 0u);
+    EXPECT_EQ(f.row0(), c.message);
+  }
+}
+
 TEST(ErrorHandlers, PrinterNotReadyAsksAgainAfterEachRetry) {
   Fixture f;
   f.feed("YYN");

@@ -161,27 +161,76 @@ TEST(GetFile, AMissingMemoFileIsReported) {
   EXPECT_FALSE(fx.app.isFOpen);
 }
 
-TEST(GetFile, ADamagedTableIsReported) {
-  CommandFixture fx("{Enter}Y{Enter}N");
-  fx.write("BROKEN.DBF", std::string("\x03\x5c\x01\x01") + std::string(60, '\xff'));
-  // Through the open-error handler: Y retries, N ends the program with its message.
-  try {
-    getFile(fx.rt(), "Select a Database");
-    ADD_FAILURE() << "the handler did not end the program";
-  } catch (const xbase::ProgramEnd& e) {
-    EXPECT_NE(e.message.find("BROKEN.DBF"), std::string::npos) << e.message;
+// A damaged table (its header, a record count far past the file's size, the
+// file cut short, its memo file): N to the open-error handler's retry lets
+// the open fail instead of ending the program; the message follows, nothing
+// is written, and the database current before is current again.
+TEST(GetFile, ADamagedTableFailsToOpenAndThePreviousDatabaseStays) {
+  auto setCount = [](std::string t, uint32_t n) {
+    for (int i = 0; i < 4; ++i) t[size_t(4 + i)] = char((n >> (8 * i)) & 0xFF);
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CommandFixture&)> damage;
+  };
+  const Case cases[] = {
+      {"header", [](CommandFixture& fx) { fx.write("BROKEN.DBF", std::string("\x03\x5c\x01\x01") + std::string(60, '\xff')); }},
+      {"record count far past the size", [&](CommandFixture& fx) { fx.write("BROKEN.DBF", setCount(fx.read("BROKEN.DBF"), 0x7fffffff)); }},
+      {"file cut short", [](CommandFixture& fx) {
+         const std::string t = fx.read("BROKEN.DBF");
+         fx.write("BROKEN.DBF", t.substr(0, t.size() - 150));
+       }},
+      {"memo file", [](CommandFixture& fx) { fx.write("BROKEN.DBT", std::string("\x01\x00", 2)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandFixture fx;
+    makeList(fx, "LIST", {"B.ZIP", "A.ZIP"});
+    makeList(fx, "BROKEN", {"C.ZIP", "D.ZIP", "E.ZIP", "F.ZIP"});
+    c.damage(fx);
+    const std::string table = fx.read("BROKEN.DBF"), memo = fx.read("BROKEN.DBT");
+    // LIST (second in the sorted list) with a query in force, then BROKEN:
+    // by Open Database and by Zap Database.
+    fx.feed("{Down}{Enter}");
+    openDatabase(fx.rt());
+    ASSERT_TRUE(fx.app.isFOpen);
+    setQuery(fx.rt(), "FNAME = \"A\"");
+    for (const bool zap : {false, true}) {
+      // Y tries again, N gives up.
+      fx.feed("{Enter}YN");
+      if (zap) zapCommand(fx.rt());
+      else openDatabase(fx.rt());
+      // The handler's message names the file; its question is gone.
+      const std::string row0 = fx.rt().screen->rowText(0);
+      EXPECT_NE(row0.find("BROKEN.DB"), std::string::npos) << row0;
+      EXPECT_EQ(row0.find("Retry?"), std::string::npos) << row0;
+      EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" + "Associated Memo File <.DBT> Is Missing.");
+      EXPECT_EQ(fx.read("BROKEN.DBF"), table);
+      EXPECT_EQ(fx.read("BROKEN.DBT"), memo);
+      EXPECT_TRUE(fx.app.isFOpen) << zap;
+      EXPECT_EQ(fx.app.dbfName, "LIST");
+      EXPECT_EQ(fx.app.tlAcNdx[0], "LIST.NTX");
+      EXPECT_EQ(fx.rt().vars->find("QUERY_EXP")->str(), "FNAME = \"A\"");
+      xbase::WorkArea& wa = fx.areas().area(kListArea);
+      ASSERT_TRUE(wa.used());
+      EXPECT_EQ(wa.alias(), "LIST");
+      EXPECT_EQ(wa.indexCount(), 1);
+      EXPECT_EQ(fnamesInOrder(wa), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+    }
+    // With no database current before, none is current after.
+    fx.areas().closeAll();
+    fx.app.isFOpen = false;
+    fx.feed("{Enter}N");
+    openDatabase(fx.rt());
+    EXPECT_FALSE(fx.app.isFOpen);
+    EXPECT_FALSE(fx.areas().area(kListArea).used());
   }
-  // A handler that lets the failure stand: the table is reported as not opened.
-  fx.rt().errors.setHandler([](xbase::Error&) { return xbase::ErrorAction::Default; });
-  fx.feed("{Enter}");
-  EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
-  EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" + "Associated Memo File <.DBT> Is Missing.");
-  EXPECT_FALSE(fx.app.isFOpen);
-  EXPECT_FALSE(fx.areas().current().used());
 }
 
-// Each way out of GET_FILE without an opened table forgets the database a
-// previous Open left current: not open, no index names, order back to 1.
+// Each way out of GET_FILE without an opened table, when no database was
+// current to go back to, leaves none current: not open, no index names,
+// order back to 1.
 TEST(GetFile, EveryExitWithoutATableLeavesNoDatabaseCurrent) {
   struct Case {
     const char* what;
