@@ -12,7 +12,8 @@ where they share one library (xbase/expr and xbase/lib). Tests follow the
 folder they test: tests/<folder>/ like src/<folder>/, tests/acceptance/ on top,
 tests/xbase/ as the whole run time; the helpers in tests/support/ count as the
 run time (headless.h), the app layer (session.h: the installer is handed in)
-and the shell (program.h).
+and the shell (program.h, scenario.h); tests/scenarios/ sits with
+tests/acceptance/ on top.
 
 Usage: check-layers.py [ROOT]   (ROOT: the source tree, default: this repo)
 """
@@ -30,13 +31,13 @@ LEVEL = {
     "import": 14, "maint": 14,
     "shell": 15,
     "cli": 16,
-    "main": 17, "acceptance": 17,
+    "main": 17, "acceptance": 17, "scenarios": 17,
 }
 # Folders of one library, which may include each other.
 SAME_LIBRARY = [{"xbase/expr", "xbase/lib"}]
 # Test helpers by their include path.
 HELPERS = {"support/headless.h": "xbase/runtime", "support/session.h": "app",
-           "support/program.h": "shell"}
+           "support/program.h": "shell", "support/scenario.h": "shell"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,14 +70,22 @@ class Value {
 
   // In-place setters: they keep the text buffer's capacity, so a value slot
   // that is overwritten once per record does not allocate again.
-  void setChr(std::string_view s) { type_ = Type::Char; str_.assign(s.data(), s.size()); arr_.reset(); }
+  void setChr(std::string_view s) {
+    type_ = Type::Char;
+    // A field read into the same value record after record has the same
+    // length every time: copy over the bytes without the general assign.
+    if (str_.size() == s.size() && !s.empty()) std::memcpy(str_.data(), s.data(), s.size());
+    else str_.assign(s.data(), s.size());
+    if (arr_) arr_.reset();
+  }
   void setMemo(std::string_view s) { type_ = Type::Memo; str_.assign(s.data(), s.size()); arr_.reset(); }
   void setNum(double d, int width = -1, int decimals = -1) {
     type_ = Type::Num; num_ = d; width_ = static_cast<int16_t>(width);
-    dec_ = static_cast<int16_t>(decimals); arr_.reset();
+    dec_ = static_cast<int16_t>(decimals);
+    if (arr_) arr_.reset();
   }
-  void setDate(DayNumber d) { type_ = Type::Date; day_ = d; arr_.reset(); }
-  void setLogic(bool b) { type_ = Type::Logic; bool_ = b; arr_.reset(); }
+  void setDate(DayNumber d) { type_ = Type::Date; day_ = d; if (arr_) arr_.reset(); }
+  void setLogic(bool b) { type_ = Type::Logic; bool_ = b; if (arr_) arr_.reset(); }
   void setNil() { type_ = Type::Nil; arr_.reset(); }
   // Makes this value character type and returns its text for filling.
   std::string& makeChr() { type_ = Type::Char; arr_.reset(); return str_; }

@@ -194,7 +194,11 @@ void encodeMemoBlock(uint32_t block, char* out) {
 }
 
 void decodeField(const FieldDesc& f, std::string_view raw, Value& out) {
-  switch (f.type) {
+  decodeField(f.type, f.width, f.decimals, raw, out);
+}
+
+void decodeField(char type, int width, int decimals, std::string_view raw, Value& out) {
+  switch (type) {
     case 'C':
       out.setChr(raw);
       return;
@@ -205,7 +209,7 @@ void decodeField(const FieldDesc& f, std::string_view raw, Value& out) {
       buf[n] = 0;
       double d = std::strtod(buf, nullptr);
       if (!std::isfinite(d)) d = 0;
-      out.setNum(d, f.width, f.decimals);
+      out.setNum(d, width, decimals);
       return;
     }
     case 'D': {

@@ -88,6 +88,8 @@ Value decodeField(const FieldDesc& f, std::string_view raw);
 // The same into `out`, reusing its text buffer (a scan reads every record
 // into the same values).
 void decodeField(const FieldDesc& f, std::string_view raw, Value& out);
+// The same for a field known by its type letter, width and decimals.
+void decodeField(char type, int width, int decimals, std::string_view raw, Value& out);
 // Encodes a value into the field's bytes (width wide). Text is cut to the
 // width; numbers formatted to width/decimals. Status Invalid with
 // "field numeric overflow" or "data type mismatch".

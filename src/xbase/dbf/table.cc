@@ -38,6 +38,20 @@ bool hasMemoField(const std::vector<FieldDesc>& f) {
 
 Table::~Table() { (void)close(); }
 
+void Table::layOut() {
+  pos_.clear();
+  uint32_t off = 1;
+  for (const FieldDesc& fd : hdr_.fields) {
+    FieldPos p;
+    p.offset = off;
+    p.width = uint32_t(fd.width);
+    p.type = fd.type;
+    p.decimals = int8_t(std::clamp(fd.decimals, 0, 127));
+    pos_.push_back(p);
+    off += uint32_t(fd.width);
+  }
+}
+
 std::string Table::memoPath() const { return memoPath_.empty() ? memoPathFor(path_) : memoPath_; }
 std::string Table::memoPathOf(const std::string& tablePath) { return memoPathFor(tablePath); }
 
@@ -131,11 +145,7 @@ Result<std::unique_ptr<Table>> Table::open(Env* env, const std::string& path, bo
   std::string head(*hlen, '\0');
   XB_RETURN_IF_ERROR(t->file_->readExact(0, head.data(), head.size()));
   XB_RETURN_IF_ERROR(dbf::decodeHeader(head, *size, path, &t->hdr_));
-  uint32_t off = 1;
-  for (const FieldDesc& fd : t->hdr_.fields) {
-    t->offsets_.push_back(off);
-    off += uint32_t(fd.width);
-  }
+  t->layOut();
   if (hasMemoField(t->hdr_.fields)) XB_RETURN_IF_ERROR(t->openMemo(false));
   t->count_ = t->written_ = t->hdr_.recordCount;
   t->buf_.assign(t->hdr_.recordLength, ' ');
@@ -164,12 +174,8 @@ Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
   h.fields = fields;
   h.version = hasMemoField(fields) ? dbf::kVersionMemo : dbf::kVersionPlain;
   h.headerLength = uint16_t(dbf::kHeaderFixed + dbf::kFieldSize * fields.size() + 1);
-  uint32_t off = 1;
-  for (const FieldDesc& fd : fields) {
-    t->offsets_.push_back(off);
-    off += uint32_t(fd.width);
-  }
-  h.recordLength = uint16_t(off);
+  t->layOut();
+  h.recordLength = uint16_t(t->pos_.empty() ? 1 : t->pos_.back().offset + t->pos_.back().width);
   int y, m, d;
   ymdFromDay(today ? today : systemToday(), y, m, d);
   h.year = y, h.month = m, h.day = d;
@@ -270,7 +276,7 @@ Result<Value> Table::get(int i) {
 
 std::string_view Table::raw(int i) const {
   (void)load();  // on failure the buffer holds blanks; get() reports the error
-  return std::string_view(buf_.data() + offsets_[size_t(i)], size_t(hdr_.fields[size_t(i)].width));
+  return std::string_view(buf_.data() + pos_[size_t(i)].offset, pos_[size_t(i)].width);
 }
 
 std::string_view Table::recordBytes() const {
@@ -292,7 +298,7 @@ Status Table::put(int i, const Value& v) {
   if (atPhantom()) return Status::ok();  // REPLACE at the end of file changes nothing
   XB_RETURN_IF_ERROR(load());
   const FieldDesc& f = hdr_.fields[size_t(i)];
-  char* out = buf_.data() + offsets_[size_t(i)];
+  char* out = buf_.data() + pos_[size_t(i)].offset;
   if (f.type == 'M') {
     if (!v.isText()) return Status::invalid("data type mismatch");
     if (!memo_) return Status::invalid("memo file not open");

@@ -89,8 +89,25 @@ class Table {
   // every record.
   bool loaded() const { return loaded_; }
   std::string_view rawLoaded(int i) const {
-    return std::string_view(buf_.data() + offsets_[size_t(i)], size_t(hdr_.fields[size_t(i)].width));
+    return std::string_view(buf_.data() + pos_[size_t(i)].offset, pos_[size_t(i)].width);
   }
+  // Where a field lies in the record and what it holds, in one small entry
+  // for the loops that read fields record after record.
+  struct FieldPos {
+    uint32_t offset = 0;  // in the record bytes (the deletion flag is byte 0)
+    uint32_t width = 0;
+    char type = 'C';
+    int8_t decimals = 0;
+    uint16_t unused = 0;
+    uint32_t unused2 = 0;
+  };
+  // Field i's entry; i must be in 0..fieldCount()-1 (see hasField).
+  const FieldPos& fieldPos(int i) const { return pos_[size_t(i)]; }
+  bool hasField(int i) const { return i >= 0 && size_t(i) < pos_.size(); }
+  // Offset of field i in the record bytes (the deletion flag is byte 0).
+  uint32_t fieldOffset(int i) const { return pos_[size_t(i)].offset; }
+  // The current record's bytes once load() succeeded.
+  const char* loadedBytes() const { return buf_.data(); }
   // The whole record buffer including the deletion flag.
   std::string_view recordBytes() const;
   Status setDeleted(bool on);
@@ -188,7 +205,8 @@ class Table {
   std::unique_ptr<File> file_;
   std::unique_ptr<Memo> memo_;
   DbfHeader hdr_;
-  std::vector<uint32_t> offsets_;  // field offsets in the record
+  std::vector<FieldPos> pos_;  // the fields' places in the record
+  void layOut();              // fills pos_ from the field list
   uint32_t count_ = 0;            // records in the file (appended ones included)
   uint32_t written_ = 0;          // records whose bytes are in the file
   std::string pending_;           // appended records after written_, not yet written

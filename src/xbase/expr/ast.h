@@ -57,6 +57,12 @@ struct Node {
   mutable uint64_t cGen = ~uint64_t{0};
   mutable uint64_t cEpoch = 0;
   mutable int cField = -1;
+  // The cached field's type, width, decimals and offset in the record bytes
+  // (-1: the tables give no record bytes, read it through readField).
+  mutable char cType = 0;
+  mutable int cWidth = 0;
+  mutable int cDec = 0;
+  mutable int cOff = -1;
   mutable uint64_t cVars = 0;  // MemVars::id() of the cached slot's owner
   mutable MemVars::Slot* cSlot = nullptr;
 

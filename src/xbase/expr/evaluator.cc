@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "xbase/dbf/dbf_format.h"
 #include "xbase/expr/ast.h"
 #include "xbase/expr/ops.h"
 #include "xbase/expr/tables.h"
@@ -115,11 +116,59 @@ struct EvalContext {
     uint64_t g = t->generation(area);
     if (area != n->cArea || g != n->cGen || n->cEpoch != ev.tablesEpoch_) {
       n->cField = g ? t->fieldIndex(area, n->name) : -1;
+      n->cOff = -1;
+      if (n->cField >= 0) {
+        n->cType = t->fieldType(area, n->cField);
+        n->cWidth = t->fieldWidth(area, n->cField);
+        n->cDec = t->fieldDecimals(area, n->cField);
+        n->cOff = t->fieldOffset(area, n->cField);
+      }
       n->cArea = area;
       n->cGen = g;
       n->cEpoch = ev.tablesEpoch_;
     }
     return n->cField;
+  }
+
+  // Reads field idx of `area` (as cached in n) into out: straight from the
+  // record bytes where the tables give them, else through readField.
+  void fetchField(const Node* n, TableAccess* t, int area, int idx, Value& out) {
+    if (n->cOff >= 0 && n->cType != 'M') {
+      if (const char* rec = t->record(area)) {
+        dbf::decodeField(n->cType, n->cWidth, n->cDec, std::string_view(rec + n->cOff, size_t(n->cWidth)), out);
+        return;
+      }
+    }
+    t->readField(area, idx, out);
+  }
+
+  // The bytes of a character field named by n, in place in the record,
+  // without copying them into a value; false when n is not such a field
+  // (a memory variable, another type, no record bytes).
+  bool fieldText(const Node* n, std::string_view& out) {
+    if (n->op != Op::Name && n->op != Op::Field && n->op != Op::AliasField) return false;
+    TableAccess* t = ev.tables_;
+    if (!t) return false;
+    int area = n->op == Op::AliasField ? t->areaOf(n->alias) : t->selected();
+    if (area <= 0) return false;
+    int idx = fieldOf(n, t, area);
+    if (idx < 0 || n->cType != 'C' || n->cOff < 0) return false;
+    const char* rec = t->record(area);
+    if (!rec) return false;
+    out = std::string_view(rec + n->cOff, size_t(n->cWidth));
+    return true;
+  }
+
+  // A text operand that needs no evaluation: a character constant or a
+  // character field read in place. Neither can move a record pointer, so
+  // the two sides of a comparison may both be views.
+  bool plainText(const Node* n, std::string_view& out) {
+    if (n->op == Op::Const) {
+      if (!n->constant.isText()) return false;
+      out = n->constant.str();
+      return true;
+    }
+    return fieldText(n, out);
   }
 
   const Value& readMemvar(const Node* n) {
@@ -135,7 +184,7 @@ struct EvalContext {
       int area = t->selected();
       int idx = fieldOf(n, t, area);
       if (idx >= 0) {
-        t->readField(area, idx, f[n->slot]);
+        fetchField(n, t, area, idx, f[n->slot]);
         return f[n->slot];
       }
     }
@@ -155,7 +204,7 @@ struct EvalContext {
       std::string full = (n->op == Op::Field ? std::string("FIELD") : n->alias) + "->" + n->name;
       raiseUndef("undefined identifier", full, full);
     }
-    t->readField(area, idx, f[n->slot]);
+    fetchField(n, t, area, idx, f[n->slot]);
     return f[n->slot];
   }
 
@@ -310,6 +359,19 @@ struct EvalContext {
     return v.logic();
   }
 
+  bool compareTexts(Op op, std::string_view ls, std::string_view rs) {
+    switch (op) {
+      case Op::Eq: return textEquals(ls, rs, rt.sets.exact);
+      case Op::Ne: return !textEquals(ls, rs, rt.sets.exact);
+      case Op::ExactEq: return ls == rs;
+      case Op::Contains: return !ls.empty() && rs.find(ls) != std::string_view::npos;
+      default: {
+        int c = compareText(ls, rs, rt.sets.exact);
+        return op == Op::Lt ? c < 0 : op == Op::Le ? c <= 0 : op == Op::Gt ? c > 0 : c >= 0;
+      }
+    }
+  }
+
   const Value& arith(const Node* n) {
     const Value& l = eval(n->kids[0]);
     const Value& r = eval(n->kids[1]);
@@ -375,23 +437,18 @@ struct EvalContext {
   }
 
   const Value& compare(const Node* n) {
+    std::string_view ls, rs;
+    bool res;
+    if (plainText(n->kids[0], ls) && plainText(n->kids[1], rs)) {
+      // Constants and character fields compared in place.
+      f[n->slot].setLogic(compareTexts(n->op, ls, rs));
+      return f[n->slot];
+    }
     const Value& l = eval(n->kids[0]);
     const Value& r = eval(n->kids[1]);
-    bool res;
     if (l.isText() && r.isText()) {
       // The common case first: two texts.
-      std::string_view ls = l.str(), rs = r.str();
-      switch (n->op) {
-        case Op::Eq: res = textEquals(ls, rs, rt.sets.exact); break;
-        case Op::Ne: res = !textEquals(ls, rs, rt.sets.exact); break;
-        case Op::ExactEq: res = ls == rs; break;
-        case Op::Contains: res = !ls.empty() && rs.find(ls) != std::string_view::npos; break;
-        default: {
-          int c = compareText(ls, rs, rt.sets.exact);
-          res = n->op == Op::Lt ? c < 0 : n->op == Op::Le ? c <= 0 : n->op == Op::Gt ? c > 0 : c >= 0;
-        }
-      }
-      f[n->slot].setLogic(res);
+      f[n->slot].setLogic(compareTexts(n->op, l.str(), r.str()));
       return f[n->slot];
     }
     const char* op = opName(n->op);

@@ -43,6 +43,20 @@ class TableAccess {
   // character fields keep their trailing blanks, numbers carry the field's
   // width and decimals, memos are read from the memo file.
   virtual void readField(int area, int index, Value& out) = 0;
+  // Where a field lies in the record bytes that record() gives: its offset
+  // from the record's start (the deletion flag is byte 0), or -1 when the
+  // area gives no record bytes (the evaluator then calls readField).
+  virtual int fieldOffset(int area, int index) const {
+    (void)area, (void)index;
+    return -1;
+  }
+  // The current record's bytes of `area` (valid until the record pointer
+  // moves or the record changes), or nullptr when they cannot be had
+  // without an error: readField() then reads the field and reports it.
+  virtual const char* record(int area) {
+    (void)area;
+    return nullptr;
+  }
   // Assigns a field of the current record (REPLACE semantics: text cut or
   // blank-padded to the width). Raises "type mismatch" for a wrong type.
   virtual void writeField(int area, int index, const Value& v) = 0;

@@ -67,23 +67,37 @@ class WorkAreaTables : public TableAccess {
   }
 
   void readField(int area, int index, Value& out) override {
-    WorkArea* w = get(area);
-    if (!w || !w->used()) {
-      out = Value();
-      return;
-    }
     // A field other than a memo is decoded from the record bytes into the
     // caller's value, which it reuses from record to record; when the record
     // cannot be read, get() below raises the error.
-    Table* t = w->table();
-    if (t && index >= 0 && index < t->fieldCount()) {
-      const FieldDesc& f = t->fields()[static_cast<size_t>(index)];
-      if (f.type != 'M' && (t->loaded() || t->load().isOk())) {
-        dbf::decodeField(f, t->rawLoaded(index), out);
+    WorkArea* w = get(area);
+    Table* t = w ? w->table() : nullptr;
+    if (t && t->hasField(index)) {
+      const Table::FieldPos& p = t->fieldPos(index);
+      if (p.type != 'M' && (t->loaded() || t->load().isOk())) {
+        dbf::decodeField(p.type, int(p.width), p.decimals, std::string_view(t->loadedBytes() + p.offset, p.width),
+                         out);
         return;
       }
     }
+    if (!t) {
+      out = Value();
+      return;
+    }
     out = w->get(index);
+  }
+  int fieldOffset(int area, int index) const override {
+    WorkArea* w = get(area);
+    Table* t = w && w->used() ? w->table() : nullptr;
+    if (!t || index < 0 || index >= t->fieldCount()) return -1;
+    return int(t->fieldOffset(index));
+  }
+  const char* record(int area) override {
+    WorkArea* w = get(area);
+    Table* t = w ? w->table() : nullptr;
+    if (!t) return nullptr;
+    if (t->loaded() || t->load().isOk()) return t->loadedBytes();
+    return nullptr;
   }
   void writeField(int area, int index, const Value& v) override {
     WorkArea* w = get(area);

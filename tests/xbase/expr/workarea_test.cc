@@ -100,5 +100,122 @@ TEST_F(WorkAreaExpr, AnUnreadableRecordIsAnErrorNotBlanks) {
   ev->setTables(tables.get());
 }
 
+
+// The run time's table access with the record bytes hidden: every field is
+// read through readField, the way the evaluator reads tables that give no
+// record bytes. Conditions must give the same results both ways.
+class FieldByField : public TableAccess {
+ public:
+  explicit FieldByField(TableAccess& t) : t_(t) {}
+  int selected() const override { return t_.selected(); }
+  int areaOf(std::string_view a) const override { return t_.areaOf(a); }
+  uint64_t generation(int a) const override { return t_.generation(a); }
+  int fieldIndex(int a, std::string_view n) const override { return t_.fieldIndex(a, n); }
+  int fieldCount(int a) const override { return t_.fieldCount(a); }
+  std::string fieldName(int a, int i) const override { return t_.fieldName(a, i); }
+  char fieldType(int a, int i) const override { return t_.fieldType(a, i); }
+  int fieldWidth(int a, int i) const override { return t_.fieldWidth(a, i); }
+  int fieldDecimals(int a, int i) const override { return t_.fieldDecimals(a, i); }
+  void readField(int a, int i, Value& out) override { t_.readField(a, i, out); }
+  void writeField(int a, int i, const Value& v) override { t_.writeField(a, i, v); }
+  bool used(int a) const override { return t_.used(a); }
+  std::string alias(int a) const override { return t_.alias(a); }
+  std::string dbfName(int a) const override { return t_.dbfName(a); }
+  double recno(int a) const override { return t_.recno(a); }
+  double reccount(int a) const override { return t_.reccount(a); }
+  bool eof(int a) const override { return t_.eof(a); }
+  bool bof(int a) const override { return t_.bof(a); }
+  bool found(int a) const override { return t_.found(a); }
+  bool deleted(int a) const override { return t_.deleted(a); }
+  int indexOrd(int a) const override { return t_.indexOrd(a); }
+  std::string indexKey(int a, int o) const override { return t_.indexKey(a, o); }
+
+ private:
+  TableAccess& t_;
+};
+
+// Edge values of every field type, read in place from the record bytes and
+// field by field: the same answers, the same errors.
+TEST_F(WorkAreaExpr, ConditionsReadInPlaceAgreeWithFieldByField) {
+  std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 9, 2}, {"DATE", 'D', 8, 0},
+                                   {"OK", 'L', 1, 0},     {"NOTES", 'M', 10, 0}, {"CAT", 'C', 3, 0}};
+  Value blank;
+  make("E.DBF", layout,
+       {{Value::chr("ABC.ZIP"), Value::num(12.5), Value::date(dayFromYmd(1992, 1, 1)), Value::logic(true),
+         Value::memo("modem notes"), Value::chr("UT")},
+        {Value::chr(""), Value::num(0), Value::date(0), Value::logic(false), Value::memo(""), Value::chr("")},
+        {Value::chr("AB"), Value::num(-3.25), Value::date(dayFromYmd(1991, 12, 31)), Value::logic(false),
+         Value::memo("x"), Value::chr("GA")},
+        {Value::chr("ZZZZZZZZZZZZ"), Value::num(999999.99), Value::date(dayFromYmd(2000, 2, 29)),
+         Value::logic(true), Value::memo(""), Value::chr("ab ")},
+        {Value::chr(" LEADING"), Value::num(0.01), Value::date(dayFromYmd(1992, 1, 2)), Value::logic(true),
+         Value::memo(""), Value::chr("UT")}});
+  make("F.DBF", {{"FNAME", 'C', 8, 0}}, {{Value::chr("AB")}});
+  areas->use(path("E.DBF"));
+  areas->current().go(3);
+  areas->current().deleteRecord();
+  areas->select(2);
+  areas->use(path("F.DBF"), "F");
+  areas->select(1);
+  vars.assign("FNAME", Value::chr("memvar"));
+  vars.assign("WANT", Value::chr("AB"));
+  const char* conditions[] = {
+      "\"ZIP\" $ FNAME", "FNAME = \"AB\"", "FNAME == \"AB\"", "FNAME = \"\"", "\"\" $ FNAME",
+      "FNAME < \"M\"", "FNAME >= \"B\"", "FNAME <> \"ABC.ZIP\"", "FNAME <= CAT", "CAT $ FNAME",
+      "FNAME = WANT", "WANT $ FNAME", "FNAME = F->FNAME", "F->FNAME $ FNAME", "FIELD->FNAME = \"A\"",
+      "E->FNAME > \"A\"", "M->FNAME = \"memvar\"", "DATE >= CTOD(\"01/01/92\")", "EMPTY(DATE)",
+      "DATE = CTOD(\"\")", "DATE < CTOD(\"03/01/00\")", "SIZE > 10.5", "SIZE = 0", "SIZE < 0",
+      "SIZE = 0.01", "OK", ".NOT. OK", "DELETED()", "\"modem\" $ NOTES", "NOTES = \"\"",
+      "TRIM(FNAME) == \"AB\"", "\"ZIP\" $ FNAME .AND. DATE >= CTOD(\"01/01/92\")",
+      "FNAME $ \"AB ABC.ZIP\"", "UPPER(CAT) = \"AB\"", "FNAME == \"ZZZZZZZZZZZZ\"",
+      "\"ZZZZZZZZZZZZ\" $ FNAME", "FNAME > \"ZZZZZZZZZZZ\"", "\"LEADING\" $ FNAME", "FNAME = \" L\""};
+  FieldByField slow(*tables);
+  for (bool exact : {false, true}) {
+    rt.sets.exact = exact;
+    for (const char* c : conditions) {
+      Expr e = ev->compile(c);
+      for (uint32_t r = 1; r <= 6; ++r) {
+        areas->current().go(r);
+        ev->setTables(tables.get());
+        bool fast = ev->test(e);
+        ev->setTables(&slow);
+        bool ref = ev->test(e);
+        EXPECT_EQ(fast, ref) << c << " record " << r << " exact " << exact;
+      }
+      ev->setTables(tables.get());
+    }
+  }
+  rt.sets.exact = false;
+  // A few answers pinned: the whole table, phantom record included.
+  auto count = [&](const char* c) {
+    int n = 0;
+    for (uint32_t r = 1; r <= 6; ++r) {
+      areas->current().go(r);
+      n += ev->test(c);
+    }
+    return n;
+  };
+  EXPECT_EQ(count("\"ZIP\" $ FNAME .AND. DATE >= CTOD(\"01/01/92\")"), 1);
+  EXPECT_EQ(count("FNAME = \"AB\""), 2);
+  EXPECT_EQ(count("FNAME = \"\""), 6);
+  EXPECT_EQ(count("\"\" $ FNAME"), 0);
+  EXPECT_EQ(count("FNAME = F->FNAME"), 1);  // "AB      " against "AB          "
+  // Type errors are the same whichever way the field is read.
+  for (const char* c : {"FNAME $ 3", "SIZE = \"x\"", "3 $ FNAME", "FNAME > DATE", "NOFIELD->FNAME = \"A\""}) {
+    for (TableAccess* t : {static_cast<TableAccess*>(tables.get()), static_cast<TableAccess*>(&slow)}) {
+      ev->setTables(t);
+      areas->current().go(1);
+      try {
+        ev->test(c);
+        ADD_FAILURE() << c << " raised nothing";
+      } catch (const Error& e) {
+        EXPECT_TRUE(e.description == "type mismatch" || e.description == "undefined identifier")
+            << c << ": " << e.description;
+      }
+    }
+  }
+  ev->setTables(tables.get());
+}
+
 }  // namespace
 }  // namespace xbase
