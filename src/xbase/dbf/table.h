@@ -185,12 +185,21 @@ class Table {
     touchSink_ = sink;
   }
   size_t prefetchLimit() const;
+  // The bytes of record 1 in the mapped view, every record there as the
+  // file holds it (records appended or changed in memory are written
+  // first), so threads may read all records at once; nullptr when the file
+  // cannot be mapped, a write failed or appended records are held.
+  const char* mappedRecords();
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
   void dropReadAhead();
   // Forgets the mapped view's extent, so the next read maps the file as it
   // is then: bytes cut off the file since are never read through the view.
   void dropView();
+  // See File::adviseScattered.
+  void adviseScattered(bool on) {
+    if (file_) file_->adviseScattered(on);
+  }
 
   // Sets the date written into the header on the next header write.
   void setToday(DayNumber d) { today_ = d; }
