@@ -172,7 +172,8 @@ class Parser {
     } else if (name == "copy") {
       rest(line, name);
       if (!(w.size() == 2 || (w.size() == 4 && w[2] == "as"))) fail("'copy' needs " + usage(name));
-      const std::string target = w.size() == 4 ? w[3] : std::filesystem::path(w[1]).filename().string();
+      const std::string target =
+          w.size() == 4 ? w[3] : std::filesystem::path(w[1]).filename().string();
       plainName(target);
       bool ok = false;
       std::string bytes = readBytes(sourceDir_ + "/" + w[1], &ok);
@@ -231,7 +232,8 @@ class Parser {
       if (pos == 0 || pos != w[3].size() || c.attr < 0 || c.attr > 255)
         fail("the attribute is two hex digits, not '" + w[3] + "'");
     } else if (name == "shows" || name == "hides") {
-      check(name == "shows" ? Scenario::Check::Shows : Scenario::Check::Hides).name = rest(line, name);
+      check(name == "shows" ? Scenario::Check::Shows : Scenario::Check::Hides).name =
+          rest(line, name);
     } else if (name == "exists" || name == "missing") {
       rest(line, name);
       if (w.size() != 2) fail("'" + name + "' needs " + usage(name));
@@ -266,11 +268,8 @@ class Parser {
   void body(const std::string& line) {
     const std::string t = bodyText(line);
     switch (open_) {
-      case Body::None:
-        fail("a '|' line belongs under file, screen, at, expect-file or table");
-      case Body::SetupFile:
-        sc_.setup.back().bytes += t + fileEnding_;
-        break;
+      case Body::None: fail("a '|' line belongs under file, screen, at, expect-file or table");
+      case Body::SetupFile: sc_.setup.back().bytes += t + fileEnding_; break;
       case Body::Check: {
         Scenario::Check& c = sc_.checks.back();
         if (c.row + static_cast<int>(c.lines.size()) > 24) fail("the rows run past row 24");
@@ -394,11 +393,13 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
     faults += sc.file + ":" + std::to_string(line) + ": " + what + "\n";
   };
   if (endOf(run.end()) != sc.end)
-    fault(sc.endLine, std::string("the run ended as ") + endName(endOf(run.end())) + ", not as " +
-                          endName(sc.end) +
-                          (run.end() == ProgramRun::End::ProgramEnd ? ": " + run.endMessage() : ""));
+    fault(sc.endLine,
+          std::string("the run ended as ") + endName(endOf(run.end())) + ", not as " +
+              endName(sc.end) +
+              (run.end() == ProgramRun::End::ProgramEnd ? ": " + run.endMessage() : ""));
   if (sc.checkMessage && run.endMessage() != sc.message)
-    fault(sc.messageLine, "the end message is |" + run.endMessage() + "|, not |" + sc.message + "|");
+    fault(sc.messageLine,
+          "the end message is |" + run.endMessage() + "|, not |" + sc.message + "|");
   const std::string screen = run.text();
   for (const Scenario::Check& c : sc.checks) {
     switch (c.kind) {
@@ -421,8 +422,8 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
           const std::string got = run.at(row, c.col, cells);
           if (got != want)
             fault(c.line + 1 + static_cast<int>(i), "row " + std::to_string(row) + " from column " +
-                                                        std::to_string(c.col) + "\n  want |" + want +
-                                                        "|\n  got  |" + got + "|");
+                                                        std::to_string(c.col) + "\n  want |" +
+                                                        want + "|\n  got  |" + got + "|");
         }
         break;
       case Scenario::Check::Attr: {

@@ -58,11 +58,11 @@ struct Scenario {
     enum Kind { Rows, At, Attr, Shows, Hides, Exists, Missing, FileBytes, Table } kind;
     int line;  // in the scenario file
     int row = 0, col = 0;
-    std::string name;                 // file, table, or the text looked for
-    std::vector<std::string> lines;   // rows, records, or the file's lines
-    std::string bytes;                // FileBytes: the whole content
+    std::string name;                // file, table, or the text looked for
+    std::vector<std::string> lines;  // rows, records, or the file's lines
+    std::string bytes;               // FileBytes: the whole content
     int attr = 0;
-    std::string ending;               // FileBytes: "\n", "\r\n", "\n\r" or ""
+    std::string ending;  // FileBytes: "\n", "\r\n", "\n\r" or ""
   };
   enum class End { Exhausted, Exit, ProgramEnd };
 
