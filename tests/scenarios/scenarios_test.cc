@@ -42,8 +42,10 @@ TEST(ScenarioFormat, MistakesNameTheFileAndLine) {
     const char* message;
   } cases[] = {
       {"keys {Enter}\nscreem 3\n|x\n",
-       "bad.scn:2: unknown directive 'screem' (copy, file, folder, colour, keys, end, message, screen,"
-       " at, attr, shows, hides, exists, missing, expect-file, table)"},
+       "bad.scn:2: unknown directive 'screem' (copy, file, folder, colour, terminal, keys, end,"
+       " message, screen, at, attr, shows, hides, terminal-shows, exists, missing, expect-file,"
+       " table)"},
+      {"keys x\nterminal 80 by 24\n", "bad.scn:2: 'terminal' needs a size: terminal 80x24"},
       {"# no keys at all\nshows x\n", "bad.scn:0: no keys: a scenario needs a 'keys' line"},
       {"keys x\n|stray\n",
        "bad.scn:2: a '|' line belongs under file, screen, at, expect-file or table"},

@@ -134,6 +134,8 @@ class Parser {
     if (name == "file") return "a name: file NAME [lf|crlf|lfcr|none]";
     if (name == "folder") return "a name: folder NAME";
     if (name == "colour") return "on or off";
+    if (name == "terminal") return "a size: terminal 80x24";
+    if (name == "terminal-shows") return "a text";
     if (name == "keys") return "the keys: keys {Enter}FL";
     if (name == "end") return "exhausted, exit or program-end";
     if (name == "message") return "the message text";
@@ -193,6 +195,14 @@ class Parser {
       rest(line, name);
       if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) fail("'colour' is on or off");
       sc_.colour = w[1] == "on";
+    } else if (name == "terminal") {
+      rest(line, name);
+      const std::size_t x = w.size() == 2 ? w[1].find('x') : std::string::npos;
+      if (x == std::string::npos) fail("'terminal' needs " + usage(name));
+      sc_.cols = number(w[1].substr(0, x), "the width", 1, 1000);
+      sc_.rows = number(w[1].substr(x + 1), "the height", 1, 1000);
+    } else if (name == "terminal-shows") {
+      check(Scenario::Check::TerminalShows).name = rest(line, name);
     } else if (name == "end") {
       rest(line, name);
       if (w.size() != 2) fail("'end' needs " + usage(name));
@@ -253,8 +263,8 @@ class Parser {
       open_ = Body::TableCheck;
     } else {
       fail("unknown directive '" + name +
-           "' (copy, file, folder, colour, keys, end, message, screen, at, attr, shows, hides,"
-           " exists, missing, expect-file, table)");
+           "' (copy, file, folder, colour, terminal, keys, end, message, screen, at, attr,"
+           " shows, hides, terminal-shows, exists, missing, expect-file, table)");
     }
   }
 
@@ -386,6 +396,8 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
   ProgramOptions opt;
   opt.workDir = dir.path();
   opt.colour = sc.colour;
+  opt.cols = sc.cols;
+  opt.rows = sc.rows;
   ProgramRun run(sc.keys, opt);
 
   std::string faults;
@@ -443,6 +455,11 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
       case Scenario::Check::Hides:
         if (screen.find(c.name) != std::string::npos)
           fault(c.line, "the screen shows |" + c.name + "|");
+        break;
+      case Scenario::Check::TerminalShows:
+        if (run.shownText().find(c.name) == std::string::npos)
+          fault(c.line,
+                "the terminal does not show |" + c.name + "|; it shows:\n" + run.shownText());
         break;
       case Scenario::Check::Exists:
         if (!run.hasFile(c.name)) fault(c.line, "no file " + c.name + " in the folder");
