@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 10
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: run test deps build build-asan build-fuzz fuzz-smoke bench bench-10m clean
+.PHONY: run test deps build build-asan build-fuzz fuzz-smoke bench bench-10m bench-cli-full clean
 
 deps:
 	@bash scripts/ensure-deps.sh
@@ -45,6 +45,12 @@ install: build
 
 bench: build
 	@bash scripts/run-benchmarks.sh build
+
+# The command line's load at full scale: 100 generated listings of 200,000
+# lines beside awk (about 5 GB of scratch files in TL_CLI_BENCH_DIR, /tmp
+# by default, removed at the end).
+bench-cli-full: build
+	@TL_BENCH_ONLY=cli_bench TL_CLI_BENCH_LISTINGS=100 bash scripts/run-benchmarks.sh build
 
 # The table benchmark at 10,000,000 records (several minutes, about 6 GB of disk).
 bench-10m: build

@@ -8,7 +8,8 @@
 //     sqlite3's own `.import` of that CSV.
 // The program under test is the `tollery` beside this benchmark's folder.
 // TL_CLI_BENCH_LISTINGS and TL_CLI_BENCH_LINES change the size (default
-// 100 x 200,000); TL_CLI_BENCH_DIR the scratch folder (default /tmp).
+// 10 x 200,000; `make bench-cli-full` runs the full 100 x 200,000, about
+// 5 GB of scratch files); TL_CLI_BENCH_DIR the scratch folder (default /tmp).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,7 +99,7 @@ int main(int, char** argv) {
     std::fprintf(stderr, "no %s\n", tollery.c_str());
     return 1;
   }
-  const long listings = envNumber("TL_CLI_BENCH_LISTINGS", 100);
+  const long listings = envNumber("TL_CLI_BENCH_LISTINGS", 10);
   const long lines = envNumber("TL_CLI_BENCH_LINES", 200000);
   const fs::path base = std::getenv("TL_CLI_BENCH_DIR") ? std::getenv("TL_CLI_BENCH_DIR") : "/tmp";
   const fs::path dir = base / ("tollery-cli-bench-" + std::to_string(getpid()));
@@ -165,6 +166,10 @@ int main(int, char** argv) {
     const Sample import = runChild(dir, {"sqlite3", "imported.db"}, (dir / "import.sql").string());
     std::printf("%-34s %10.2f %10.1f\n", "sqlite3 -csv SELECT * (copy)", selectCsv.seconds, selectCsv.peakKb / 1024.0);
     std::printf("%-34s %10.2f %10.1f\n", "sqlite3 .import of the CSV", import.seconds, import.peakKb / 1024.0);
+    if (selectCsv.seconds > 0 && import.seconds > 0) {
+      std::printf("%-34s %10.2fx\n", "csv: tollery / sqlite3 -csv", csv.seconds / selectCsv.seconds);
+      std::printf("%-34s %10.2fx\n", "sqlite: tollery / sqlite3 .import", sq.seconds / import.seconds);
+    }
   } else {
     std::printf("(sqlite3 not found: its rows stay empty)\n");
   }

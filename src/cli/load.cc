@@ -159,11 +159,19 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   uint64_t records = 0;
   std::vector<std::string> recognised;
   auto loadAll = [&](ListWriter& out) {
-    for (const std::string& l : p.words) {
-      ProgressLine line(io, l);
-      const ListingResult r = loadListing(env, l, out, extList, layout,
-                                          [&](uint64_t d, uint64_t t) { line.show(d, t); });
-      if (!r.status.isOk()) throw Refused("cannot read " + l + ": " + r.status.toString());
+    std::unique_ptr<ProgressLine> line;
+    size_t shown = p.words.size();
+    const auto results = loadListings(env, p.words, out, extList, layout, [&](size_t i, uint64_t d, uint64_t t) {
+      if (i != shown) {
+        line = std::make_unique<ProgressLine>(io, p.words[i]);
+        shown = i;
+      }
+      line->show(d, t);
+    });
+    line.reset();
+    for (size_t i = 0; i < results.size(); ++i) {
+      const ListingResult& r = results[i];
+      if (!r.status.isOk()) throw Refused("cannot read " + p.words[i] + ": " + r.status.toString());
       records += r.records;
       recognised.push_back(layoutName(r.layout));
     }

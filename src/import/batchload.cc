@@ -1,11 +1,18 @@
 #include "import/batchload.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "import/dates.h"
 #include "import/entries.h"
 #include "import/listing.h"
 #include "xbase/env.h"
@@ -39,7 +46,7 @@ bool iequal(const std::string& a, const char* b) {
 // written once the entry's last continuation line has been read.
 class FreeLayoutReader {
  public:
-  FreeLayoutReader(ListWriter& out, std::string_view extList, EntryForm form)
+  FreeLayoutReader(RecordSink& out, std::string_view extList, EntryForm form)
       : out_(out), extList_(extList), form_(form) {}
   void setColumns(Columns c) { columns_ = c; }
 
@@ -91,7 +98,7 @@ class FreeLayoutReader {
     notes_.append(t.substr(0, kNotesLimit - std::min(kNotesLimit, notes_.size())));
   }
   enum class State { None, Pending, Skipped };
-  ListWriter& out_;
+  RecordSink& out_;
   std::string_view extList_;
   EntryForm form_;
   Columns columns_;
@@ -130,47 +137,69 @@ bool looksLikeText(std::string_view head) {
   return true;
 }
 
-ListingResult loadListing(xbase::Env& env, const std::string& path, ListWriter& out,
-                          std::string_view extList, Layout layout, const Progress& progress) {
-  ListingResult result;
+namespace {
+
+// A listing opened for reading, and the layout it is read by.
+struct OpenListing {
+  ListingResult result;  // status set when it could not be opened
+  std::unique_ptr<xbase::File> file;
+  uint64_t total = 0;
+};
+
+OpenListing openListing(xbase::Env& env, const std::string& path, Layout layout) {
+  OpenListing o;
   // Auto: a DESCRIPT.ION file by its name, every other listing read by the
   // FILES.BBS rules, which take the fixed columns and "quoted names" too.
   if (layout == Layout::Auto)
     layout = iequal(baseName(path), "DESCRIPT.ION") ? Layout::DescriptIon : Layout::FilesBbs;
-  result.layout = layout;
+  o.result.layout = layout;
   if (const auto st = env.stat(env.resolve(path));
       st.isOk() && (st.value().isDir || st.value().isSpecial)) {
-    result.status = xbase::Status::accessDenied(path);
-    return result;
+    o.result.status = xbase::Status::accessDenied(path);
+    return o;
   }
   auto opened = env.open(path, xbase::OpenMode::Read);
   if (!opened.isOk()) {
-    result.status = opened.status();
-    return result;
+    o.result.status = opened.status();
+    return o;
   }
-  std::unique_ptr<xbase::File> file = opened.take();
-  auto size = file->size();
-  const uint64_t total = size.isOk() ? size.value() : 0;
+  o.file = opened.take();
+  auto size = o.file->size();
+  o.total = size.isOk() ? size.value() : 0;
+  return o;
+}
 
+// The columns of a FILES.BBS listing, from the lines of its first chunk.
+xbase::Status surveyColumns(xbase::File& file, uint64_t total, Columns* out) {
+  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kReadChunk, total)));
+  size_t got = 0;
+  XB_RETURN_IF_ERROR(file.read(0, buf.data(), buf.size(), &got));
+  ColumnSurvey survey;
+  LineSplitter lines(kFreeLineWidth);
+  auto onSurveyLine = [&](std::string_view l) { survey.line(l); };
+  lines.feed(buf.data(), got, onSurveyLine);
+  *out = survey.columns();
+  return xbase::Status::ok();
+}
+
+// What reading a piece of a listing gave.
+struct PieceResult {
+  xbase::Status status;
+  uint64_t lines = 0, records = 0;
+  bool endMark = false;  // a Ctrl-Z ended the listing in this piece
+};
+
+// Reads the lines of bytes [begin, end) of a listing (begin at a line
+// start) and writes its program lines through `out`; `done` is told the
+// offset read up to.
+PieceResult readPiece(xbase::File& file, uint64_t begin, uint64_t end, Layout layout, Columns columns,
+                      RecordSink& out, std::string_view extList, const std::function<void(uint64_t)>& done) {
+  PieceResult result;
   CutFields f;
   FreeLayoutReader free(out, extList,
                         layout == Layout::DescriptIon ? EntryForm::DescriptIon : EntryForm::FilesBbs);
+  free.setColumns(columns);
   const bool fixed = layout == Layout::Fixed;
-  std::vector<char> buf(kReadChunk);
-  if (layout == Layout::FilesBbs) {
-    // The columns of the listing, from the lines of its first chunk.
-    size_t got = 0;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), total));
-    if (xbase::Status st = file->read(0, buf.data(), want, &got); !st.isOk()) {
-      result.status = st;
-      return result;
-    }
-    ColumnSurvey survey;
-    LineSplitter lines(kFreeLineWidth);
-    auto onSurveyLine = [&](std::string_view l) { survey.line(l); };
-    lines.feed(buf.data(), got, onSurveyLine);
-    free.setColumns(survey.columns());
-  }
   auto onLine = [&](std::string_view l) {
     ++result.lines;
     if (!fixed) {
@@ -182,25 +211,307 @@ ListingResult loadListing(xbase::Env& env, const std::string& path, ListWriter& 
     out.write(f);
     ++result.records;
   };
+  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kReadChunk, end - begin)));
   LineSplitter splitter(fixed ? kLineWidth : kFreeLineWidth);
-  uint64_t off = 0;
-  while (off < total) {
+  uint64_t off = begin;
+  while (off < end) {
     size_t got = 0;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), total - off));
-    xbase::Status st = file->read(off, buf.data(), want, &got);
-    if (!st.isOk()) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - off));
+    if (xbase::Status st = file.read(off, buf.data(), want, &got); !st.isOk()) {
       result.status = st;
       return result;
     }
     if (got == 0) break;
     off += got;
-    if (!splitter.feed(buf.data(), got, onLine)) break;
-    if (progress) progress(off, total);
+    if (!splitter.feed(buf.data(), got, onLine)) {
+      result.endMark = true;
+      break;
+    }
+    if (done) done(off);
   }
   splitter.finish(onLine);
   free.flush();
   if (!fixed) result.records = free.records();
   return result;
+}
+
+// Reads an opened listing whole and writes its program lines through `out`.
+ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extList, const Progress& progress) {
+  ListingResult result = o.result;
+  if (!result.status.isOk()) return result;
+  Columns columns;
+  if (result.layout == Layout::FilesBbs) {
+    if (xbase::Status st = surveyColumns(*o.file, o.total, &columns); !st.isOk()) {
+      result.status = st;
+      return result;
+    }
+  }
+  const PieceResult r = readPiece(*o.file, 0, o.total, result.layout, columns, out, extList,
+                                  [&](uint64_t off) {
+                                    if (progress) progress(off, o.total);
+                                  });
+  result.status = r.status;
+  result.lines = r.lines;
+  result.records = r.records;
+  return result;
+}
+
+// Where a piece of a listing may begin: the first line start at or after
+// `pos` whose line any reading of the listing cuts the same way whatever
+// came before it (not a continuation line, which belongs to the entry
+// above; no NUL, CR or Ctrl-Z in it; not longer than a line is kept). A
+// piece then ends where the next one begins, so the pieces read one after
+// the other give the lines, entries and records of the whole listing.
+xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t total) {
+  if (pos == 0) return uint64_t(0);
+  if (pos >= total) return total;
+  constexpr size_t kWindow = 64 * 1024;
+  std::string buf;     // the listing's bytes from `at` on
+  uint64_t at = pos - 1;  // a line starts after a '\n' at pos - 1 or later
+  auto more = [&](bool* any) -> xbase::Status {
+    const uint64_t from = at + buf.size();
+    *any = false;
+    if (from >= total) return xbase::Status::ok();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, total - from));
+    const size_t old = buf.size();
+    buf.resize(old + n);
+    size_t got = 0;
+    XB_RETURN_IF_ERROR(file.read(from, buf.data() + old, n, &got));
+    buf.resize(old + got);
+    *any = got > 0;
+    return xbase::Status::ok();
+  };
+  std::string text;
+  size_t i = 0;
+  for (;;) {
+    // The next line start.
+    const char* nl = nullptr;
+    while (!(nl = static_cast<const char*>(std::memchr(buf.data() + i, '\n', buf.size() - i)))) {
+      // Bytes before the scan point are done with.
+      at += buf.size();
+      buf.clear();
+      i = 0;
+      bool any = false;
+      XB_RETURN_IF_ERROR(more(&any));
+      if (!any) return total;
+    }
+    i = static_cast<size_t>(nl - buf.data()) + 1;
+    // Its line, up to the next '\n' (or the end of the listing).
+    size_t e = i;
+    for (;;) {
+      const void* next = std::memchr(buf.data() + e, '\n', buf.size() - e);
+      if (next) {
+        e = static_cast<size_t>(static_cast<const char*>(next) - buf.data());
+        break;
+      }
+      e = buf.size();
+      if (e - i > kFreeLineWidth + 1) break;  // too long: no start here
+      bool any = false;
+      XB_RETURN_IF_ERROR(more(&any));
+      if (!any) break;
+    }
+    if (at + i >= total) return total;
+    std::string_view line(buf.data() + i, std::min(e, buf.size()) - i);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    bool clean = line.size() <= std::min(kLineWidth, kFreeLineWidth);
+    for (char c : line)
+      if (c == 0 || c == '\r' || c == 26) clean = false;
+    if (clean && !continuationText(line, text)) return at + i;
+    if (at + e >= total) return total;
+  }
+}
+
+// Records of a piece of a listing made on a worker thread, waiting for the
+// writer.
+class BatchSink : public RecordSink {
+ public:
+  BatchSink(const RecordEncoder& enc, RecordBatch& batch) : enc_(enc), batch_(batch) {}
+  size_t commentsWidth() const override { return enc_.commentsWidth(); }
+  void write(const CutFields& f) override { write(f.fname, f.size, stodDate(f.dateText), f.comments, {}); }
+  void write(const std::string& fname, const std::string& size, xbase::DayNumber date,
+             const std::string& comments, std::string_view notes) override {
+    enc_.encode(fname, size, date, comments, batch_.bytes);
+    if (!notes.empty() && enc_.notesField() >= 0) batch_.notes.emplace_back(batch_.count, std::string(notes));
+    ++batch_.count;
+  }
+
+ private:
+  const RecordEncoder& enc_;
+  RecordBatch& batch_;
+};
+
+// One piece of one listing, read on a worker, written here.
+struct Piece {
+  size_t listing = 0;
+  uint64_t from = 0, to = 0;  // nominal: the piece begins at the line start after `from`
+  bool last = false;          // the listing's last piece
+  // Filled by the worker:
+  bool finished = false;
+  uint64_t readUpTo = 0;
+  RecordBatch batch;
+  PieceResult result;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+ListingResult loadListing(xbase::Env& env, const std::string& path, RecordSink& out,
+                          std::string_view extList, Layout layout, const Progress& progress) {
+  OpenListing o = openListing(env, path, layout);
+  return readListing(o, out, extList, progress);
+}
+
+std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::string>& paths, ListWriter& out,
+                                        std::string_view extList, Layout layout, const ListingsProgress& progress,
+                                        const LoadOptions& options) {
+  std::vector<ListingResult> results;
+  unsigned threads = options.threads;
+  if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 1 || !out.takesBatches()) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      results.push_back(loadListing(env, paths[i], out, extList, layout, [&](uint64_t d, uint64_t t) {
+        if (progress) progress(i, d, t);
+      }));
+      if (!results.back().status.isOk()) break;
+    }
+    return results;
+  }
+  // The files are opened here, in order, and cut into pieces; the workers
+  // only read them.
+  const uint64_t pieceBytes = std::max<uint64_t>(1, options.pieceBytes);
+  std::vector<OpenListing> opened;
+  opened.reserve(paths.size());
+  std::deque<Piece> pieces;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    opened.push_back(openListing(env, paths[i], layout));
+    const uint64_t total = opened.back().file ? opened.back().total : 0;
+    for (uint64_t from = 0;; from += pieceBytes) {
+      Piece p;
+      p.listing = i;
+      p.from = from;
+      p.to = std::min(total, from + pieceBytes);
+      p.last = p.to >= total;
+      const bool last = p.last;
+      pieces.push_back(std::move(p));
+      if (last) break;
+    }
+  }
+  // The columns of each FILES.BBS listing, found by the first piece that needs them.
+  std::vector<std::once_flag> surveyed(paths.size());
+  std::vector<Columns> columns(paths.size());
+  std::vector<xbase::Status> surveyStatus(paths.size());
+
+  std::mutex m;
+  std::condition_variable cv;
+  size_t next = 0;     // the next piece a worker takes
+  size_t written = 0;  // pieces written so far
+  bool stop = false;
+  // Pieces read ahead of the writer at most: memory stays bounded whatever
+  // the number and size of the listings.
+  const size_t ahead = 2 * static_cast<size_t>(threads);
+  const RecordEncoder& enc = out.encoder();
+  auto work = [&] {
+    for (;;) {
+      Piece* p = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return stop || next >= pieces.size() || next < written + ahead; });
+        if (stop || next >= pieces.size()) return;
+        p = &pieces[next++];
+      }
+      OpenListing& o = opened[p->listing];
+      try {
+        if (!o.result.status.isOk()) {
+          p->result.status = o.result.status;
+        } else {
+          const Layout l = o.result.layout;
+          if (l == Layout::FilesBbs)
+            std::call_once(surveyed[p->listing], [&] {
+              surveyStatus[p->listing] = surveyColumns(*o.file, o.total, &columns[p->listing]);
+            });
+          if (!surveyStatus[p->listing].isOk()) {
+            p->result.status = surveyStatus[p->listing];
+          } else {
+            auto begin = pieceStart(*o.file, p->from, o.total);
+            auto end = p->last ? xbase::Result<uint64_t>(o.total) : pieceStart(*o.file, p->to, o.total);
+            if (!begin.isOk()) {
+              p->result.status = begin.status();
+            } else if (!end.isOk()) {
+              p->result.status = end.status();
+            } else if (*begin < *end) {
+              BatchSink sink(enc, p->batch);
+              p->result = readPiece(*o.file, *begin, *end, l, columns[p->listing], sink, extList, {});
+            }
+            p->readUpTo = end.isOk() ? *end : p->to;
+          }
+        }
+      } catch (...) {
+        p->error = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(m);
+      p->finished = true;
+      cv.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  // However this ends, the workers are told to stop and are waited for.
+  struct Joined {
+    std::vector<std::thread>& workers;
+    std::mutex& m;
+    std::condition_variable& cv;
+    bool& stop;
+    ~Joined() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+        cv.notify_all();
+      }
+      for (std::thread& t : workers) t.join();
+    }
+  } joined{workers, m, cv, stop};
+  const size_t count = std::min<size_t>(threads, pieces.size());
+  for (size_t k = 0; k < count; ++k) workers.emplace_back(work);
+
+  // The records are written here, piece after piece in the order of the
+  // listings; a Ctrl-Z ends its listing, the pieces after it are dropped.
+  ListingResult current;
+  bool ended = false;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    Piece& p = pieces[k];
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return p.finished; });
+    }
+    if (p.error) std::rethrow_exception(p.error);
+    const bool first = k == 0 || pieces[k - 1].listing != p.listing;
+    if (first) {
+      current = opened[p.listing].result;
+      ended = false;
+    }
+    if (!ended && current.status.isOk()) {
+      if (!p.result.status.isOk()) {
+        current.status = p.result.status;
+      } else {
+        out.write(p.batch);
+        current.lines += p.result.lines;
+        current.records += p.result.records;
+        ended = p.result.endMark;
+      }
+      if (progress) progress(p.listing, p.readUpTo, opened[p.listing].total);
+    }
+    p.batch = RecordBatch{};
+    {
+      std::lock_guard<std::mutex> lock(m);
+      ++written;
+      cv.notify_all();
+    }
+    if (p.last) {
+      opened[p.listing].file.reset();
+      results.push_back(current);
+      if (!current.status.isOk()) break;
+    }
+  }
+  return results;
 }
 
 }  // namespace tl

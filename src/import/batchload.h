@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +47,29 @@ struct ListingResult {
 // `extList` is a C_EXT list text; with the fixed layout it is the menu's
 // acceptance test, with the others a line whose name has another extension
 // is skipped too when the list is not empty.
-ListingResult loadListing(xbase::Env& env, const std::string& path, ListWriter& out,
+ListingResult loadListing(xbase::Env& env, const std::string& path, RecordSink& out,
                           std::string_view extList, Layout layout, const Progress& progress = {});
+
+// Progress of a load of many listings: the listing being written, the bytes
+// of it read and its size.
+using ListingsProgress = std::function<void(size_t listing, uint64_t done, uint64_t total)>;
+
+// How a load of many listings shares its work.
+struct LoadOptions {
+  unsigned threads = 0;          // worker threads; 0: one per core, at most 8; 1: none
+  uint64_t pieceBytes = 2 << 20;  // the size of the pieces the listings are read in
+};
+
+// Loads the listings in their order through `out`, with the records
+// loadListing would give for each. When the table takes batches and more
+// than one thread is allowed, the listings are cut into pieces at line
+// starts where no entry runs over, read on worker threads and written here
+// in order; at most two pieces per worker wait for the writer, so memory
+// does not grow with the listings. Stops after the first listing that
+// fails (its result is the last). A failure of the table is thrown as it
+// would be without the workers.
+std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::string>& paths, ListWriter& out,
+                                        std::string_view extList, Layout layout,
+                                        const ListingsProgress& progress = {}, const LoadOptions& options = {});
 
 }  // namespace tl
