@@ -10,6 +10,8 @@
 //   - the floors: read() of the table file, a memory copy of the same bytes,
 //     a plain C++ sort of the keys, the records copied in index order from
 //     memory.
+// COUNT FOR runs on one thread and then on every core (the condition scan
+// split by record ranges), both beside the same peer runs.
 // Every step runs several times, each run timing every engine in turn; the
 // table gives the minimum and the median, and each peer's figure as a ratio
 // to ours (ours / theirs: below 1 we are faster).
@@ -47,6 +49,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/expr/parallel.h"
 #include "xbase/expr/tables.h"
 #include "xbase/runtime.h"
 #include "xbase/runtime/host.h"
@@ -281,7 +284,8 @@ int main(int argc, char** argv) {
 
   std::map<std::string, Runs> ours, lite, duck1, duckN, floor;
   std::vector<std::string> steps = {"load (text)", "INDEX ON FNAME / sort", "SEEK, 1M random names", "scan, index order",
-                                    "scan, natural order", "COUNT FOR", "PACK, 10% marked"};
+                                    "scan, natural order", "COUNT FOR", "COUNT FOR, all cores",
+                                    "PACK, 10% marked"};
   auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) { m[k].s.push_back(s); };
 
   // --- the engines, run by run: every run of a step times each engine in
@@ -376,7 +380,13 @@ int main(int argc, char** argv) {
   }
   Expr cond = ev.compile(kCountFor);
   for (int run = 0; run < runs; ++run) {
-    add(ours, steps[5], measure([&] { counted = w.count([&] { return ev.test(cond); }); }));
+    // One thread, then every core (the same condition on several threads).
+    areas.setScanThreads(1);
+    add(ours, steps[5], measure([&] { counted = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond)); }));
+    areas.setScanThreads(0);
+    long all = -1;
+    add(ours, steps[6], measure([&] { all = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond)); }));
+    if (all != counted) std::fprintf(stderr, "COUNT FOR on all cores gave %ld, on one %ld\n", all, counted);
     if (haveSqlite) {
       add(lite, steps[5], sqlite(std::string("SELECT count(*) FROM t WHERE ") + kSqliteWhere + ";\n"));
       liteCount = lastNumber(slurp(dir / "peer.out"));
@@ -415,17 +425,21 @@ int main(int argc, char** argv) {
         out += rl;
       }
     }));
-  floor[steps[5]] = floor[steps[4]];
+  floor[steps[5]] = floor[steps[6]] = floor[steps[4]];
+  // The peers' counts stand beside both of ours.
+  lite[steps[6]] = lite[steps[5]];
+  duck1[steps[6]] = duck1[steps[5]];
+  duckN[steps[6]] = duckN[steps[5]];
 
   // --- PACK last: it changes the table.
   for (int run = 0; run < runs; ++run) {
     w.setOrder(0);
     w.deleteAll([&w]() { return w.recno() % 10 == 0; });
     w.setOrder(1);
-    add(ours, steps[6], measure([&] { w.pack(); }));
+    add(ours, steps[7], measure([&] { w.pack(); }));
     if (haveSqlite) {
       sqlite("UPDATE t SET size = 'x' WHERE rowid % 10 = 0;\n");
-      add(lite, steps[6], sqlite("DELETE FROM t WHERE size = 'x';\nVACUUM;\n"));
+      add(lite, steps[7], sqlite("DELETE FROM t WHERE size = 'x';\nVACUUM;\n"));
     }
   }
 

@@ -14,9 +14,11 @@ int runCount(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   openDatabase(rt, p.words[0]);
   RecordFilter filter(rt, *q);
   xbase::WorkArea& wa = rt.areas->current();
-  uint64_t n = 0;
-  for (wa.goTop(); !wa.eof(); wa.skip())
-    if (filter.accepts()) ++n;
+  long all = filter.countAll();
+  uint64_t n = all >= 0 ? uint64_t(all) : 0;
+  if (all < 0)
+    for (wa.goTop(); !wa.eof(); wa.skip())
+      if (filter.accepts()) ++n;
   io.out << n << "\n";
   return n ? kOk : kRefused;
 }

@@ -4,6 +4,7 @@
 #include "cli/subcommands.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
+#include "xbase/expr/parallel.h"
 
 namespace tl::cli {
 
@@ -14,6 +15,18 @@ RecordFilter::RecordFilter(xbase::Runtime& rt, const std::string& query) : rt_(r
   } catch (const xbase::Error& e) {
     throw Refused("the query '" + query + "' is not a valid expression: " + describe(e));
   }
+}
+
+long RecordFilter::countAll() {
+  if (!expr_.valid()) return -1;
+  xbase::WorkArea& wa = rt_.areas->current();
+  // The marked records are left out as accepts() leaves them out.
+  const bool was = rt_.sets.deleted;
+  rt_.sets.deleted = true;
+  xbase::WorkArea::ScanCount sc;
+  const bool done = wa.testAll(xbase::parallelTests(rt_, expr_), sc);
+  rt_.sets.deleted = was;
+  return done ? long(sc.hits) : -1;
 }
 
 bool RecordFilter::accepts() {

@@ -17,6 +17,10 @@ class RecordFilter {
   RecordFilter(xbase::Runtime& rt, const std::string& query);
   // For the current record of the current work area.
   bool accepts();
+  // How many records of the current work area it accepts, counted on
+  // several threads where the table and the query allow; -1 when they do
+  // not (count them with accepts()).
+  long countAll();
 
  private:
   xbase::Runtime& rt_;

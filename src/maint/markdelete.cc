@@ -9,6 +9,7 @@
 #include "ui/term.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/expr/parallel.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/screen.h"
 
@@ -40,7 +41,7 @@ void markDelete(xbase::Runtime& rt) {
   notice(rt, "Marking Records: " + appState(rt).dbfName);
   try {
     const xbase::Expr e = rt.eval->compile(q);
-    wa.deleteAll([&] { return rt.eval->test(e); });
+    wa.deleteAll([&] { return rt.eval->test(e); }, xbase::parallelTests(rt, e));
   } catch (const xbase::Error& err) {
     // A query that fails on some record: the records marked so far stay
     // marked and the question below still lets the user unmark them.

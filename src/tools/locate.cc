@@ -17,6 +17,7 @@
 #include "ui/text.h"
 #include "xbase/clock.h"
 #include "xbase/dbf/workarea.h"
+#include "xbase/expr/parallel.h"
 #include "xbase/env.h"
 #include "xbase/error.h"
 #include "xbase/expr/evaluator.h"
@@ -351,7 +352,8 @@ class Locate {
     try {
       WatchScope scope(watch);
       if (cond) {
-        wa_.locate(locateCondition(rt_, rt_.eval->compile(*cond)));
+        const xbase::Expr e = rt_.eval->compile(*cond);
+        wa_.locate(locateCondition(rt_, e), xbase::parallelTests(rt_, e));
         found = wa_.found();
       } else {
         found = wa_.continueLocate();

@@ -21,6 +21,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/expr/parallel.h"
 #include "xbase/expr/quote.h"
 #include "xbase/expr/registry.h"
 #include "xbase/input/achoice.h"
@@ -941,6 +942,16 @@ bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,
                  const std::function<void(long, long)>& progress) {
   const xbase::Expr e = rt.eval->compile(condition);
   long visited = 0, matched = 0;
+  // A large table is tested on several threads where the condition allows
+  // (in a moment, so there is nothing to interrupt); any error there and it
+  // is scanned below, record by record.
+  xbase::WorkArea::ScanCount sc;
+  if (wa.testAll(xbase::parallelTests(rt, e), sc)) {
+    for (uint64_t k = 0; k < sc.hits; ++k) onMatch();
+    wa.go(wa.lastrec() + 1);
+    if (progress) progress(long(sc.visited), long(sc.hits));
+    return true;
+  }
   for (wa.goTop(); !wa.eof(); wa.skip()) {
     ++visited;
     if (rt.eval->test(e)) {

@@ -47,7 +47,9 @@ bool sfqCntain(std::string_view text, std::string_view items);
 std::string sfqMakeCh(Runtime& rt, std::string_view name);
 
 // Visits every record of the table in natural order from the first and
-// calls onMatch for each one on which the condition is true. Every so many
+// calls onMatch for each one on which the condition is true (on a large
+// table the condition may be tested on several threads first, and onMatch
+// then called once a match after it: onMatch must not look at the record). Every so many
 // records it calls progress(visited, matched); an Esc typed meanwhile stops
 // the scan (false returned); other keys typed ahead stay in the queue. Errors of the condition are raised.
 bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,

@@ -33,10 +33,25 @@ TEST_F(CountCommand, CountsWhatTheQuerySelects) {
       {"FNAME = \"NONE\"", 1, "0\n"},
       {".T.", 0, "3\n"},
   };
-  for (const Case& c : cases) {
-    const auto r = run({"count", "L", "--query", c.query});
-    EXPECT_EQ(r.status, c.status) << c.query << r.err;
-    EXPECT_EQ(r.out, c.out) << c.query;
+  // On one thread, and on several (a table counted as large enough); the
+  // record marked for deletion is left out either way.
+  ASSERT_EQ(run({"count", "L", "--query", ".T."}).out, "3\n");
+  for (uint32_t from : {100000u, 2u}) {
+    rt().areas->setParallelFrom(from);
+    rt().areas->setScanThreads(3);
+    for (const Case& c : cases) {
+      const auto r = run({"count", "L", "--query", c.query});
+      EXPECT_EQ(r.status, c.status) << c.query << r.err;
+      EXPECT_EQ(r.out, c.out) << c.query << " " << from;
+    }
+  }
+  rt().areas->use("L");
+  rt().areas->current().go(2);
+  rt().areas->current().deleteRecord();
+  rt().areas->closeAll();
+  for (uint32_t from : {100000u, 2u}) {
+    rt().areas->setParallelFrom(from);
+    EXPECT_EQ(run({"count", "L", "--query", "\"ZIP\" $ FNAME"}).out, "1\n") << from;
   }
 }
 

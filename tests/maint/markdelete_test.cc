@@ -50,8 +50,12 @@ TEST(MarkDelete, TheAnswersToTheQuestion) {
       {std::string(kBuildNone) + "{Right}{Enter}", true, {"A", "B", "SMALL"}, {false, false, true}},
       {"{Esc}", true, {"A", "B", "SMALL"}, {false, false, true}},  // no query: nothing happens
   };
+  // On one thread, and on several (a table counted as large enough).
+  for (uint32_t from : {100000u, 2u})
   for (const Case& c : cases) {
     CommandFixture fx(c.keys);
+    fx.areas().setParallelFrom(from);
+    fx.areas().setScanThreads(3);
     tltest::makeTable(fx, "T", {{"A", 5}, {"B", 1}, {"SMALL", 0}});
     fx.app.dbfName = "T";
     fx.setVar("QUERY_EXP", Value::chr(""));

@@ -177,15 +177,20 @@ TEST(Query, MainMenuAndTheFieldAndOperatorLists) {
   EXPECT_NE(ops[18].find("E   (ENDS WITH)"), std::string::npos);
 }
 
+// On one thread, and on several (a table counted as large enough).
 TEST(Query, CountShowsTheMatches) {
-  CommandFixture fx("C{F10}{Enter}Q");
-  Shots s(fx);
-  EXPECT_EQ(runQuery(fx, "(QTY>=1)"), "(QTY>=1)");
-  ASSERT_EQ(s.shots.size(), 1u);
-  EXPECT_NE(s.shots[0][18].find("[Count matches for Query:]"), std::string::npos);
-  EXPECT_NE(s.shots[0][20].find("3 records counted"), std::string::npos);
-  EXPECT_NE(s.shots[0][21].find("2 matches found"), std::string::npos);
-  EXPECT_NE(s.shots[0][22].find("Press a key"), std::string::npos);
+  for (uint32_t from : {100000u, 2u}) {
+    CommandFixture fx("C{F10}{Enter}Q");
+    fx.areas().setParallelFrom(from);
+    fx.areas().setScanThreads(3);
+    Shots s(fx);
+    EXPECT_EQ(runQuery(fx, "(QTY>=1)"), "(QTY>=1)");
+    ASSERT_EQ(s.shots.size(), 1u);
+    EXPECT_NE(s.shots[0][18].find("[Count matches for Query:]"), std::string::npos);
+    EXPECT_NE(s.shots[0][20].find("3 records counted"), std::string::npos) << from;
+    EXPECT_NE(s.shots[0][21].find("2 matches found"), std::string::npos) << from;
+    EXPECT_NE(s.shots[0][22].find("Press a key"), std::string::npos);
+  }
 }
 
 TEST(Query, EscStopsALongCountAndKeysTypedAheadWait) {
@@ -207,14 +212,19 @@ TEST(Query, EscStopsALongCountAndKeysTypedAheadWait) {
 }
 
 TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
-  // Valid on the first record, a type mismatch on the second.
-  CommandFixture fx("C{F10}{Enter}Q");
-  Shots s(fx);
-  EXPECT_EQ(runQuery(fx, "IIF(QTY=5, .T., 'x')"), "IIF(QTY=5, .T., 'x')");
-  ASSERT_EQ(s.shots.size(), 1u);
-  bool shown = false;
-  for (const std::string& r : s.shots[0]) shown |= r.find("That query doesn't seem to match this database") != std::string::npos;
-  EXPECT_TRUE(shown);
+  // Valid on the first record, a type mismatch on the second; the same on
+  // several threads (which give up and leave the count to one).
+  for (uint32_t from : {100000u, 2u}) {
+    CommandFixture fx("C{F10}{Enter}Q");
+    fx.areas().setParallelFrom(from);
+    fx.areas().setScanThreads(3);
+    Shots s(fx);
+    EXPECT_EQ(runQuery(fx, "IIF(QTY=5, .T., 'x')"), "IIF(QTY=5, .T., 'x')");
+    ASSERT_EQ(s.shots.size(), 1u);
+    bool shown = false;
+    for (const std::string& r : s.shots[0]) shown |= r.find("That query doesn't seem to match this database") != std::string::npos;
+    EXPECT_TRUE(shown) << from;
+  }
 }
 
 TEST(Query, ViewerStepsThroughTheMatches) {

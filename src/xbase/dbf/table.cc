@@ -458,6 +458,16 @@ bool Table::inView(uint32_t n) {
   return n <= viewRecords_;
 }
 
+const char* Table::mappedRecords() {
+  if (count_ == 0 || hold_) return nullptr;
+  // Records appended or changed in memory go to the file first (as they
+  // would at the end of the command).
+  if ((written_ != count_ || !pending_.empty() || dirty_ || headerStale_) && !flush().isOk()) return nullptr;
+  if (written_ != count_) return nullptr;
+  if (!inView(count_)) return nullptr;
+  return view_ + hdr_.headerLength;
+}
+
 void Table::dropView() {
   view_ = nullptr;
   viewRecords_ = 0;

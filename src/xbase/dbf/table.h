@@ -175,6 +175,11 @@ class Table {
     }
   }
   size_t prefetchLimit() const;
+  // The bytes of record 1 in the mapped view, every record there as the
+  // file holds it (records appended or changed in memory are written
+  // first), so threads may read all records at once; nullptr when the file
+  // cannot be mapped, a write failed or appended records are held.
+  const char* mappedRecords();
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
   void dropReadAhead();

@@ -43,6 +43,19 @@ constexpr const char* kIndexExt = ".NTX";  // INDEXEXT()
 class WorkAreas;
 class SelectScope;
 
+// A condition tested on a record by its bytes, made for one thread of a
+// condition scan (see WorkArea::testAll).
+class RecordTest {
+ public:
+  virtual ~RecordTest() = default;
+  // Whether record `recno`, whose bytes (deletion flag first) are `rec`,
+  // passes. Throws on any error.
+  virtual bool test(const char* rec, uint32_t recno) = 0;
+};
+// Makes the test of one thread. An empty factory, or a null test, keeps the
+// scan on the calling thread.
+using RecordTestFactory = std::function<std::unique_ptr<RecordTest>()>;
+
 class WorkArea {
  public:
   WorkArea(WorkAreas* owner, int number);
@@ -126,12 +139,28 @@ class WorkArea {
   bool seek(const Value& v);  // softseek from the owner's Sets
 
   // --- record loops (the FOR condition is evaluated on the current record) ---
-  void locate(const CondFn& cond);  // LOCATE FOR from the top; sets FOUND
+  // `par`, when given, tests the same condition on several threads where
+  // the table is large enough (see testAll); the result is the same.
+  void locate(const CondFn& cond, const RecordTestFactory& par = {});  // LOCATE FOR from the top; sets FOUND
   bool continueLocate();            // CONTINUE with the condition of the last LOCATE
-  long count(const CondFn& cond = {});
+  long count(const CondFn& cond = {}, const RecordTestFactory& par = {});
   // SUM of numeric expressions over the records that satisfy cond.
   std::vector<double> sum(const std::vector<KeyFn>& exprs, const CondFn& cond = {});
-  long deleteAll(const CondFn& cond = {});
+  long deleteAll(const CondFn& cond = {}, const RecordTestFactory& par = {});
+  // Tests every record SET DELETED leaves visible on several threads, each
+  // with a test of its own over a range of records, when the table holds at
+  // least the owner's parallelFrom() records, all of them written, and no
+  // controlling index visits a different set of records (a unique one).
+  // Counts the visible records and those that pass, the first of them in
+  // natural order, and marks them in `marks` (one byte a record) when given.
+  // False when the scan did not run there or any test failed: the caller
+  // then runs its loop on this thread, which meets the same error at the
+  // same record. Moves nothing.
+  struct ScanCount {
+    uint64_t visited = 0, hits = 0;
+    uint32_t first = 0;  // 0: none
+  };
+  bool testAll(const RecordTestFactory& par, ScanCount& out, std::vector<uint8_t>* marks = nullptr);
   long recallAll(const CondFn& cond = {});
   // COPY TO a new table in the controlling index's order, memos copied.
   // `fields` empty copies every field. Returns the number of records copied.
@@ -229,6 +258,12 @@ class WorkAreas {
   void reportFileError(int dosCode) const {
     if (fileError_) fileError_(dosCode);
   }
+  // Threads of a condition scan (0: one a core) and the smallest table it
+  // uses them for (below it, starting them costs more than they save).
+  void setScanThreads(unsigned n) { scanThreads_ = n; }
+  unsigned scanThreads() const;
+  void setParallelFrom(uint32_t records) { parallelFrom_ = records; }
+  uint32_t parallelFrom() const { return parallelFrom_; }
   // Pages of 1 KB each open index keeps in memory at most.
   void setIndexCachePages(size_t n) { indexCachePages_ = n; }
   size_t indexCachePages() const { return indexCachePages_; }
@@ -282,6 +317,8 @@ class WorkAreas {
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int selected_ = 1;
   size_t indexCachePages_ = 32768;
+  unsigned scanThreads_ = 0;
+  uint32_t parallelFrom_ = 100000;
 };
 
 }  // namespace xbase

@@ -48,6 +48,11 @@ void Registry::markDateSettings(std::string_view name) {
   if (it != fns_.end()) it->second.dateSettings = true;
 }
 
+void Registry::markPure(std::string_view name) {
+  auto it = fns_.find(normalize(name));
+  if (it != fns_.end()) it->second.pure = true;
+}
+
 const FunctionDef* Registry::find(std::string_view name) const {
   std::string key = normalize(name);
   auto it = fns_.find(key);

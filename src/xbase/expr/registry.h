@@ -36,8 +36,8 @@ struct FunctionDef {
   Function fn;
   bool builtin = false;  // part of the run time's library (TYPE gives the result
                          // type for those; a program function gives "UI")
-  // Pure functions of their arguments may be folded at compile time when all
-  // arguments are constants.
+  // Depends on nothing but its arguments and the SET switches, changes
+  // nothing and keeps no state: a condition scan may call it on any thread.
   bool pure = false;
   // Pure but for SET DATE, SET CENTURY and SET EPOCH (CTOD): a call with
   // constant arguments is worked out once for each state of those settings.
@@ -63,6 +63,8 @@ class Registry {
   // Marks a registered function as depending on nothing but its arguments
   // and the date settings (see FunctionDef::dateSettings).
   void markDateSettings(std::string_view name);
+  // Marks a registered function as pure (see FunctionDef::pure).
+  void markPure(std::string_view name);
   bool has(std::string_view name) const { return find(name) != nullptr; }
 
   // Every function, in alphabetical order.

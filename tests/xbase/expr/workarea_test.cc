@@ -9,6 +9,7 @@
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/expr/parallel.h"
 #include "xbase/expr/registry.h"
 #include "xbase/lib/library.h"
 #include "xbase/memvar.h"
@@ -215,6 +216,172 @@ TEST_F(WorkAreaExpr, ConditionsReadInPlaceAgreeWithFieldByField) {
     }
   }
   ev->setTables(tables.get());
+}
+
+
+// A table of list records with blanks, deleted records, dates and numbers
+// with decimals, for the condition scans on several threads.
+class ParallelScan : public WorkAreaExpr {
+ protected:
+  static constexpr uint32_t kRecords = 3000;
+  void SetUp() override {
+    WorkAreaExpr::SetUp();
+    std::vector<std::vector<Value>> recs;
+    const char* words[] = {"modem", "game", "", "zip utility", "MODEM"};
+    for (uint32_t i = 1; i <= kRecords; ++i) {
+      std::string name = i % 97 == 0 ? "" : "F" + std::to_string(i * 7919 % 10007) + (i % 3 ? ".ZIP" : ".ARJ");
+      DayNumber d = i % 50 == 0 ? 0 : dayFromYmd(1988 + int(i % 9), 1 + int(i % 12), 1 + int(i % 28));
+      recs.push_back({Value::chr(name), Value::num(double(i % 1000) / 100.0 - 2.5, 9, 2), Value::date(d),
+                      Value::logic(i % 4 == 0), Value::chr(words[i % 5])});
+    }
+    make("L.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 9, 2}, {"DATE", 'D', 8, 0}, {"OK", 'L', 1, 0},
+                   {"COMMENTS", 'C', 20, 0}},
+         recs);
+    areas->use(path("L.DBF"));
+    for (uint32_t r = 5; r <= kRecords; r += 11) {
+      areas->current().go(r);
+      areas->current().deleteRecord();
+    }
+    areas->flushAll();
+    areas->setParallelFrom(2);
+    areas->setScanThreads(4);
+  }
+  WorkArea& wa() { return areas->current(); }
+  CondFn cond(const Expr& e) {
+    return [this, e] { return ev->test(e); };
+  }
+};
+
+constexpr const char* kScanConditions[] = {
+    "\"modem\" $ COMMENTS .AND. DATE >= CTOD(\"01/01/92\")",
+    "FNAME = \"F1\"",
+    "EMPTY(FNAME) .OR. EMPTY(DATE)",
+    "SIZE > 1.25 .AND. SIZE <= 5",
+    "SIZE = -2.5",
+    "OK .AND. .NOT. DELETED()",
+    "DELETED()",
+    "RECNO() % 7 = 3",
+    "UPPER(COMMENTS) = \"MODEM\"",
+    "YEAR(DATE) = 1992 .AND. \"ZIP\" $ FNAME",
+    "DTOS(DATE) < \"19900101\"",
+    "L->FNAME > \"F5\"",
+    "\"nothing\" $ COMMENTS",
+};
+
+// Every condition counts, locates and marks the same records on several
+// threads as on one, with SET DELETED and SET EXACT either way.
+TEST_F(ParallelScan, ResultsAgreeWithOneThread) {
+  for (bool hide : {false, true})
+    for (bool exact : {false, true}) {
+      rt.sets.deleted = hide;
+      rt.sets.exact = exact;
+      for (const char* c : kScanConditions) {
+        Expr e = ev->compile(c);
+        RecordTestFactory par = parallelTests(rt, e);
+        ASSERT_TRUE(par) << c;
+        WorkArea::ScanCount sc;
+        ASSERT_TRUE(wa().testAll(par, sc)) << c;
+        long one = wa().count(cond(e));
+        EXPECT_EQ(wa().count(cond(e), par), one) << c << " deleted " << hide << " exact " << exact;
+        EXPECT_TRUE(wa().eof());
+        wa().locate(cond(e));
+        uint32_t at = wa().recno();
+        bool found = wa().found(), eof = wa().eof(), bof = wa().bof();
+        wa().locate(cond(e), par);
+        EXPECT_EQ(wa().recno(), at) << c;
+        EXPECT_EQ(wa().found(), found) << c;
+        EXPECT_EQ(wa().eof(), eof) << c;
+        EXPECT_EQ(wa().bof(), bof) << c;
+        EXPECT_EQ(wa().continueLocate(), [&] {
+          wa().locate(cond(e));
+          return wa().continueLocate();
+        }()) << c;
+      }
+    }
+  rt.sets.deleted = false;
+  rt.sets.exact = false;
+  // A few counts pinned.
+  EXPECT_EQ(wa().count(cond(ev->compile("DELETED()")), parallelTests(rt, ev->compile("DELETED()"))), 273);
+  EXPECT_EQ(wa().count(cond(ev->compile("EMPTY(DATE)")), parallelTests(rt, ev->compile("EMPTY(DATE)"))), 60);
+}
+
+// DELETE FOR on several threads marks what one thread marks; so does a
+// scan in the order of an index that holds every record.
+TEST_F(ParallelScan, MarkDeleteAndIndexOrderAgree) {
+  areas->closeAll();
+  std::filesystem::copy_file(dir / "L.DBF", dir / "M.DBF");
+  auto marked = [&](const char* table, bool parallel, const char* c, bool indexed) {
+    areas->use(path(table));
+    if (indexed) wa().indexOn("FNAME", [this] { return wa().get(0); }, path(table) + std::string(".NTX"));
+    Expr e = ev->compile(c);
+    long n = wa().deleteAll(cond(e), parallel ? parallelTests(rt, e) : RecordTestFactory{});
+    std::string flags;
+    for (uint32_t r = 1; r <= kRecords; ++r) {
+      wa().go(r);
+      flags += wa().deleted() ? '*' : ' ';
+    }
+    areas->closeCurrent();
+    return std::to_string(n) + flags;
+  };
+  for (bool hide : {false, true}) {
+    rt.sets.deleted = hide;
+    for (const char* c : {"SIZE > 1.25 .AND. SIZE <= 5", "\"modem\" $ COMMENTS", "RECNO() > 2990"}) {
+      std::string one = marked("L.DBF", false, c, hide);
+      EXPECT_EQ(marked("M.DBF", true, c, hide), one) << c;
+    }
+  }
+  rt.sets.deleted = false;
+  // Counting in the order of an index: every record once.
+  areas->use(path("L.DBF"));
+  wa().indexOn("FNAME", [this] { return wa().get(0); }, path("L.NTX"));
+  Expr e = ev->compile("\"ZIP\" $ FNAME");
+  long one = wa().count(cond(e));
+  WorkArea::ScanCount sc;
+  EXPECT_TRUE(wa().testAll(parallelTests(rt, e), sc));
+  EXPECT_EQ(wa().count(cond(e), parallelTests(rt, e)), one);
+  // A unique index visits one record a key: that scan stays on one thread.
+  wa().indexOn("FNAME", [this] { return wa().get(0); }, path("U.NTX"), true);
+  EXPECT_FALSE(wa().testAll(parallelTests(rt, e), sc));
+  EXPECT_EQ(wa().count(cond(e), parallelTests(rt, e)), wa().count(cond(e)));
+}
+
+// Conditions with effects or outside reads stay on the program's thread;
+// an error on any record gives the error one thread gives, at its record.
+TEST_F(ParallelScan, EffectsAndErrorsStayOnOneThread) {
+  vars.assign("WANT", Value::chr("modem"));
+  vars.assign("N", Value::num(0));
+  reg.add("MYFUNC", 0, 0, [](Runtime&, std::span<Value>) { return Value::logic(true); });
+  for (const char* c : {"WANT $ COMMENTS", "(N := N + 1) > 0", "MYFUNC()", "&WANT", "TYPE(\"X\") = \"U\"",
+                        "RECNO(2) > 0", "EOF()", "M->WANT $ COMMENTS"})
+    EXPECT_FALSE(parallelTests(rt, ev->compile(c))) << c;
+  // The assignment runs once a record, as on one thread.
+  Expr inc = ev->compile("(N := N + 1) > 0");
+  EXPECT_EQ(wa().count(cond(inc), parallelTests(rt, inc)), long(kRecords));
+  EXPECT_EQ(vars.find("N")->num(), double(kRecords));
+  // Zero divide at record 1234: the error, and nothing marked past it.
+  Expr bad = ev->compile("SIZE / (RECNO() - 1234) > 100");
+  ASSERT_TRUE(parallelTests(rt, bad));
+  for (int k = 0; k < 2; ++k) {
+    try {
+      wa().count(cond(bad), parallelTests(rt, bad));
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.description, "zero divide");
+      EXPECT_EQ(wa().recno(), 1234u);
+    }
+  }
+  Expr badMark = ev->compile("RECNO() % 2 = 0 .AND. SIZE / (RECNO() - 1234) <> 0");
+  EXPECT_THROW(wa().deleteAll(cond(badMark), parallelTests(rt, badMark)), Error);
+  EXPECT_EQ(wa().recno(), 1234u);
+  wa().go(1232);
+  EXPECT_TRUE(wa().deleted());
+  wa().go(1236);
+  EXPECT_FALSE(wa().deleted());
+  // A small table stays on one thread.
+  areas->setParallelFrom(kRecords + 1);
+  Expr e = ev->compile("OK");
+  WorkArea::ScanCount sc;
+  EXPECT_FALSE(wa().testAll(parallelTests(rt, e), sc));
 }
 
 }  // namespace
