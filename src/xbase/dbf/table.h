@@ -137,7 +137,11 @@ class Table {
   // Costs a copy of the table: meant for a bulk append.
   void hold() { hold_ = true; }
   Status endHold();
-  // Kept for callers of bulk loads; the write-behind buffer does the work.
+  // A loop that changes many records in place (DELETE FOR, Global Update)
+  // turns this on: while it is on, changed records that lie close together
+  // are gathered and written in one run instead of one write each, at the
+  // latest on the next flush(), sync() or close. (Appended records collect
+  // in the write-behind buffer either way.)
   void setBatch(bool on) { batch_ = on; }
 
   // Memo text of memo field i of the current record.
@@ -197,6 +201,7 @@ class Table {
   Status writeRecord();
   Status writeHeader();
   Status flushPending();
+  Status flushRun();
   uint32_t stored() const;  // records in the file or the write-behind buffer
   Status writeFixedHeader(File* f, uint32_t count);
   Status openMemo(bool create);
@@ -226,6 +231,12 @@ class Table {
   const char* view_ = nullptr;
   uint32_t viewRecords_ = 0;
   bool noView_ = false;  // the file cannot be mapped
+  // Records changed in place under setBatch, not yet written: the bytes of
+  // records runFirst_ .. runFirst_+runCount_-1 as they are now (changed
+  // ones and the unchanged ones between them).
+  std::string run_;
+  uint32_t runFirst_ = 0, runCount_ = 0;
+  bool inRun(uint32_t n) const { return runCount_ && n >= runFirst_ && n - runFirst_ < runCount_; }
   // Read-ahead window for sequential scans.
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;
