@@ -40,7 +40,7 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
     } catch (...) {
       return false;
     }
-    if (!t) return false;
+    if (!t || t->area() != number_) return false;
     tests.push_back(std::move(t));
   }
   if (marks) marks->assign(n, 0);
