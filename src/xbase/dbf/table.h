@@ -139,10 +139,15 @@ class Table {
   Status endHold();
   // A loop that changes many records in place (DELETE FOR, Global Update)
   // turns this on: while it is on, changed records that lie close together
-  // are gathered and written in one run instead of one write each, at the
-  // latest on the next flush(), sync() or close. (Appended records collect
-  // in the write-behind buffer either way.)
-  void setBatch(bool on) { batch_ = on; }
+  // are gathered and written in one run instead of one write each. Turning
+  // it off writes the last run (a write that fails leaves it for the next
+  // flush, which reports it), so outside a loop every change left is in the
+  // file, as an index's change mark expects. (Appended records collect in
+  // the write-behind buffer either way.)
+  void setBatch(bool on) {
+    batch_ = on;
+    if (!on) (void)flushRun();
+  }
 
   // Memo text of memo field i of the current record.
   Result<std::string> memoText(int i);
