@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "cli/subcommands.h"
 #include "lists/database.h"
@@ -298,7 +299,7 @@ void checkIndex(xbase::Runtime& rt, const std::string& path, bool tableOpen, uin
 }  // namespace
 
 CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::vector<std::string>& indexes,
-                       const std::function<void(const std::string&)>& report) {
+                       const std::function<void(const std::string&)>& report, bool firstIsDefault) {
   CheckResult res;
   xbase::Env& env = *rt.env;
   const std::string name = shortName(file);
@@ -436,7 +437,7 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
   for (size_t i = 0; i < indexes.size(); ++i) {
     res.indexes.push_back(indexes[i]);
     try {
-      checkIndex(rt, indexes[i], tableOpen, records, res, report, i == 0);
+      checkIndex(rt, indexes[i], tableOpen, records, res, report, firstIsDefault && i == 0);
     } catch (const xbase::Error& e) {
       ++res.faults;
       report(shortName(indexes[i]) + ": cannot be checked: " + describe(e));
@@ -590,9 +591,25 @@ int runCheck(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   }
   std::vector<std::string> indexes;
   const std::string defaultIndex = env.resolve(baseOf(file) + xbase::kIndexExt);
-  if (env.exists(defaultIndex)) indexes.push_back(defaultIndex);
+  const bool haveDefault = env.exists(defaultIndex);
+  if (haveDefault) indexes.push_back(defaultIndex);
+  // Other index files of the table, named with --index.
+  if (const auto more = p.value("index")) {
+    std::stringstream ss(*more);
+    std::string name;
+    while (std::getline(ss, name, ',')) {
+      if (name.empty()) continue;
+      if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        throw UsageError("--index: '" + name + "': an index is named without a folder");
+      if (name.find('.') == std::string::npos) name += xbase::kIndexExt;
+      const std::string path = env.resolve(name);
+      if (!env.exists(path)) throw Refused("no index file " + name + " in this directory");
+      if (std::find(indexes.begin(), indexes.end(), path) == indexes.end()) indexes.push_back(path);
+    }
+  }
 
-  const CheckResult res = checkTable(rt, file, indexes, [&](const std::string& line) { io.out << line << "\n"; });
+  const CheckResult res =
+      checkTable(rt, file, indexes, [&](const std::string& line) { io.out << line << "\n"; }, haveDefault);
   const std::string name = shortName(file);
   if (res.faults == 0) {
     io.out << name << ": sound: " << res.wholeRecords << (res.wholeRecords == 1 ? " record, " : " records, ")

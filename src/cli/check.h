@@ -30,11 +30,11 @@ struct CheckResult {
 };
 
 // Checks the table `file` (a resolved path of the current folder) with its
-// memo file and the index files `indexes` (the default index first, when
-// it exists). Every fault goes to `report` as one line. Opens nothing for
-// writing.
+// memo file and the index files `indexes` (with `firstIsDefault`, the first
+// is its default index). Every fault goes to `report` as one line. Opens
+// nothing for writing.
 CheckResult checkTable(xbase::Runtime& rt, const std::string& file,
                        const std::vector<std::string>& indexes,
-                       const std::function<void(const std::string&)>& report);
+                       const std::function<void(const std::string&)>& report, bool firstIsDefault);
 
 }  // namespace tl::cli

@@ -77,15 +77,15 @@ const std::vector<Subcommand>& subcommands() {
        "the records you lack (in index order, as the menu's want list).\n",
        {{"mark", false}, {"want", true}},
        runHave},
-      {"check", "NAME [--repair [--out NEWNAME]]",
-       "Checks NAME.DBF, its memo file NAME.DBT and its default index NAME.NTX\n"
-       "against each other without changing them: the header, the record count\n"
-       "against the file size, the memo text of every memo field, every record's key\n"
-       "in the index and the index in order. Prints each fault in a line and exit\n"
-       "status 1 when there is one. --repair also writes the readable records into a\n"
-       "new table NAME_R.DBF (or NEWNAME.DBF) with a new default index; the damaged\n"
-       "files stay as they are.\n",
-       {{"repair", false}, {"out", true}},
+      {"check", "NAME [--index F,...] [--repair [--out NEWNAME]]",
+       "Checks NAME.DBF, its memo file NAME.DBT, its default index NAME.NTX and the\n"
+       "index files named by --index against each other without changing them: the\n"
+       "header, the record count against the file size, the memo text of every memo\n"
+       "field, every record's key in each index and the index in order. Prints each\n"
+       "fault in a line and exit status 1 when there is one. --repair also writes the\n"
+       "readable records into a new table NAME_R.DBF (or NEWNAME.DBF) with a new\n"
+       "default index; the damaged files stay as they are.\n",
+       {{"index", true}, {"repair", false}, {"out", true}},
        runCheck},
   };
   return table;

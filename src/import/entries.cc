@@ -10,7 +10,6 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperAlpha(char c) { return c >= 'A' && c <= 'Z'; }
-bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // Characters of a DOS file name besides letters and digits.
 bool isNameChar(char c) {
@@ -27,11 +26,11 @@ size_t skipBlanks(std::string_view s, size_t i) {
 
 bool endsToken(std::string_view s, size_t i) { return i >= s.size() || isBlank(s[i]); }
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && isBlank(s[a])) ++a;
   while (b > a && (isBlank(s[b - 1]) || s[b - 1] == '\r')) --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
 
 // A run of digits at i: its value and end; false when none.
@@ -211,7 +210,11 @@ bool inExtList(std::string_view ext, std::string_view extList) {
 }
 
 bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns columns) {
-  out = Entry{};
+  // Cleared in place: one Entry serves a whole listing without allocating.
+  out.name.clear();
+  out.size.clear();
+  out.date = 0;
+  out.description.clear();
   size_t i = 0;
   if (!line.empty() && line[0] == ' ') i = 1;  // one leading blank (some lists indent every entry)
   if (i >= line.size() || isBlank(line[i])) return false;
@@ -245,7 +248,7 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
     }
   }
   if (form == EntryForm::DescriptIon) {
-    out.description = trimmed(line.substr(i));
+    out.description.assign(trimmed(line.substr(i)));
     return true;
   }
   // Size and date, each at most once, in either order.
@@ -269,7 +272,7 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
     }
     break;
   }
-  out.description = trimmed(line.substr(std::min(i, line.size())));
+  out.description.assign(trimmed(line.substr(std::min(i, line.size()))));
   // A name without an extension is an entry only in the name column: with
   // a size or a date, or two blanks or a tab before its description (not
   // "BBS files for ...", a heading).
@@ -318,12 +321,12 @@ bool continuationText(std::string_view line, std::string& out) {
   } else if (indent < 8) {
     return false;
   }
-  std::string t = trimmed(line.substr(i));
+  const std::string_view t = trimmed(line.substr(i));
   bool rule = !t.empty();
   for (char c : t)
     if (c != '-' && c != '=' && c != '*' && c != '_' && c != ' ') rule = false;
   if (rule) return false;
-  out = std::move(t);
+  out.assign(t);
   return true;
 }
 

@@ -46,6 +46,7 @@ class LineSplitter {
     const char* nextCr = nullptr;
     const char* nextLf = nullptr;
     const char* nextEof = nullptr;
+    const char* nextNul = nullptr;
     auto next = [&](const char*& cache, char c) {
       if (cache == nullptr || cache < cur) {
         const void* f = std::memchr(cur, c, static_cast<size_t>(end - cur));
@@ -66,6 +67,14 @@ class LineSplitter {
         }
       }
       const char* stop = std::min({next(nextCr, '\r'), next(nextLf, '\n'), next(nextEof, 26)});
+      // A whole line of the chunk without NULs (the usual one) is passed
+      // as it stands in the chunk.
+      if (line_.empty() && stop < end && *stop != 26 && next(nextNul, '\0') >= stop) {
+        onLine(std::string_view(cur, std::min(static_cast<size_t>(stop - cur), width_)));
+        afterCr_ = *stop == '\r';
+        cur = stop + 1;
+        continue;
+      }
       // The bytes up to the stop belong to the line; NULs are dropped and
       // only the first kLineWidth characters are kept.
       for (const char* q = cur; q < stop && line_.size() < width_; ++q)

@@ -223,6 +223,7 @@ class PosixFile : public File {
       }
       map_ = static_cast<const char*>(p);
       mapSize_ = want;
+      if (scattered_) (void)::madvise(p, want, MADV_RANDOM);
     }
     *size = mapSize_;
     return map_;
@@ -270,6 +271,10 @@ class PosixFile : public File {
   }
 
  private:
+  void adviseScattered(bool on) override {
+    scattered_ = on;
+    if (map_) (void)::madvise(const_cast<char*>(map_), mapSize_, on ? MADV_RANDOM : MADV_NORMAL);
+  }
   void unmap() {
     if (map_) ::munmap(const_cast<char*>(map_), mapSize_);
     map_ = nullptr;
@@ -277,6 +282,7 @@ class PosixFile : public File {
   }
   int fd_;
   const char* map_ = nullptr;
+  bool scattered_ = false;
   uint64_t mapSize_ = 0;
 };
 

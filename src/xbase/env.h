@@ -44,6 +44,11 @@ class File {
     *size = 0;
     return nullptr;
   }
+  // The reads of the view that follow are scattered (a few records of a
+  // large file, as a check samples them): the system then reads only the
+  // pages they touch, not the long runs around each page it reads for a
+  // scan (a few dozen of those read a whole cold file). Off again after.
+  virtual void adviseScattered(bool on) { (void)on; }
 
  protected:
   explicit File(std::string path) : path_(std::move(path)) {}

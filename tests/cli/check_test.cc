@@ -220,4 +220,27 @@ TEST_F(CheckCommand, RefusesBadNamesBeforeWritingAnything) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// Other index files of the table are checked when named.
+TEST_F(CheckCommand, ChecksTheIndexesNamedWithIndex) {
+  {
+    xbase::WorkAreas& areas = *rt().areas;
+    areas.use("L.dbf");
+    areas.current().indexOn("SIZE", areas.keyCompiler()("SIZE"), "SIZES.NTX");
+    areas.closeCurrent();
+  }
+  EXPECT_EQ(run({"check", "L", "--index", "sizes"}).out,
+            "L.dbf: sound: 3 records, 1 memo text, 2 indexes with 6 entries\n");
+  patch("L.dbf", at(3, "SIZE"), "   3001");
+  auto r = run({"check", "L", "--index", "SIZES.NTX"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "SIZES.NTX: record 3 is under '   3000', its key is '   3001'\n"
+            "L.dbf: 1 fault\n");
+  r = run({"check", "L", "--index", "NONE"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tollery check: no index file NONE.NTX in this directory\n");
+  r = run({"check", "L", "--index", "../SIZES"});
+  EXPECT_EQ(r.status, 2);
+}
+
 }  // namespace

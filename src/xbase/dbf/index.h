@@ -80,6 +80,11 @@ class Index {
     noView_ = false;
   }
 
+  // See File::adviseScattered.
+  void adviseScattered(bool on) {
+    if (file_) file_->adviseScattered(on);
+  }
+
   // --- the cursor ---
   bool valid() const { return !stack_.empty(); }
   uint32_t recno() const { return valid() ? curRecno_ : 0; }  // of the entry under the cursor

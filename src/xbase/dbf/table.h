@@ -195,6 +195,10 @@ class Table {
   // Forgets the mapped view's extent, so the next read maps the file as it
   // is then: bytes cut off the file since are never read through the view.
   void dropView();
+  // See File::adviseScattered.
+  void adviseScattered(bool on) {
+    if (file_) file_->adviseScattered(on);
+  }
 
   // Sets the date written into the header on the next header write.
   void setToday(DayNumber d) { today_ = d; }

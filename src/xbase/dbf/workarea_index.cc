@@ -1,5 +1,7 @@
 #include "xbase/dbf/workarea.h"
 
+#include <functional>
+
 #include "xbase/dbf/index.h"
 #include "xbase/dbf/memo.h"
 #include "xbase/dbf/table.h"
@@ -122,6 +124,21 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
   requireTable("SET INDEX");
   closeIndexes();
   std::vector<OpenIndex> opened;
+  // The opening and the check read a few dozen scattered records and pages:
+  // read only those, not the long runs meant for scans (on a cold file those
+  // runs make a few dozen reads read all of it).
+  auto scatteredReads = [&](bool on) {
+    table_->adviseScattered(on);
+    for (auto* list : {&opened, &indexes_})
+      for (auto& oi : *list) oi.index->adviseScattered(on);
+  };
+  struct Scattered {
+    std::function<void(bool)> set;
+    ~Scattered() {
+      if (set) set(false);
+    }
+  } scattered{scatteredReads};
+  scatteredReads(true);
   for (const std::string& f : files) {
     if (trimBoth(f).empty()) continue;
     if (opened.size() >= 15) break;
@@ -130,6 +147,7 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
     if (!ix.isOk()) raise(ix.status(), "SET INDEX");
     OpenIndex oi;
     oi.index = ix.take();
+    oi.index->adviseScattered(true);
     oi.index->setCachePages(owner_->indexCachePages());
     const KeyCompiler& compile = owner_->keyCompiler();
     if (!compile) throw Error(ErrorClass::Misc, "no key compiler", "SET INDEX", {Value::chr(path)});
@@ -151,6 +169,8 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
   // from its own key before it is used.
   bool stale = false;
   for (size_t k = 0; k < indexes_.size(); ++k) stale = stale || !indexMatches(k);
+  scatteredReads(false);
+  scattered.set = nullptr;
   if (stale) memoryGuard("SET INDEX", [&] { rebuildStale(); });
   goTop();
 }
