@@ -53,6 +53,8 @@ ProgramRun::ProgramRun(const std::string& keys, const ProgramOptions& options) {
   so.colour = options.colour;
   so.printerReady = options.printerReady;
   so.env = options.env;
+  so.cols = options.cols;
+  so.rows = options.rows;
   session_ = std::make_unique<Session>(so);
   try {
     tl::tl5(session_->rt());
@@ -91,6 +93,8 @@ std::uint8_t ProgramRun::attr(int row, int col) const {
 std::string ProgramRun::text() const {
   return session_->rt().screen->text();
 }
+
+std::string ProgramRun::shownText() const { return session_->backend().shownText(); }
 
 const std::string& ProgramRun::dir() const {
   return session_->dir();

@@ -28,6 +28,7 @@ struct ProgramOptions {
   bool printerReady = true;
   // The file system of the run (a FaultEnv, say); nullptr: the real one.
   xbase::Env* env = nullptr;
+  int cols = 80, rows = 25;  // the terminal's size
 };
 
 class ProgramRun {
@@ -53,6 +54,8 @@ class ProgramRun {
   std::uint8_t attr(int row, int col) const;
   // All rows, each followed by '\n' (for failure messages).
   std::string text() const;
+  // What the terminal showed last (the too-small notice, say), as text.
+  std::string shownText() const;
 
   // The working directory and its files (the run's directory stays current
   // until the run object goes).

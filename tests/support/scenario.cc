@@ -134,6 +134,8 @@ class Parser {
     if (name == "file") return "a name: file NAME [lf|crlf|lfcr|none]";
     if (name == "folder") return "a name: folder NAME";
     if (name == "colour") return "on or off";
+    if (name == "terminal") return "a size: terminal 80x24";
+    if (name == "terminal-shows") return "a text";
     if (name == "keys") return "the keys: keys {Enter}FL";
     if (name == "end") return "exhausted, exit or program-end";
     if (name == "message") return "the message text";
@@ -172,7 +174,8 @@ class Parser {
     } else if (name == "copy") {
       rest(line, name);
       if (!(w.size() == 2 || (w.size() == 4 && w[2] == "as"))) fail("'copy' needs " + usage(name));
-      const std::string target = w.size() == 4 ? w[3] : std::filesystem::path(w[1]).filename().string();
+      const std::string target =
+          w.size() == 4 ? w[3] : std::filesystem::path(w[1]).filename().string();
       plainName(target);
       bool ok = false;
       std::string bytes = readBytes(sourceDir_ + "/" + w[1], &ok);
@@ -192,6 +195,14 @@ class Parser {
       rest(line, name);
       if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) fail("'colour' is on or off");
       sc_.colour = w[1] == "on";
+    } else if (name == "terminal") {
+      rest(line, name);
+      const std::size_t x = w.size() == 2 ? w[1].find('x') : std::string::npos;
+      if (x == std::string::npos) fail("'terminal' needs " + usage(name));
+      sc_.cols = number(w[1].substr(0, x), "the width", 1, 1000);
+      sc_.rows = number(w[1].substr(x + 1), "the height", 1, 1000);
+    } else if (name == "terminal-shows") {
+      check(Scenario::Check::TerminalShows).name = rest(line, name);
     } else if (name == "end") {
       rest(line, name);
       if (w.size() != 2) fail("'end' needs " + usage(name));
@@ -231,7 +242,8 @@ class Parser {
       if (pos == 0 || pos != w[3].size() || c.attr < 0 || c.attr > 255)
         fail("the attribute is two hex digits, not '" + w[3] + "'");
     } else if (name == "shows" || name == "hides") {
-      check(name == "shows" ? Scenario::Check::Shows : Scenario::Check::Hides).name = rest(line, name);
+      check(name == "shows" ? Scenario::Check::Shows : Scenario::Check::Hides).name =
+          rest(line, name);
     } else if (name == "exists" || name == "missing") {
       rest(line, name);
       if (w.size() != 2) fail("'" + name + "' needs " + usage(name));
@@ -251,8 +263,8 @@ class Parser {
       open_ = Body::TableCheck;
     } else {
       fail("unknown directive '" + name +
-           "' (copy, file, folder, colour, keys, end, message, screen, at, attr, shows, hides,"
-           " exists, missing, expect-file, table)");
+           "' (copy, file, folder, colour, terminal, keys, end, message, screen, at, attr,"
+           " shows, hides, terminal-shows, exists, missing, expect-file, table)");
     }
   }
 
@@ -266,11 +278,8 @@ class Parser {
   void body(const std::string& line) {
     const std::string t = bodyText(line);
     switch (open_) {
-      case Body::None:
-        fail("a '|' line belongs under file, screen, at, expect-file or table");
-      case Body::SetupFile:
-        sc_.setup.back().bytes += t + fileEnding_;
-        break;
+      case Body::None: fail("a '|' line belongs under file, screen, at, expect-file or table");
+      case Body::SetupFile: sc_.setup.back().bytes += t + fileEnding_; break;
       case Body::Check: {
         Scenario::Check& c = sc_.checks.back();
         if (c.row + static_cast<int>(c.lines.size()) > 24) fail("the rows run past row 24");
@@ -387,6 +396,8 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
   ProgramOptions opt;
   opt.workDir = dir.path();
   opt.colour = sc.colour;
+  opt.cols = sc.cols;
+  opt.rows = sc.rows;
   ProgramRun run(sc.keys, opt);
 
   std::string faults;
@@ -394,11 +405,13 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
     faults += sc.file + ":" + std::to_string(line) + ": " + what + "\n";
   };
   if (endOf(run.end()) != sc.end)
-    fault(sc.endLine, std::string("the run ended as ") + endName(endOf(run.end())) + ", not as " +
-                          endName(sc.end) +
-                          (run.end() == ProgramRun::End::ProgramEnd ? ": " + run.endMessage() : ""));
+    fault(sc.endLine,
+          std::string("the run ended as ") + endName(endOf(run.end())) + ", not as " +
+              endName(sc.end) +
+              (run.end() == ProgramRun::End::ProgramEnd ? ": " + run.endMessage() : ""));
   if (sc.checkMessage && run.endMessage() != sc.message)
-    fault(sc.messageLine, "the end message is |" + run.endMessage() + "|, not |" + sc.message + "|");
+    fault(sc.messageLine,
+          "the end message is |" + run.endMessage() + "|, not |" + sc.message + "|");
   const std::string screen = run.text();
   for (const Scenario::Check& c : sc.checks) {
     switch (c.kind) {
@@ -421,8 +434,8 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
           const std::string got = run.at(row, c.col, cells);
           if (got != want)
             fault(c.line + 1 + static_cast<int>(i), "row " + std::to_string(row) + " from column " +
-                                                        std::to_string(c.col) + "\n  want |" + want +
-                                                        "|\n  got  |" + got + "|");
+                                                        std::to_string(c.col) + "\n  want |" +
+                                                        want + "|\n  got  |" + got + "|");
         }
         break;
       case Scenario::Check::Attr: {
@@ -442,6 +455,11 @@ Scenario readScenario(const std::string& path, const std::string& sourceDir) {
       case Scenario::Check::Hides:
         if (screen.find(c.name) != std::string::npos)
           fault(c.line, "the screen shows |" + c.name + "|");
+        break;
+      case Scenario::Check::TerminalShows:
+        if (run.shownText().find(c.name) == std::string::npos)
+          fault(c.line,
+                "the terminal does not show |" + c.name + "|; it shows:\n" + run.shownText());
         break;
       case Scenario::Check::Exists:
         if (!run.hasFile(c.name)) fault(c.line, "no file " + c.name + " in the folder");

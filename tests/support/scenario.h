@@ -11,6 +11,8 @@
 //   |first line
 //   folder SUB                       an empty directory
 //   colour off                       a monochrome terminal
+//   terminal 80x24                   the terminal's size (the key script's
+//                                    {Size 80x25} changes it on the way)
 //   keys {Enter}FL{Enter}            the key script (several lines add up)
 //   end exhausted                    or: exit, program-end
 //   message Proc TL5 line 5, ...     the message of a program end
@@ -21,6 +23,8 @@
 //   attr 0 3 4F                      the attribute of a cell, in hex
 //   shows Need A DBf Open            somewhere on the screen
 //   hides Exit Program to DOS?       nowhere on the screen
+//   terminal-shows Terminal too small.   on the terminal as it was left (the
+//                                    notice in place of the screen, say)
 //   exists SAMPLE.NTX
 //   missing TEMP.DBF
 //   expect-file WANT.txt lfcr        the file's bytes: the body lines, each
@@ -55,20 +59,32 @@ struct Scenario {
     int line;
   };
   struct Check {
-    enum Kind { Rows, At, Attr, Shows, Hides, Exists, Missing, FileBytes, Table } kind;
+    enum Kind {
+      Rows,
+      At,
+      Attr,
+      Shows,
+      Hides,
+      TerminalShows,
+      Exists,
+      Missing,
+      FileBytes,
+      Table
+    } kind;
     int line;  // in the scenario file
     int row = 0, col = 0;
-    std::string name;                 // file, table, or the text looked for
-    std::vector<std::string> lines;   // rows, records, or the file's lines
-    std::string bytes;                // FileBytes: the whole content
+    std::string name;                // file, table, or the text looked for
+    std::vector<std::string> lines;  // rows, records, or the file's lines
+    std::string bytes;               // FileBytes: the whole content
     int attr = 0;
-    std::string ending;               // FileBytes: "\n", "\r\n", "\n\r" or ""
+    std::string ending;  // FileBytes: "\n", "\r\n", "\n\r" or ""
   };
   enum class End { Exhausted, Exit, ProgramEnd };
 
   std::string file;  // for messages
   std::vector<Setup> setup;
   bool colour = true;
+  int cols = 80, rows = 25;
   std::string keys;
   End end = End::Exhausted;
   int endLine = 0;

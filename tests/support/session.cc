@@ -16,6 +16,8 @@ Session::Session(const SessionOptions& o) {
   ho.printerReady = o.printerReady;
   ho.faultEnv = o.faultEnv;
   ho.env = o.env;
+  ho.cols = o.cols;
+  ho.rows = o.rows;
   host_ = xbase::Host::headless(ho);
   for (const auto& [name, bytes] : o.files) write(name, bytes);
   app.colorDisplay = o.colour;

@@ -53,6 +53,9 @@ struct SessionOptions {
   // Messages are noted in `recorder` instead of waiting for a key, and
   // settings saves counted instead of written.
   bool recordNotices = false;
+  // The terminal's size: smaller than 80 x 25 it shows the too-small notice
+  // (the key script's {Size COLSxROWS} changes it on the way).
+  int cols = 80, rows = 25;
 };
 
 class Session {

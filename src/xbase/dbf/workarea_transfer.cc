@@ -195,7 +195,11 @@ void WorkArea::appendHeld(const std::function<void()>& fill) {
   } catch (...) {
     failed = std::current_exception();
   }
-  if (!table_) std::rethrow_exception(failed);
+  if (!table_) {
+    // `fill` closed the area: the held records went with the table.
+    if (failed) std::rethrow_exception(failed);
+    return;
+  }
   table_->setBatch(false);
   // What was appended before a failure is kept, as a record by record
   // append would have kept it.

@@ -191,6 +191,7 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
 
   p.vclock = std::make_unique<VirtualClock>();
   p.backend = std::make_unique<HeadlessBackend>(*p.vclock);
+  p.backend->setTerminalSize(options.cols, options.rows);
   p.screen = std::make_unique<Screen>(p.backend.get());
   p.keys = std::make_unique<Keyboard>(*p.backend, *p.vclock, p.screen.get());
   p.printer = std::make_unique<TestPrinter>();

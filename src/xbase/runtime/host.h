@@ -54,6 +54,9 @@ struct HeadlessOptions {
   // Or through this file system (a FaultEnv of the test's own making, say);
   // nullptr: the above. It must outlive the host.
   Env* env = nullptr;
+  // The size of the headless terminal; smaller than 80 x 25 it shows the
+  // too-small notice, as the real one does.
+  int cols = 80, rows = 25;
 };
 
 class Host {

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "xbase/screen/cp437.h"
+#include "xbase/error.h"
 #include "xbase/screen/keys.h"
+#include "xbase/screen/size_notice.h"
 
 namespace xbase {
 namespace {
@@ -15,13 +17,19 @@ namespace {
 // program polling in a loop) end the run as a script that ran out would.
 constexpr int kIdleReadLimit = 20000;
 
-bool startsWithPause(std::string_view name) {
-  if (name.size() < 5) return false;
-  static constexpr char p[] = "pause";
-  for (int i = 0; i < 5; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != p[i]) return false;
-  return name.size() == 5 || name[5] == ' ';
+// The name begins with `word` (lower case), whole, without regard to case.
+bool startsWithWord(std::string_view name, std::string_view word) {
+  if (name.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != word[i]) return false;
+  return name.size() == word.size() || name[word.size()] == ' ';
 }
+
+bool startsWithPause(std::string_view name) { return startsWithWord(name, "pause"); }
+
+// Markers in the script that are not keys.
+constexpr int kNothing = -1000000;  // a trailing pause
+constexpr int kResize = -1000001;   // {Size COLSxROWS}
 
 }  // namespace
 
@@ -47,7 +55,18 @@ void HeadlessBackend::feed(std::string_view script) {
       std::size_t close = script.find('}', i);
       if (close == std::string_view::npos) throw std::invalid_argument("unclosed { in key script");
       std::string_view name = script.substr(i + 1, close - i - 1);
-      if (startsWithPause(name)) {
+      if (startsWithWord(name, "size")) {
+        flushSegment();
+        const std::string arg(name.substr(4));
+        int cols = 0, rows = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(arg.c_str(), " %d %c %d %c", &cols, &x, &rows, &extra) != 3 ||
+            (x != 'x' && x != 'X') || cols < 1 || rows < 1 || cols > 1000 || rows > 1000)
+          throw std::invalid_argument("bad {Size COLSxROWS} in key script: {" + std::string(name) +
+                                      "}");
+        script_.push_back(Step{kResize, delay, cols, rows});
+        delay = 0;
+      } else if (startsWithPause(name)) {
         flushSegment();
         std::string num(name.substr(5));
         try {
@@ -67,7 +86,7 @@ void HeadlessBackend::feed(std::string_view script) {
     segment += script[i++];
   }
   flushSegment();
-  if (delay > 0) script_.push_back(Step{-1000000, delay});  // a trailing pause: nothing comes
+  if (delay > 0) script_.push_back(Step{kNothing, delay});  // a trailing pause: nothing comes
 }
 
 std::string HeadlessBackend::remainingText() const {
@@ -78,7 +97,11 @@ std::string HeadlessBackend::remainingText() const {
       std::snprintf(buf, sizeof buf, "{Pause %g}", st.delay);
       s += buf;
     }
-    if (st.key != -1000000) s += key::name(st.key);
+    if (st.key == kResize) {
+      s += "{Size " + std::to_string(st.cols) + "x" + std::to_string(st.rows) + "}";
+    } else if (st.key != kNothing) {
+      s += key::name(st.key);
+    }
   }
   return s;
 }
@@ -92,7 +115,33 @@ std::string HeadlessBackend::shownText() const {
   return out;
 }
 
+void HeadlessBackend::setTerminalSize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  if (!fitsScreen(cols_, rows_)) {
+    showNotice();
+  } else if (last_) {
+    shown_ = last_->cells();  // the whole screen is drawn again
+  }
+}
+
+void HeadlessBackend::showNotice() {
+  shown_.fill(Cell{});
+  int row = 0;
+  for (const std::string& text : tooSmallNotice(cols_, rows_)) {
+    for (std::size_t c = 0; c < text.size() && c < static_cast<std::size_t>(Screen::Cols); ++c)
+      shown_[row * Screen::Cols + c] = Cell{static_cast<std::uint8_t>(text[c]), 0x07};
+    ++row;
+  }
+}
+
 void HeadlessBackend::present(const Screen& screen) {
+  last_ = &screen;
+  if (!fitsScreen(cols_, rows_)) {
+    showNotice();  // the program's screen is not shown meanwhile
+    ++presents_;
+    return;
+  }
   int changed = 0;
   const auto& cells = screen.cells();
   for (std::size_t i = 0; i < cells.size(); ++i)
@@ -115,12 +164,21 @@ std::optional<int> HeadlessBackend::readKey(double seconds) {
       }
       clock_.advance(*due_ - now);
     }
-    int k = script_.front().key;
+    const Step step = script_.front();
     script_.pop_front();
     due_.reset();
-    if (k == -1000000) continue;
+    if (step.key == kNothing) continue;
+    if (step.key == kResize) {
+      setTerminalSize(step.cols, step.rows);
+      continue;
+    }
     idleReads_ = 0;
-    return k;
+    if (!fitsScreen(cols_, rows_)) {
+      // Keys typed at the notice do not reach the program; Esc leaves it.
+      if (step.key == key::Esc) throw ProgramEnd{tooSmallEndMessage(cols_, rows_), 1};
+      continue;
+    }
+    return step.key;
   }
   if (exhausted_) {
     // The program caught the first ScriptExhausted and waits again: end the

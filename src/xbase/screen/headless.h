@@ -2,8 +2,14 @@
 // virtual, and the screen is kept for reading back.
 //
 // Script: the text form of keys (keys.h), plus {Pause n}: the next key comes
-// only after n more seconds of virtual time (so INKEY(2) before it gives 0).
-// A key of the script is pressed when the program next asks for one.
+// only after n more seconds of virtual time (so INKEY(2) before it gives 0),
+// and {Size COLSxROWS}: the terminal takes that size there (as a window
+// resized by the user). A key of the script is pressed when the program next
+// asks for one.
+//
+// The terminal is 80 x 25 unless set otherwise. Smaller, it behaves as the
+// real one: it shows the too-small notice instead of the screen, the keys
+// typed meanwhile are dropped, and Esc ends the program (ProgramEnd).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +40,10 @@ class HeadlessBackend : public Backend {
 
   // Appends keys to the script. Throws std::invalid_argument on a bad name.
   void feed(std::string_view script);
+  // The size of the terminal (the next present shows it).
+  void setTerminalSize(int cols, int rows);
+  int terminalCols() const { return cols_; }
+  int terminalRows() const { return rows_; }
   // Keys of the script not yet read.
   std::size_t remaining() const { return script_.size(); }
   // The rest of the script in its text form.
@@ -56,7 +66,9 @@ class HeadlessBackend : public Backend {
   struct Step {
     int key;
     double delay;  // seconds before the key comes, counted from when it is next
+    int cols = 0, rows = 0;  // kResize: the new size
   };
+  void showNotice();
   VirtualClock& clock_;
   std::deque<Step> script_;
   std::optional<double> due_;  // when the head of the script comes
@@ -66,6 +78,8 @@ class HeadlessBackend : public Backend {
   int bells_ = 0;
   int idleReads_ = 0;  // timed reads after the script ran out
   bool exhausted_ = false;  // ScriptExhausted was thrown
+  int cols_ = Screen::Cols, rows_ = Screen::Rows;
+  const Screen* last_ = nullptr;  // what the program last presented
 };
 
 }  // namespace xbase

@@ -20,6 +20,7 @@
 #include "xbase/screen/cp437.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
+#include "xbase/screen/size_notice.h"
 
 namespace xbase {
 namespace {
@@ -314,7 +315,7 @@ void windowSize(int* rows, int* cols) {
   }
 }
 
-bool fits(int rows, int cols) { return rows >= Screen::Rows && cols >= Screen::Cols; }
+bool fits(int rows, int cols) { return fitsScreen(cols, rows); }
 
 // The xterm window operation "resize the text area to 25 rows of 80 columns".
 constexpr char kAskResize[] = "\x1b[8;25;80t";
@@ -322,20 +323,6 @@ constexpr char kAskResize[] = "\x1b[8;25;80t";
 constexpr double kResizeWait = 0.3;
 
 }  // namespace
-
-std::vector<std::string> tooSmallNotice(int cols, int rows) {
-  return {
-      "Terminal too small.",
-      "Tollery needs 80 x 25;",
-      "this one is " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
-      "Please enlarge it, or press Esc to leave.",
-  };
-}
-
-std::string tooSmallEndMessage(int cols, int rows) {
-  return "tollery: the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-         "; Tollery needs 80 x 25";
-}
 
 void TerminalBackend::checkSize() {
   windowSize(&termRows_, &termCols_);

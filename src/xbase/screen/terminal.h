@@ -14,6 +14,7 @@
 #include "xbase/screen/backend.h"
 #include "xbase/screen/decoder.h"
 #include "xbase/screen/screen.h"
+#include "xbase/screen/size_notice.h"
 
 namespace xbase {
 
@@ -35,12 +36,6 @@ TerminalStyle terminalStyle(const char* noColor, const char* term, const char* b
 // The escape sequence that sets the attribute `attr` (CGA foreground in bits
 // 0-3, background in bits 4-6, blink in bit 7).
 std::string sgrFor(std::uint8_t attr, const TerminalStyle& style);
-
-// The notice shown in place of the program while the terminal is smaller
-// than 80 x 25, one text per row, and the message left on the normal screen
-// when the user leaves it with Esc.
-std::vector<std::string> tooSmallNotice(int cols, int rows);
-std::string tooSmallEndMessage(int cols, int rows);
 
 class TerminalBackend : public Backend {
  public:
