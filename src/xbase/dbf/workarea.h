@@ -218,6 +218,7 @@ class WorkArea {
   std::string resolveExisting(const std::string& file, const char* ext, const char* op) const;
   bool stepIndex(int dir);
   void readAhead(Index* ix, uint32_t from);
+  void touchAhead(Index* ix);
 
   WorkAreas* owner_;
   int number_;
@@ -238,6 +239,10 @@ class WorkArea {
   uint64_t generation_ = 0;
   size_t pfBatch_ = 1;   // records in the last read-ahead batch
   uint32_t pfLast_ = 0;  // the batch's last record in index order
+  // Record numbers after the index cursor, in index order (see touchAhead).
+  std::vector<uint32_t> ahead_;
+  size_t aheadAt_ = 0, aheadTouched_ = 0, aheadChunk_ = 0;
+  bool aheadEnd_ = false;
 };
 
 class WorkAreas {
