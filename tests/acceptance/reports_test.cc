@@ -1,5 +1,5 @@
-// Tally Downtimes (Reports) and Want Lists Builder (Utilities) through the menu, on the sample
-// listing loaded and opened as a user does it.
+// Tally Downtimes and Print Lists (Reports) through the menu, on the sample listing loaded
+// and opened as a user does it (the Want Lists Builder: tests/scenarios/want_list.scn).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,22 +49,6 @@ TEST(ReportsMenu, TallyOfAllRecordsShowsTheTotalOfTheStoredTimes) {
   EXPECT_TRUE(shows(run, "     " + std::to_string(total / 60 % 60) + " :mim")) << total;
   EXPECT_TRUE(shows(run, "     " + std::to_string(total % 60) + " :secs")) << total;
   EXPECT_TRUE(shows(run, "     For All Records."));
-}
-
-TEST(UtilitiesMenu, WantListOfTaggedProgramsInIndexOrder) {
-  tltest::ProgramOptions opt;
-  opt.files["SAMPLE.TXT"] = sample();
-  // The first two records by name are tagged; then back to the menu.
-  tltest::ProgramRun run(kLoaded + "{Esc}UWwant{Enter}  {Esc}", opt);
-  ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
-  ASSERT_TRUE(run.hasFile("WANT.txt")) << run.text();
-  const std::string bytes = run.fileBytes("WANT.txt");
-  ASSERT_EQ(bytes.size(), 28u) << bytes;
-  EXPECT_EQ(bytes.substr(0, 14), "ARKIVE31.ZIP\n\r");
-  EXPECT_EQ(bytes.substr(26), "\n\r");
-  EXPECT_LT(bytes.substr(0, 12), bytes.substr(14, 12));
-  // Nothing else was left behind in the folder.
-  for (const char* name : {"TMP.DBF", "TMP.DBT", "TMP.NTX"}) EXPECT_FALSE(run.hasFile(name));
 }
 
 // Print Lists on the loaded sample: name, size and date to a text file, in

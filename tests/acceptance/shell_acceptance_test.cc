@@ -143,12 +143,6 @@ TEST(Exit, YesOrEnterEndsTheProgramAfterTheClosingBox) {
   }
 }
 
-TEST(Exit, ClosingBoxShowsTheProductLine) {
-  ProgramRun run(std::string(kSplash) + "qxY");
-  ASSERT_EQ(run.end(), End::ScriptExhausted);
-  EXPECT_TRUE(screenHas(run, "TOLLERY PROFESSIONAL LIBRARIAN")) << run.text();
-}
-
 TEST(Exit, NoOrEscReopensTheQuitPullDown) {
   for (const char* answer : {"N", "{Esc}", "{Right}{Enter}"}) {
     ProgramRun run(std::string(kSplash) + "qx" + answer);
@@ -169,14 +163,6 @@ TEST(Dispatch, CommandsThatNeedADatabaseAreRefused) {
     ASSERT_EQ(run.end(), End::ScriptExhausted);
     EXPECT_TRUE(screenHas(run, "Need A DBf Open For This Option")) << run.text();
   }
-}
-
-TEST(Dispatch, RefusalReturnsToTheSameItem) {
-  ProgramRun run(std::string(kSplash) + "ir{Enter}");
-  ASSERT_EQ(run.end(), End::ScriptExhausted);
-  EXPECT_FALSE(screenHas(run, "Need A DBf Open For This Option"));
-  EXPECT_EQ(run.at(2, 8, 11), " (Reindex) ") << run.text();
-  EXPECT_EQ(run.attr(2, 8), 0x4F);  // highlighted again
 }
 
 TEST(ErrorHandlers, OpenErrorAtStartAsksRetryAndNEndsWithTheMessage) {

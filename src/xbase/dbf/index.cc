@@ -19,6 +19,12 @@ struct Index::Page {
 };
 
 namespace {
+// Asks for every cache line of a page at once: the binary search that
+// follows would otherwise wait for its lines one after the other.
+inline void prefetchPage(const char* b) {
+  for (size_t at = 0; at < kPageSize; at += 64) __builtin_prefetch(b + at);
+}
+
 // A branch page is kept through more passes than a leaf: every seek goes
 // through the upper levels, while a scan touches each leaf once.
 constexpr uint8_t kLeafUses = 1, kBranchUses = 3;
@@ -59,7 +65,7 @@ void Index::setCachePages(size_t n) {
   while (frames_.size() > limit_) {
     Page* p = frames_.back().get();
     if (p->dirty && !writePages().isOk()) break;
-    if (p->offset) frameOf_[p->offset / kPageSize] = -1;
+    if (p->offset) leaveFrame(p->offset);
     frames_.pop_back();
   }
   if (hand_ >= frames_.size()) hand_ = 0;
@@ -85,7 +91,7 @@ size_t Index::freeFrame() {
         --p->uses;
         continue;
       }
-      frameOf_[p->offset / kPageSize] = -1;
+      leaveFrame(p->offset);
       p->offset = 0;
       return at;
     }
@@ -103,34 +109,93 @@ void Index::placePage(size_t at, uint32_t offset) {
   p->offset = offset;
   size_t i = offset / kPageSize;
   if (i >= frameOf_.size()) frameOf_.resize(i + 1, -1);
+  if (i >= state_.size()) state_.resize(i + 1, 0);
   frameOf_[i] = int32_t(at);
+  state_[i] |= kInFrame;
 }
 
-Result<Index::Page*> Index::page(uint32_t offset) {
-  if (Page* hit = cachedPage(offset)) {
+void Index::leaveFrame(uint32_t offset) {
+  size_t i = offset / kPageSize;
+  frameOf_[i] = -1;
+  state_[i] &= uint8_t(~kInFrame);
+}
+
+// The bytes of page `offset` for reading. A page changed here is in a
+// frame; any other page is read straight from the file's mapped view (no
+// copy, nothing to evict), or where there is no view, read into a frame.
+// Every page is checked the first time it is used (again after dropView()).
+Result<const char*> Index::page(uint32_t offset) {
+  size_t i = offset / kPageSize;
+  if (i < state_.size()) {
+    uint8_t st = state_[i];
+    if (st & kInFrame) {
+      Page* hit = frames_[size_t(frameOf_[i])].get();
+      hit->uses = usesOf(hit->bytes);
+      return static_cast<const char*>(hit->bytes);
+    }
+    if ((st & kChecked) && uint64_t(offset) + kPageSize <= viewSize_) return view_ + offset;
+  }
+  if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
+    return corrupt(offset, "page offset out of range");
+  if (uint64_t(offset) + kPageSize > viewSize_ && !noView_) {
+    view_ = file_->view(&viewSize_);
+    noView_ = view_ == nullptr;
+    if (noView_) viewSize_ = 0;
+  }
+  if (i >= state_.size()) state_.resize(i + 1, 0);
+  if (view_ && uint64_t(offset) + kPageSize <= viewSize_) {
+    const char* b = view_ + offset;
+    XB_RETURN_IF_ERROR(ntx::checkPage(std::string_view(b, kPageSize), hdr_, fileSize_, path_, offset));
+    state_[i] |= kChecked;
+    return b;
+  }
+  auto f = readFrame(offset);
+  if (!f.isOk()) return f.status();
+  return static_cast<const char*>((*f)->bytes);
+}
+
+void Index::dropView() {
+  view_ = nullptr;
+  viewSize_ = 0;
+  noView_ = false;
+  for (uint8_t& st : state_) st &= kInFrame;
+}
+
+// Page `offset` in a frame of its own, to be changed there (copied from the
+// view or read, and checked, when it is not in one yet).
+Result<Index::Page*> Index::frame(uint32_t offset) {
+  size_t i = offset / kPageSize;
+  if (i < state_.size() && (state_[i] & kInFrame)) {
+    Page* hit = frames_[size_t(frameOf_[i])].get();
     hit->uses = usesOf(hit->bytes);
     return hit;
   }
+  return readFrame(offset);
+}
+
+Result<Index::Page*> Index::readFrame(uint32_t offset) {
   if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
     return corrupt(offset, "page offset out of range");
   size_t at = freeFrame();
   Page* p = frames_[at].get();
   Status st;
-  // From the file's mapped view where there is one (no call into the
-  // system), else read.
   if (uint64_t(offset) + kPageSize > viewSize_ && !noView_) {
     view_ = file_->view(&viewSize_);
     noView_ = view_ == nullptr;
+    if (noView_) viewSize_ = 0;
   }
   if (view_ && uint64_t(offset) + kPageSize <= viewSize_)
     std::memcpy(p->bytes, view_ + offset, kPageSize);
   else
     st = file_->readExact(offset, p->bytes, kPageSize);
-  if (st.isOk()) st = ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset);
+  size_t i = offset / kPageSize;
+  if (st.isOk() && !(i < state_.size() && (state_[i] & kChecked)))
+    st = ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset);
   if (!st.isOk()) return st;  // the frame stays free
   p->dirty = false;
   p->uses = usesOf(p->bytes);
   placePage(at, offset);
+  state_[i] |= kChecked;
   return p;
 }
 
@@ -149,12 +214,13 @@ Result<uint32_t> Index::allocPage() {
   p->dirty = true;
   p->uses = kLeafUses;
   placePage(at, off);
+  state_[off / kPageSize] |= kChecked;
   return off;
 }
 
 Status Index::store(uint32_t offset, const ntx::PageData& d) {
   XB_RETURN_IF_ERROR(markChanging());
-  auto p = page(offset);
+  auto p = frame(offset);
   if (!p.isOk()) return p.status();
   ntx::encodePage(d, hdr_, (*p)->bytes);
   (*p)->dirty = true;
@@ -182,6 +248,7 @@ void Index::discard() {
   file_.reset();
   frames_.clear();
   frameOf_.clear();
+  state_.clear();
   hand_ = 0;
   stack_.clear();
   marked_ = headerDirty_ = false;
@@ -241,7 +308,7 @@ Status Index::settle() {
   if (stack_.empty()) return Status::ok();
   auto p = page(stack_.back().first);
   if (!p.isOk()) return p.status();
-  const char* s = ntx::slot((*p)->bytes, stack_.back().second);
+  const char* s = ntx::slot(*p, stack_.back().second);
   curRecno_ = ntx::slotRecno(s);
   curKey_.assign(ntx::slotKey(s), hdr_.keySize);
   return Status::ok();
@@ -274,7 +341,7 @@ Status Index::descendFirst(uint32_t off) {
     auto p = page(off);
     if (!p.isOk()) return p.status();
     stack_.push_back({off, 0});
-    uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, 0));
+    uint32_t child = ntx::slotChild(ntx::slot(*p, 0));
     if (child == 0) return Status::ok();
     off = child;
   }
@@ -285,8 +352,8 @@ Status Index::descendLast(uint32_t off) {
     if (stack_.size() > kMaxDepth || onStack(off)) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
-    int n = ntx::itemCount((*p)->bytes);
-    uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, n));
+    int n = ntx::itemCount(*p);
+    uint32_t child = ntx::slotChild(ntx::slot(*p, n));
     if (child == 0) {
       stack_.push_back({off, n - 1});
       return Status::ok();
@@ -300,7 +367,7 @@ Status Index::normalizeForward() {
   while (!stack_.empty()) {
     auto p = page(stack_.back().first);
     if (!p.isOk()) return p.status();
-    if (stack_.back().second < ntx::itemCount((*p)->bytes)) return Status::ok();
+    if (stack_.back().second < ntx::itemCount(*p)) return Status::ok();
     stack_.pop_back();
   }
   return Status::ok();
@@ -341,7 +408,7 @@ Status Index::next() {
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
   Status s;
-  uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, top.second + 1));
+  uint32_t child = ntx::slotChild(ntx::slot(*p, top.second + 1));
   if (child == 0) {
     top.second += 1;
   } else {
@@ -373,14 +440,6 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
   return s;
 }
 
-uint32_t Index::recnoAhead(int ahead) const {
-  if (stack_.empty()) return 0;
-  const Page* p = cachedPage(stack_.back().first);
-  int i = stack_.back().second + ahead;
-  if (!p || i >= ntx::itemCount(p->bytes)) return 0;
-  return ntx::slotRecno(ntx::slot(p->bytes, i));
-}
-
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
   const std::string prevKey = curKey_;
@@ -389,7 +448,7 @@ Status Index::prev() {
   auto p = page(top.first);
   if (!p.isOk()) return p.status();
   Status s;
-  uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, top.second));
+  uint32_t child = ntx::slotChild(ntx::slot(*p, top.second));
   if (child == 0) {
     top.second -= 1;
   } else {
@@ -415,7 +474,8 @@ Status Index::seek(const std::string& key, uint32_t recno) {
       stack_.clear();
       return p.status();
     }
-    const char* b = (*p)->bytes;
+    const char* b = *p;
+    prefetchPage(b);
     int lo = lowerBound(b, key, recno);
     stack_.push_back({off, lo});
     uint32_t child = ntx::slotChild(ntx::slot(b, lo));
@@ -445,7 +505,7 @@ Status Index::insertUp(std::vector<std::pair<uint32_t, int>> path, ntx::Item ite
     path.pop_back();
     auto p = page(off);
     if (!p.isOk()) return p.status();
-    ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
+    ntx::PageData d = ntx::decodePage(*p, hdr_);
     d.items.insert(d.items.begin() + pos, std::move(item));
     if (d.items.size() <= hdr_.maxItems) return store(off, d);
     // Split: the middle item goes up with the left half as its child; the
@@ -497,7 +557,8 @@ Status Index::insert(const std::string& keyIn, uint32_t recno) {
     if (path.size() > kMaxDepth || again) return corrupt(off, "index tree too deep");
     auto p = page(off);
     if (!p.isOk()) return p.status();
-    const char* b = (*p)->bytes;
+    const char* b = *p;
+    prefetchPage(b);
     int lo = lowerBound(b, key, recno);
     path.push_back({off, lo});
     uint32_t child = ntx::slotChild(ntx::slot(b, lo));
@@ -516,9 +577,9 @@ Status Index::remove(const std::string& keyIn, uint32_t recno) {
     auto [off, i] = stack_.back();
     auto p = page(off);
     if (!p.isOk()) return p.status();
-    uint32_t child = ntx::slotChild(ntx::slot((*p)->bytes, i));
+    uint32_t child = ntx::slotChild(ntx::slot(*p, i));
     if (child == 0) {
-      ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
+      ntx::PageData d = ntx::decodePage(*p, hdr_);
       d.items.erase(d.items.begin() + i);
       s = store(off, d);
       break;
@@ -532,12 +593,12 @@ Status Index::remove(const std::string& keyIn, uint32_t recno) {
     if (stack_.size() > depth) {
       auto pp = page(stack_.back().first);
       if (!pp.isOk()) return pp.status();
-      const char* ps = ntx::slot((*pp)->bytes, stack_.back().second);
+      const char* ps = ntx::slot(*pp, stack_.back().second);
       uint32_t prec = ntx::slotRecno(ps);
       std::string pkey(ntx::slotKey(ps), hdr_.keySize);
       auto p2 = page(off);
       if (!p2.isOk()) return p2.status();
-      ntx::PageData d = ntx::decodePage((*p2)->bytes, hdr_);
+      ntx::PageData d = ntx::decodePage(*p2, hdr_);
       d.items[size_t(i)].recno = prec;
       d.items[size_t(i)].key = pkey;
       XB_RETURN_IF_ERROR(store(off, d));
@@ -547,7 +608,7 @@ Status Index::remove(const std::string& keyIn, uint32_t recno) {
     // (the page is looked up again: the descent may have moved it out).
     p = page(off);
     if (!p.isOk()) return p.status();
-    ntx::PageData d = ntx::decodePage((*p)->bytes, hdr_);
+    ntx::PageData d = ntx::decodePage(*p, hdr_);
     d.items.erase(d.items.begin() + i);
     s = store(off, d);
     break;
@@ -571,6 +632,7 @@ Status Index::clear() {
   fileSize_ = n->fileSize_;
   frames_ = std::move(n->frames_);
   frameOf_ = std::move(n->frameOf_);
+  state_ = std::move(n->state_);
   hand_ = 0;
   setCachePages(limit_);
   headerDirty_ = false;

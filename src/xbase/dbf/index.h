@@ -73,12 +73,9 @@ class Index {
   // Writes the changed pages and the header, then clears the change mark:
   // call it only once the table holds what the index now says.
   Status flush();
-  // Forgets the mapped view's extent (see Table::dropView).
-  void dropView() {
-    view_ = nullptr;
-    viewSize_ = 0;
-    noView_ = false;
-  }
+  // Forgets the mapped view's extent (see Table::dropView), and which
+  // pages of it were checked: the file may have been changed meanwhile.
+  void dropView();
 
   // See File::adviseScattered.
   void adviseScattered(bool on) {
@@ -96,9 +93,6 @@ class Index {
   // The record numbers of up to n entries after the cursor, which stays
   // where it is (a scan reads its next records ahead with these).
   Status peekAhead(size_t n, std::vector<uint32_t>* out);
-  // The record number `ahead` entries after the cursor when that entry is
-  // on the cursor's page, else 0 (a scan uses it to fetch records early).
-  uint32_t recnoAhead(int ahead) const;
   // Positions on the first entry >= (key, recno); invalid when none.
   Status seek(const std::string& key, uint32_t recno = 0);
   // Positions exactly on (key, recno); NotFound when not there.
@@ -110,7 +104,10 @@ class Index {
  private:
   struct Page;
   Index() = default;
-  Result<Page*> page(uint32_t offset);
+  Result<const char*> page(uint32_t offset);
+  Result<Page*> frame(uint32_t offset);
+  Result<Page*> readFrame(uint32_t offset);
+  void leaveFrame(uint32_t offset);
   Result<uint32_t> allocPage();
   Status writePage(Page* p);
   Status store(uint32_t offset, const ntx::PageData& d);
@@ -135,25 +132,28 @@ class Index {
   std::unique_ptr<File> file_;
   ntx::IndexHeader hdr_;
   uint64_t fileSize_ = 0;
-  // The file's mapped view (see File::view); pages are copied from it.
+  // The file's mapped view (see File::view): pages not changed here are
+  // read from it in place.
   const char* view_ = nullptr;
   uint64_t viewSize_ = 0;
   bool noView_ = false;
   bool headerDirty_ = false;
   bool marked_ = false;        // the change mark is on disk
   bool leftChanging_ = false;  // it was there when the file was opened
-  // Pages read or changed: at most limit_ frames, found by page number
-  // (offset / page size) through frameOf_. A full cache gives up a clean
-  // page the clock hand finds unused since its last pass; branch pages get
-  // more passes than leaves, so the upper levels of the tree stay.
+  // Pages changed here (and, where the file has no view, pages read): at
+  // most limit_ frames, found by page number (offset / page size) through
+  // frameOf_. A full cache gives up a clean page the clock hand finds
+  // unused since its last pass; branch pages get more passes than leaves,
+  // so the upper levels of the tree stay.
   std::vector<std::unique_ptr<Page>> frames_;
-  std::vector<int32_t> frameOf_;  // -1: not in memory
+  std::vector<int32_t> frameOf_;  // -1: not in a frame
   size_t hand_ = 0;
   size_t limit_ = kDefaultCachePages;
-  Page* cachedPage(uint32_t offset) const {
-    size_t i = offset / ntx::kPageSize;
-    return i < frameOf_.size() && frameOf_[i] >= 0 ? frames_[size_t(frameOf_[i])].get() : nullptr;
-  }
+  // By page number: kChecked once the page passed ntx::checkPage, kInFrame
+  // while it is in a frame (one byte a page, so a seek through pages of
+  // the view touches nothing else).
+  static constexpr uint8_t kChecked = 1, kInFrame = 2;
+  std::vector<uint8_t> state_;
   // Cursor: page offsets with a position in each. For the pages above the
   // current one the position is the child index descended into; for the top
   // page it is the entry index.

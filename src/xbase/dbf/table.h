@@ -137,8 +137,17 @@ class Table {
   // Costs a copy of the table: meant for a bulk append.
   void hold() { hold_ = true; }
   Status endHold();
-  // Kept for callers of bulk loads; the write-behind buffer does the work.
-  void setBatch(bool on) { batch_ = on; }
+  // A loop that changes many records in place (DELETE FOR, Global Update)
+  // turns this on: while it is on, changed records that lie close together
+  // are gathered and written in one run instead of one write each. Turning
+  // it off writes the last run (a write that fails leaves it for the next
+  // flush, which reports it), so outside a loop every change left is in the
+  // file, as an index's change mark expects. (Appended records collect in
+  // the write-behind buffer either way.)
+  void setBatch(bool on) {
+    batch_ = on;
+    if (!on) (void)flushRun();
+  }
 
   // Memo text of memo field i of the current record.
   Result<std::string> memoText(int i);
@@ -165,14 +174,24 @@ class Table {
   // instead and a prefetch reads nothing.
   Status prefetch(std::vector<uint32_t> recnos);
   bool prefetched(uint32_t n);
-  // Asks the processor to bring record n of the mapped view into its caches
-  // (a scan in index order does so a few records ahead); nothing otherwise.
-  void touch(uint32_t n) const {
-    if (n >= 1 && n <= viewRecords_) {
-      const char* p = view_ + hdr_.headerLength + size_t(n - 1) * hdr_.recordLength;
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + hdr_.recordLength - 1);
-    }
+  // Whether record n is read from the mapped view.
+  bool mapped(uint32_t n) { return n >= 1 && inView(n); }
+  // Brings the given records of the mapped view into the processor's caches
+  // (a scan in index order does so for the records a few steps ahead) by
+  // reading a byte of every cache line of each: a prefetch hint alone is
+  // dropped where the page is not in the processor's address cache, while
+  // these reads wait for their memory side by side. Nothing for records
+  // outside the view.
+  void touch(const uint32_t* n, size_t count) const {
+    unsigned sink = 0;
+    const size_t rl = hdr_.recordLength;
+    for (size_t i = 0; i < count; ++i)
+      if (n[i] >= 1 && n[i] <= viewRecords_) {
+        const char* p = view_ + hdr_.headerLength + size_t(n[i] - 1) * rl;
+        for (size_t at = 0; at < rl + (reinterpret_cast<uintptr_t>(p) & 63); at += 64)
+          sink += static_cast<unsigned char>(p[std::min(at, rl - 1)]);
+      }
+    touchSink_ = sink;
   }
   size_t prefetchLimit() const;
   // The bytes of record 1 in the mapped view, every record there as the
@@ -201,6 +220,7 @@ class Table {
   Status writeRecord();
   Status writeHeader();
   Status flushPending();
+  Status flushRun();
   uint32_t stored() const;  // records in the file or the write-behind buffer
   Status writeFixedHeader(File* f, uint32_t count);
   Status openMemo(bool create);
@@ -229,7 +249,14 @@ class Table {
   bool inView(uint32_t n);
   const char* view_ = nullptr;
   uint32_t viewRecords_ = 0;
+  mutable volatile unsigned touchSink_ = 0;
   bool noView_ = false;  // the file cannot be mapped
+  // Records changed in place under setBatch, not yet written: the bytes of
+  // records runFirst_ .. runFirst_+runCount_-1 as they are now (changed
+  // ones and the unchanged ones between them).
+  std::string run_;
+  uint32_t runFirst_ = 0, runCount_ = 0;
+  bool inRun(uint32_t n) const { return runCount_ && n >= runFirst_ && n - runFirst_ < runCount_; }
   // Read-ahead window for sequential scans.
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;

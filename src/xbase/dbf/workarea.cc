@@ -166,10 +166,6 @@ void WorkArea::positionIndexOn(uint32_t r) {
   raise(s, "SKIP");
 }
 
-namespace {
-constexpr int kTouchAhead = 16;
-}  // namespace
-
 // One step in index order; false at either end.
 bool WorkArea::stepIndex(int dir) {
   Index* ix = controlling();
@@ -185,13 +181,55 @@ bool WorkArea::stepIndex(int dir) {
   }
   if (!ix->valid()) return false;
   if (dir > 0) {
-    readAhead(ix, r);
-    // Records in key order lie anywhere in the file: ask for one a few
-    // steps ahead now, so that its memory is on the way when it is read.
-    table_->touch(ix->recnoAhead(kTouchAhead));
+    if (table_->mapped(ix->recno()))
+      touchAhead(ix);
+    else
+      readAhead(ix, r);
   }
   load(ix->recno(), dir > 0);
   return true;
+}
+
+namespace {
+// Records asked for ahead of a scan in index order: enough to keep the
+// memory busy while the records before them are worked on.
+constexpr size_t kTouchAhead = 32;
+constexpr size_t kTouchChunk = 1024;  // most record numbers taken from the index at once
+}  // namespace
+
+// Records in key order lie anywhere in the mapped file, so each would cost
+// the scan a wait for memory. The record numbers of the entries after the
+// cursor are taken from the index in chunks (small at first, so a SEEK and a
+// few SKIPs look at little), and the record kTouchAhead steps ahead is asked
+// for at every step, so that its memory is on the way when it is read.
+void WorkArea::touchAhead(Index* ix) {
+  uint32_t now = ix->recno();
+  if (aheadAt_ < ahead_.size() && ahead_[aheadAt_] == now) {
+    ++aheadAt_;
+  } else {
+    // Not the step foreseen: start again from here.
+    ahead_.clear();
+    aheadAt_ = aheadTouched_ = 0;
+    aheadChunk_ = 0;
+    aheadEnd_ = false;
+  }
+  if (aheadAt_ + kTouchAhead > ahead_.size() && !aheadEnd_) {
+    aheadChunk_ = aheadChunk_ == 0 ? kTouchAhead : std::min(aheadChunk_ * 2, kTouchChunk);
+    std::vector<uint32_t> more;
+    raise(ix->peekAhead(aheadChunk_, &more), "SKIP");
+    aheadEnd_ = more.size() < aheadChunk_;
+    // The new list goes on from the cursor: what was asked for stays asked.
+    aheadTouched_ = aheadTouched_ > aheadAt_ ? std::min(aheadTouched_ - aheadAt_, more.size()) : 0;
+    ahead_ = std::move(more);
+    aheadAt_ = 0;
+  }
+  // In groups, so that the waits for memory overlap.
+  if (aheadTouched_ < aheadAt_ + kTouchAhead / 2) {
+    size_t from = std::max(aheadTouched_, aheadAt_);
+    size_t upto = std::min(ahead_.size(), aheadAt_ + kTouchAhead);
+    if (upto > from) table_->touch(ahead_.data() + from, upto - from);
+    aheadTouched_ = std::max(upto, aheadTouched_);
+  }
 }
 
 // A scan in index order reads its records in batches sorted by record

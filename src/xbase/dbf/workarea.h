@@ -51,6 +51,8 @@ class RecordTest {
   // Whether record `recno`, whose bytes (deletion flag first) are `rec`,
   // passes. Throws on any error.
   virtual bool test(const char* rec, uint32_t recno) = 0;
+  // The work area whose records it reads (its field names mean that area's).
+  virtual int area() const = 0;
 };
 // Makes the test of one thread. An empty factory, or a null test, keeps the
 // scan on the calling thread.
@@ -216,6 +218,7 @@ class WorkArea {
   std::string resolveExisting(const std::string& file, const char* ext, const char* op) const;
   bool stepIndex(int dir);
   void readAhead(Index* ix, uint32_t from);
+  void touchAhead(Index* ix);
 
   WorkAreas* owner_;
   int number_;
@@ -236,6 +239,10 @@ class WorkArea {
   uint64_t generation_ = 0;
   size_t pfBatch_ = 1;   // records in the last read-ahead batch
   uint32_t pfLast_ = 0;  // the batch's last record in index order
+  // Record numbers after the index cursor, in index order (see touchAhead).
+  std::vector<uint32_t> ahead_;
+  size_t aheadAt_ = 0, aheadTouched_ = 0, aheadChunk_ = 0;
+  bool aheadEnd_ = false;
 };
 
 class WorkAreas {

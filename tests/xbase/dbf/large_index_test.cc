@@ -16,12 +16,25 @@ namespace {
 
 constexpr int kRecords = 5000;
 
-class LargeIndexTest : public DbfTest {
+// Run on files in memory (pages read into the cache's frames) and on real
+// files (pages read in place from the mapped view, only changed pages in
+// frames): the parameter is true for real files.
+class LargeIndexTest : public ::testing::TestWithParam<bool> {
  protected:
+  LargeIndexTest()
+      : dir(GetParam() ? std::filesystem::temp_directory_path() / ("tl_large_" + std::to_string(::getpid()))
+                       : std::filesystem::path()),
+        posix(newPosixEnv()),
+        env(GetParam() ? posix.get() : &mem),
+        areas(env, &sets) {
+    if (!dir.empty()) std::filesystem::create_directories(dir);
+  }
   void SetUp() override {
+    areas.setKeyCompiler([this](const std::string& t) { return compileKey(&areas, t); });
     areas.setIndexCachePages(8);  // 8 KB against an index of about 150 pages
-    areas.create("BIG", listLayout());
-    areas.use("BIG");
+    areas.create(file("BIG"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0}, {"COMMENTS", 'C', 52, 0},
+                               {"NOTES", 'M', 10, 0}});
+    areas.use(file("BIG"));
     uint32_t x = 12345;
     for (int i = 0; i < kRecords; ++i) {
       x = x * 1103515245u + 12345u;
@@ -34,14 +47,40 @@ class LargeIndexTest : public DbfTest {
       wa().put("FNAME", Value::chr(name));
       if (i % 5 == 0) wa().put("NOTES", Value::memo("memo " + std::to_string(i)));
     }
-    wa().indexOn("FNAME", key("FNAME"), "BIG");
+    wa().indexOn("FNAME", key("FNAME"), file("BIG"));
     sorted = names;
     std::stable_sort(sorted.begin(), sorted.end());
   }
+  void TearDown() override {
+    areas.closeAll();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  std::string file(const std::string& name) const { return dir.empty() ? name : (dir / name).string(); }
+  WorkArea& wa() { return areas.current(); }
+  KeyFn key(const std::string& t) { return compileKey(&areas, t); }
+  CondFn cond(std::function<bool(WorkArea&)> f) {
+    return [this, f]() { return f(areas.current()); };
+  }
+  std::vector<std::string> order() {
+    std::vector<std::string> out;
+    for (wa().goTop(); !wa().eof(); wa().skip(1)) out.push_back(trimmed(wa().get("FNAME").str()));
+    return out;
+  }
+  std::vector<std::string> orderBackward() {
+    std::vector<std::string> out;
+    for (wa().goBottom(); !wa().bof() && !wa().eof(); wa().skip(-1)) out.push_back(trimmed(wa().get("FNAME").str()));
+    return out;
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<Env> posix;
+  MemEnv mem;
+  Env* env;
+  Sets sets;
+  WorkAreas areas;
   std::vector<std::string> names, sorted;
 };
 
-TEST_F(LargeIndexTest, WalksCountsAndCopiesEveryRecordInBothDirections) {
+TEST_P(LargeIndexTest, WalksCountsAndCopiesEveryRecordInBothDirections) {
   std::vector<std::string> backward(sorted.rbegin(), sorted.rend());
   EXPECT_EQ(order(), sorted);
   EXPECT_EQ(orderBackward(), backward);
@@ -54,16 +93,16 @@ TEST_F(LargeIndexTest, WalksCountsAndCopiesEveryRecordInBothDirections) {
   for (; !wa().eof(); wa().skip(1)) ++rest;
   EXPECT_EQ(rest, kRecords - long(std::lower_bound(sorted.begin(), sorted.end(), sorted[kRecords / 2]) - sorted.begin()));
 
-  EXPECT_EQ(wa().copyTo("COPY"), kRecords);
+  EXPECT_EQ(wa().copyTo(file("COPY")), kRecords);
   areas.select(2);
-  areas.use("COPY");
+  areas.use(file("COPY"));
   EXPECT_EQ(order(), sorted);
   long memos = 0;
   for (wa().goTop(); !wa().eof(); wa().skip(1)) memos += !wa().get("NOTES").str().empty();
   EXPECT_EQ(memos, kRecords / 5);
 }
 
-TEST_F(LargeIndexTest, SeeksFindEveryKeyAndChangesKeepTheIndexWhole) {
+TEST_P(LargeIndexTest, SeeksFindEveryKeyAndChangesKeepTheIndexWhole) {
   for (int i = 0; i < kRecords; i += 3) {
     ASSERT_TRUE(wa().seek(Value::chr(names[size_t(i)]))) << names[size_t(i)];
     EXPECT_EQ(trimmed(wa().get("FNAME").str()), names[size_t(i)]);
@@ -89,13 +128,16 @@ TEST_F(LargeIndexTest, SeeksFindEveryKeyAndChangesKeepTheIndexWhole) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(order(), want);
   // The file on disk holds the same, read with a cache of its own.
-  auto ix = Index::open(&env, env.resolve("BIG.NTX"));
+  auto ix = Index::open(env, env->resolve(file("BIG.NTX")));
   ASSERT_TRUE(ix.isOk());
   (*ix)->setCachePages(8);
   uint64_t entries = 0;
   EXPECT_TRUE((*ix)->verify(&entries).isOk());
   EXPECT_EQ(entries, names.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndMapped, LargeIndexTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "RealFiles" : "InMemory"; });
 
 // On real files the records and index pages are read from the files'
 // mapped views: a walk sees every record, another area on the same file
