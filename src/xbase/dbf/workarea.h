@@ -51,6 +51,8 @@ class RecordTest {
   // Whether record `recno`, whose bytes (deletion flag first) are `rec`,
   // passes. Throws on any error.
   virtual bool test(const char* rec, uint32_t recno) = 0;
+  // The work area whose records it reads (its field names mean that area's).
+  virtual int area() const = 0;
 };
 // Makes the test of one thread. An empty factory, or a null test, keeps the
 // scan on the calling thread.

@@ -377,6 +377,15 @@ TEST_F(ParallelScan, EffectsAndErrorsStayOnOneThread) {
   EXPECT_TRUE(wa().deleted());
   wa().go(1236);
   EXPECT_FALSE(wa().deleted());
+  // Tests made for another area's fields are not used on this one.
+  Expr ok = ev->compile("OK");
+  RecordTestFactory forL = parallelTests(rt, ok);
+  areas->select(2);
+  areas->use(path("L.DBF"), "OTHER");
+  WorkArea::ScanCount other;
+  EXPECT_FALSE(areas->current().testAll(forL, other));
+  EXPECT_TRUE(areas->current().testAll(parallelTests(rt, ok), other));
+  areas->select(1);
   // A small table stays on one thread.
   areas->setParallelFrom(kRecords + 1);
   Expr e = ev->compile("OK");
