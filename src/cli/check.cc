@@ -490,7 +490,7 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
     }
   } indexScratch{env, scratchIndex};
   uint64_t copied = 0;
-  {
+  try {
     struct Closed {
       xbase::WorkAreas& areas;
       ~Closed() {
@@ -533,15 +533,15 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
         if (auto text = memo->read(block); text.isOk() && !text.value().empty())
           texts.emplace_back(int(i), text.take());
       }
-      if (const xbase::Status s = t.appendBlank(); !s.isOk()) throw Refused("cannot write " + target + ": " + s.toString());
+      if (const xbase::Status s = t.appendBlank(); !s.isOk()) throw Refused(writeFailure(shortName(target), s));
       if (const xbase::Status s = t.setRecordBytes(rec); !s.isOk())
-        throw Refused("cannot write " + target + ": " + s.toString());
+        throw Refused(writeFailure(shortName(target), s));
       for (auto& [i, text] : texts)
         if (const xbase::Status s = t.put(i, xbase::Value::memo(std::move(text))); !s.isOk())
-          throw Refused("cannot write " + target + ": " + s.toString());
+          throw Refused(writeFailure(shortName(target), s));
       ++copied;
     }
-    if (const xbase::Status s = t.flush(); !s.isOk()) throw Refused("cannot write " + target + ": " + s.toString());
+    if (const xbase::Status s = t.flush(); !s.isOk()) throw Refused(writeFailure(shortName(target), s));
     const xbase::KeyCompiler& compile = areas.keyCompiler();
     xbase::KeyFn fn = compile && !key.text.empty() ? compile(key.text) : xbase::KeyFn();
     if (fn && copied > 0) {
@@ -557,13 +557,16 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
       fn = [&wa] { return wa.get(0); };
     }
     wa.indexOn(key.text, fn, scratchIndex, key.unique);
+  } catch (const xbase::Error& e) {
+    // The work went to scratch files; the user asked for `target`.
+    throw Refused(writeFailure(shortName(target), e));
   }
   if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(target) + xbase::kIndexExt));
       !st.isOk())
-    throw Refused("cannot create " + target + ": " + st.toString());
+    throw Refused(writeFailure(shortName(target), st));
   indexScratch.armed = false;
   if (const xbase::Status st = pair.commitClosed(); !st.isOk())
-    throw Refused("cannot create " + target + ": " + st.toString());
+    throw Refused(writeFailure(shortName(target), st));
   return copied;
 }
 
