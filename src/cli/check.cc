@@ -95,6 +95,59 @@ bool memoFieldReadable(std::string_view raw) {
   return i == raw.size() && digits <= 10;
 }
 
+// A memo pointer of a record, and what reading its text would find.
+struct MemoPointer {
+  uint32_t recno;
+  uint16_t field;
+  uint32_t block;
+  enum : uint8_t { Ok, Past, NoEnd, TooLong } outcome = Ok;
+};
+
+// Finds where the texts of all the pointers end in one pass over the memo
+// file, the pointers taken in the order of their blocks: a memo file whose
+// end marks were lost (blocks zeroed by a power cut) would otherwise be
+// read to its end again for every record pointing into it.
+xbase::Status sweepMemo(xbase::File& f, uint64_t size, std::vector<MemoPointer>& pointers) {
+  std::vector<uint32_t> order(pointers.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return pointers[a].block < pointers[b].block; });
+  uint64_t end = 0;  // the first end mark after the last start searched from, or `size`
+  bool searched = false;
+  std::string buf(size_t(1) << 20, '\0');
+  for (uint32_t i : order) {
+    MemoPointer& p = pointers[i];
+    const uint64_t start = uint64_t(p.block) * xbase::dbt::kBlockSize;
+    if (start >= size) {
+      p.outcome = MemoPointer::Past;
+      continue;
+    }
+    if (!searched || start > end) {
+      // The next end mark from this text's start on.
+      end = size;
+      // Most texts end in their first block: reads start small and grow.
+      size_t chunk = 8 * xbase::dbt::kBlockSize;
+      for (uint64_t at = start; at < size; chunk = std::min(buf.size(), chunk * 2)) {
+        size_t got = 0;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, size - at));
+        XB_RETURN_IF_ERROR(f.read(at, buf.data(), want, &got));
+        if (got == 0) break;
+        if (const void* m = std::memchr(buf.data(), xbase::dbt::kTerminator, got)) {
+          end = at + uint64_t(static_cast<const char*>(m) - buf.data());
+          break;
+        }
+        at += got;
+      }
+      searched = true;
+    }
+    if (end >= size)
+      p.outcome = MemoPointer::NoEnd;
+    else if (end - start > xbase::dbt::kMaxMemo)
+      p.outcome = MemoPointer::TooLong;
+  }
+  return xbase::Status::ok();
+}
+
 // The entries of one index file in the order of its pages, walked from the
 // root without the index code's cursor (which would repair nothing, but the
 // file stays untouched this way whatever it holds).
@@ -353,8 +406,10 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
       faults.add("header: it has memo fields, but its first byte (" + hexByte(h.version) +
                  ") tells other programs it has no memo file");
 
-    // The memo file, read through the memo code opened for reading only.
-    std::unique_ptr<xbase::Memo> memo;
+    // The memo file: its header through the memo code, its texts read here
+    // (both for reading only).
+    std::unique_ptr<xbase::File> memo;
+    uint64_t memoSize = 0;
     std::string memoName;
     if (memoFields) {
       const std::string mp = env.resolve(xbase::Table::memoPathOf(file));
@@ -364,13 +419,27 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
         memoFaults.add("missing: the memo texts of " + name + " are lost");
       } else if (auto m = xbase::Memo::open(&env, mp, true); !m.isOk()) {
         memoFaults.add("header: " + what(m.status()));
+      } else if (auto mf = env.open(mp, xbase::OpenMode::Read); !mf.isOk()) {
+        memoFaults.add("cannot be read: " + what(mf.status()));
+      } else if (auto ms = mf.value()->size(); !ms.isOk()) {
+        memoFaults.add("cannot be read: " + what(ms.status()));
       } else {
-        memo = m.take();
+        memoSize = ms.value();
+        memo = mf.take();
       }
     }
 
     // Every record: its deletion flag, and the memo chain of each memo field.
-    FaultLines recordFaults(report, name, res.faults);
+    // The faults are told in the order of the records once the memo texts
+    // have been looked at.
+    struct RecordFault {
+      uint32_t recno;
+      uint16_t field;  // 0xFFFF: the deletion flag
+      std::string raw;  // the bytes of a memo field that holds no block number
+    };
+    std::vector<RecordFault> recordFaults;
+    std::vector<MemoPointer> pointers;
+    FaultLines recordLines(report, name, res.faults);
     std::vector<uint32_t> offsets;
     uint32_t off = 1;
     for (const auto& fd : h.fields) {
@@ -379,12 +448,13 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
     }
     const size_t batch = std::max<size_t>(1, (size_t(1) << 20) / h.recordLength);
     std::string buf;
+    std::string readFailure;
     for (uint64_t first = 1; first <= res.wholeRecords; first += batch) {
       const uint64_t count = std::min<uint64_t>(batch, res.wholeRecords - first + 1);
       buf.resize(count * h.recordLength);
       const uint64_t at = h.headerLength + (first - 1) * h.recordLength;
       if (const xbase::Status s = f->readExact(at, buf.data(), buf.size()); !s.isOk()) {
-        recordFaults.add("records from " + std::to_string(first) + " on cannot be read: " + what(s));
+        readFailure = "records from " + std::to_string(first) + " on cannot be read: " + what(s);
         res.wholeRecords = first - 1;
         break;
       }
@@ -392,35 +462,68 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
         const uint32_t r = uint32_t(first + j);
         const char* rec = buf.data() + j * h.recordLength;
         if (rec[0] != xbase::dbf::kLive && rec[0] != xbase::dbf::kMarked) {
-          recordFaults.add("record " + std::to_string(r) + ": its deletion flag is " +
-                           hexByte(static_cast<unsigned char>(rec[0])) + ", neither blank nor * (it is no record)");
+          recordFaults.push_back({r, 0xFFFF, std::string(1, rec[0])});
           res.unreadable.push_back(r);
           continue;
         }
         for (size_t i = 0; i < h.fields.size(); ++i) {
           if (h.fields[i].type != 'M') continue;
           const std::string_view raw(rec + offsets[i], size_t(h.fields[i].width));
-          const std::string field = h.fields[i].name;
           if (!memoFieldReadable(raw)) {
-            recordFaults.add("record " + std::to_string(r) + ": " + field + " holds " + shownKey(raw) +
-                             ", not a memo block number");
+            recordFaults.push_back({r, uint16_t(i), std::string(raw)});
             continue;
           }
           const uint32_t block = xbase::dbf::memoBlockOf(raw);
-          if (block == 0 || !memo) continue;
-          auto text = memo->read(block);
-          if (text.isOk()) {
-            ++res.memos;
-          } else if (text.status().message() == "memo block beyond the end of the memo file") {
-            recordFaults.add("record " + std::to_string(r) + ": " + field + " points to block " +
-                             std::to_string(block) + ", past the end of " + memoName);
-          } else {
-            recordFaults.add("record " + std::to_string(r) + ": " + field + " at block " + std::to_string(block) +
-                             ": " + text.status().message());
-          }
+          if (block != 0 && memo) pointers.push_back({r, uint16_t(i), block});
         }
       }
     }
+    if (memo) {
+      if (const xbase::Status s = sweepMemo(*memo, memoSize, pointers); !s.isOk()) {
+        FaultLines memoFaults(report, memoName, res.faults);
+        memoFaults.add("cannot be read: " + what(s));
+        pointers.clear();
+      }
+    }
+    // Both lists are in record order: told merged.
+    size_t a = 0, b = 0;
+    while (a < recordFaults.size() || b < pointers.size()) {
+      if (b < pointers.size() && pointers[b].outcome == MemoPointer::Ok) {
+        ++res.memos;
+        ++b;
+        continue;
+      }
+      const bool takeFault =
+          b >= pointers.size() ||
+          (a < recordFaults.size() && (recordFaults[a].recno < pointers[b].recno ||
+                                       (recordFaults[a].recno == pointers[b].recno &&
+                                        recordFaults[a].field < pointers[b].field)));
+      if (takeFault) {
+        const RecordFault& rf = recordFaults[a++];
+        const std::string rec = "record " + std::to_string(rf.recno) + ": ";
+        if (rf.field == 0xFFFF)
+          recordLines.add(rec + "its deletion flag is " + hexByte(static_cast<unsigned char>(rf.raw[0])) +
+                          ", neither blank nor * (it is no record)");
+        else
+          recordLines.add(rec + h.fields[rf.field].name + " holds " + shownKey(rf.raw) +
+                          ", not a memo block number");
+        continue;
+      }
+      const MemoPointer& p = pointers[b++];
+      res.badMemoBlocks.push_back(p.block);
+      const std::string at = "record " + std::to_string(p.recno) + ": " + h.fields[p.field].name;
+      if (p.outcome == MemoPointer::Past)
+        recordLines.add(at + " points to block " + std::to_string(p.block) + ", past the end of " + memoName);
+      else if (p.outcome == MemoPointer::NoEnd)
+        recordLines.add(at + " at block " + std::to_string(p.block) +
+                        ": memo text runs past the end of the memo file");
+      else
+        recordLines.add(at + " at block " + std::to_string(p.block) + ": memo text without terminator");
+    }
+    if (!readFailure.empty()) recordLines.add(readFailure);
+    std::sort(res.badMemoBlocks.begin(), res.badMemoBlocks.end());
+    res.badMemoBlocks.erase(std::unique(res.badMemoBlocks.begin(), res.badMemoBlocks.end()),
+                            res.badMemoBlocks.end());
   }
 
   // The indexes, against the records as the table gives them.
@@ -490,7 +593,7 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
     }
   } indexScratch{env, scratchIndex};
   uint64_t copied = 0;
-  {
+  try {
     struct Closed {
       xbase::WorkAreas& areas;
       ~Closed() {
@@ -529,19 +632,20 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
         char* raw = rec.data() + offsets[i];
         const uint32_t block = xbase::dbf::memoBlockOf(std::string_view(raw, 10));
         std::memset(raw, ' ', 10);
-        if (block == 0 || !memo) continue;
+        if (block == 0 || !memo || std::binary_search(res.badMemoBlocks.begin(), res.badMemoBlocks.end(), block))
+          continue;
         if (auto text = memo->read(block); text.isOk() && !text.value().empty())
           texts.emplace_back(int(i), text.take());
       }
-      if (const xbase::Status s = t.appendBlank(); !s.isOk()) throw Refused("cannot write " + target + ": " + s.toString());
+      if (const xbase::Status s = t.appendBlank(); !s.isOk()) throw Refused(writeFailure(shortName(target), s));
       if (const xbase::Status s = t.setRecordBytes(rec); !s.isOk())
-        throw Refused("cannot write " + target + ": " + s.toString());
+        throw Refused(writeFailure(shortName(target), s));
       for (auto& [i, text] : texts)
         if (const xbase::Status s = t.put(i, xbase::Value::memo(std::move(text))); !s.isOk())
-          throw Refused("cannot write " + target + ": " + s.toString());
+          throw Refused(writeFailure(shortName(target), s));
       ++copied;
     }
-    if (const xbase::Status s = t.flush(); !s.isOk()) throw Refused("cannot write " + target + ": " + s.toString());
+    if (const xbase::Status s = t.flush(); !s.isOk()) throw Refused(writeFailure(shortName(target), s));
     const xbase::KeyCompiler& compile = areas.keyCompiler();
     xbase::KeyFn fn = compile && !key.text.empty() ? compile(key.text) : xbase::KeyFn();
     if (fn && copied > 0) {
@@ -557,13 +661,16 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
       fn = [&wa] { return wa.get(0); };
     }
     wa.indexOn(key.text, fn, scratchIndex, key.unique);
+  } catch (const xbase::Error& e) {
+    // The work went to scratch files; the user asked for `target`.
+    throw Refused(writeFailure(shortName(target), e));
   }
   if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(target) + xbase::kIndexExt));
       !st.isOk())
-    throw Refused("cannot create " + target + ": " + st.toString());
+    throw Refused(writeFailure(shortName(target), st));
   indexScratch.armed = false;
   if (const xbase::Status st = pair.commitClosed(); !st.isOk())
-    throw Refused("cannot create " + target + ": " + st.toString());
+    throw Refused(writeFailure(shortName(target), st));
   return copied;
 }
 

@@ -21,6 +21,7 @@ struct CheckResult {
   uint64_t wholeRecords = 0;  // records of the header's count that are whole in the file
   std::vector<uint32_t> unreadable;  // records left out of a salvage (bad deletion flag)
   uint64_t memos = 0;                // memo texts read
+  std::vector<uint32_t> badMemoBlocks;  // memo blocks whose text cannot be read, sorted
   uint64_t indexEntries = 0;         // entries walked over every index
   std::vector<std::string> indexes;  // the index files checked
   // The key of the default index when its header could be read.

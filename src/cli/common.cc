@@ -19,6 +19,15 @@ std::string describe(const xbase::Error& e) {
   return s;
 }
 
+std::string writeFailure(const std::string& target, const xbase::Status& s, const char* verb) {
+  if (s.code() == xbase::Status::Code::NoSpace) return std::string("cannot ") + verb + " " + target + ": the disk is full";
+  return std::string("cannot ") + verb + " " + target + ": " + (s.message().empty() ? s.toString() : s.message());
+}
+
+std::string writeFailure(const std::string& target, const xbase::Error& e) {
+  return "cannot write " + target + ": " + e.description;
+}
+
 std::string baseOf(const std::string& file) {
   const size_t dot = file.rfind('.');
   return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);

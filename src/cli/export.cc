@@ -123,7 +123,7 @@ class TextSink {
       : env_(env), os_(stdOut), target_(out) {
     if (out.empty()) return;
     auto f = env.createScratch(out, &tmp_);
-    if (!f.isOk()) throw Refused("cannot create " + out + ": " + f.status().toString());
+    if (!f.isOk()) throw Refused(writeFailure(out, f.status(), "create"));
     file_ = f.take();
   }
   ~TextSink() {
@@ -140,7 +140,7 @@ class TextSink {
     if (buf_.empty()) return;
     if (file_) {
       if (const auto st = file_->write(off_, buf_.data(), buf_.size()); !st.isOk())
-        throw Refused("cannot write " + target_ + ": " + st.toString());
+        throw Refused(writeFailure(target_, st));
       off_ += buf_.size();
     } else {
       os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
@@ -155,7 +155,7 @@ class TextSink {
       return;
     }
     const auto st = env_.commitScratch(std::move(file_), tmp_, target_);
-    if (!st.isOk()) throw Refused("cannot write " + target_ + ": " + st.toString());
+    if (!st.isOk()) throw Refused(writeFailure(target_, st));
   }
 
  private:

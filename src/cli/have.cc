@@ -80,15 +80,15 @@ int runHave(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     const std::string bytes = wantListBytes(names);
     std::string tmp;
     auto out = rt.env->createScratch(*want, &tmp);
-    if (!out.isOk()) throw Refused("cannot create " + *want + ": " + out.status().toString());
+    if (!out.isOk()) throw Refused(writeFailure(*want, out.status(), "create"));
     auto file2 = out.take();
     if (const auto s = file2->write(0, bytes.data(), bytes.size()); !s.isOk()) {
       file2.reset();
       rt.env->remove(tmp);
-      throw Refused("cannot write " + *want + ": " + s.toString());
+      throw Refused(writeFailure(*want, s));
     }
     if (const auto s = rt.env->commitScratch(std::move(file2), tmp, *want); !s.isOk())
-      throw Refused("cannot write " + *want + ": " + s.toString());
+      throw Refused(writeFailure(*want, s));
     io.out << names.size() << " files you lack written to " << *want << "\n";
   } else {
     for (const std::string& n : names) io.out << n << "\n";

@@ -157,7 +157,7 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     if (!failure.empty()) throw Refused(csvPath + ": " + failure);
     if (!reader.error().empty()) throw Refused(csvPath + ": " + reader.error());
     if (columns.empty()) throw Refused(csvPath + ": no header row");
-    if (const auto s = t.flush(); !s.isOk()) throw Refused("cannot write " + file + ": " + s.toString());
+    if (const auto s = t.flush(); !s.isOk()) throw Refused(writeFailure(file, s));
     return n;
   });
   io.out << file << ": " << records << " records from " << csvPath << "\n";

@@ -99,7 +99,7 @@ uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
     }
   } indexScratch{env, scratchIndex};
   uint64_t n = 0;
-  {
+  try {
     AreaClosed closed(rt);
     areas.select(kListArea);
     if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList)))
@@ -108,13 +108,15 @@ uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
     if (n == 0) throw Refused(whenEmpty);
     ProgressLine line(io, "indexing " + file);
     buildDefaultIndex(rt, baseOf(pair.scratchPath()));
+  } catch (const xbase::Error& e) {
+    // The work went to scratch files; the user asked for `file`.
+    throw Refused(writeFailure(file, e));
   }
   if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(file) + xbase::kIndexExt));
       !st.isOk())
-    throw Refused("cannot create " + file + ": " + st.toString());
+    throw Refused(writeFailure(file, st));
   indexScratch.armed = false;
-  if (const xbase::Status st = pair.commitClosed(); !st.isOk())
-    throw Refused("cannot create " + file + ": " + st.toString());
+  if (const xbase::Status st = pair.commitClosed(); !st.isOk()) throw Refused(writeFailure(file, st));
   return n;
 }
 
@@ -185,7 +187,7 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
       return records;
     }, "No Text Lines Were Found Containing Program Names");
   } else {
-    {
+    try {
       AreaClosed closed(rt);
       openDatabase(rt, file);
       xbase::WorkArea& wa = areas.current();
@@ -196,13 +198,18 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
       wa.table()->hold();
       ListWriter out(wa, codes);
       loadAll(out);
-      if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
-        throw Refused("cannot write " + file + ": " + st.toString());
+      if (const xbase::Status st = wa.table()->endHold(); !st.isOk()) throw Refused(writeFailure(file, st));
+    } catch (const xbase::Error& e) {
+      throw Refused(writeFailure(file, e));
     }
     AreaClosed closed(rt);
     openDatabase(rt, file);
     ProgressLine line(io, "indexing " + file);
-    buildDefaultIndex(rt, baseOf(file));
+    try {
+      buildDefaultIndex(rt, baseOf(file));
+    } catch (const xbase::Error& e) {
+      throw Refused(writeFailure(baseOf(file) + xbase::kIndexExt, e));
+    }
   }
   io.out << file << ": " << records << " records from " << p.words.size()
          << (p.words.size() == 1 ? " listing" : " listings") << "\n";

@@ -1,4 +1,5 @@
 #include "cli/sqlite_out.h"
+#include "cli/subcommands.h"
 
 #include <sqlite3.h>
 
@@ -29,7 +30,7 @@ SqliteOut::SqliteOut(xbase::Runtime& rt, const std::string& target, const std::s
   xbase::Env& env = *rt.env;
   // A scratch name beside the target, made by creating it (so it is ours).
   auto f = env.createScratch(target, &tmp_);
-  if (!f.isOk()) throw Refused("cannot create " + target + ": " + f.status().toString());
+  if (!f.isOk()) throw Refused(writeFailure(target, f.status(), "create"));
   f.take().reset();
   if (sqlite3_open_v2(tmp_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     fail("cannot create " + target);
@@ -109,10 +110,10 @@ void SqliteOut::commit() {
   xbase::Env& env = *rt_.env;
   // Put on the disk, then renamed over the target in one step.
   auto f = env.open(tmp_, xbase::OpenMode::ReadWrite);
-  if (!f.isOk()) throw Refused("cannot write " + target_ + ": " + f.status().toString());
+  if (!f.isOk()) throw Refused(writeFailure(target_, f.status()));
   const xbase::Status st = env.commitScratch(f.take(), tmp_, target_);
   tmp_.clear();
-  if (!st.isOk()) throw Refused("cannot write " + target_ + ": " + st.toString());
+  if (!st.isOk()) throw Refused(writeFailure(target_, st));
 }
 
 }  // namespace tl::cli

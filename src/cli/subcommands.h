@@ -64,6 +64,12 @@ std::vector<ExportField> fieldsOf(xbase::WorkArea& wa, const std::optional<std::
 // program's own tables.
 void checkOutName(xbase::Runtime& rt, const std::string& out, const std::string& table);
 
+// Why writing `target` failed, told under its name ("cannot write NEW.dbf:
+// the disk is full"): the scratch file the work went to is never named,
+// the user asked for `target`.
+std::string writeFailure(const std::string& target, const xbase::Status& s, const char* verb = "write");
+std::string writeFailure(const std::string& target, const xbase::Error& e);
+
 // The table's base name: the file name without its extension.
 std::string baseOf(const std::string& file);
 

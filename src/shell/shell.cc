@@ -245,6 +245,10 @@ void runCommand(xbase::Runtime& rt, int item) {
     // Appended records wait in memory until a buffer fills: write them once
     // the command is done, so the files on disk are current between commands.
     if (rt.areas) rt.areas->flushAll();
+  } catch (const CommandEnded& ended) {
+    // A damaged file ended the command inside one of its guards: the
+    // handler has told the user; what it read from is closed now.
+    endDamagedCommand(rt, ended);
   } catch (xbase::Error& e) {
     handleUnguarded(rt, e);
   } catch (const std::bad_alloc&) {
@@ -319,6 +323,8 @@ void tl5(xbase::Runtime& rt) {
     // handler that lets the error stand still ends the run here.
     handleUnguarded(rt, e);
     throw xbase::ProgramEnd{handlerMessage(e), 1};
+  } catch (const CommandEnded& ended) {
+    throw xbase::ProgramEnd{ended.message, 1};
   }
   // An error outside any command (painting the panel, say) goes to its
   // handler too; unless that ends the program, the menu comes back.
@@ -328,6 +334,8 @@ void tl5(xbase::Runtime& rt) {
       break;
     } catch (xbase::Error& e) {
       handleUnguarded(rt, e);
+    } catch (const CommandEnded& ended) {
+      endDamagedCommand(rt, ended);
     }
   }
   shutDown(rt);

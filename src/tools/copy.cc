@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/errorsys.h"
 #include "tools/command_steps.h"
 #include "tools/filecheck.h"
 #include "tools/selection.h"
@@ -34,9 +35,15 @@ void copyTo(Runtime& rt, const std::string& file, const RecordChoice& sel) {
     else
       wa.copyTo(file, [&] { return sel.matches(rt, rt.areas->current()); });
   } catch (const xbase::Error& e) {
+    // The copy is gone with the unwinding either way. A table or memo file
+    // found damaged while it was read ends the command through its
+    // handler, which names the damaged file (not the copy's) and closes a
+    // damaged table.
+    plsWait(rt, false);
+    if (damagedRead(e)) throw;
     failure = e.description;
   }
-  plsWait(rt, false);
+  if (failure.empty()) plsWait(rt, false);
   if (!failure.empty())
     msg(rt, {Value::chr("The records could not be copied to " + file + ":"), Value::chr(failure)});
 }

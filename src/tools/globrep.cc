@@ -12,6 +12,7 @@
 #include "ui/helpers.h"
 #include "ui/screen_helpers.h"
 #include "ui/text.h"
+#include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/error.h"
@@ -345,6 +346,13 @@ void GlobalReplace::replace(const RecordChoice& which) {
   }
   wa_.setOrder(0);
   plsWait(rt_, true);
+  // The changed records are written in runs (the flush below, or the end
+  // of the command after a failure, writes the last of them).
+  struct Batch {
+    xbase::Table* t;
+    explicit Batch(xbase::Table* t) : t(t) { t->setBatch(true); }
+    ~Batch() { t->setBatch(false); }
+  } batch(wa_.table());
   try {
     for (wa_.goTop(); !wa_.eof(); wa_.skip(1)) {
       if (which.kind == RecordChoice::Kind::Tagged && which.tagged.empty()) break;

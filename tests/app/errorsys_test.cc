@@ -190,4 +190,59 @@ TEST(ErrorHandlers, ErrorCaughtAfterUnwindingNamesTheProcedureItAroseIn) {
   }
 }
 
+// A table or memo file found damaged while a command reads it ends the
+// command, not the program: its message names the file, a notice waits for
+// a key, and the guard around the read does not retry it. Every other
+// database error still ends the program.
+TEST(ErrorHandlers, DamagedReadEndsTheCommandOtherDatabaseErrorsTheProgram) {
+  struct Case {
+    const char* description;
+    const char* file;
+    const char* message;  // row 0
+    bool endsCommand;
+  } cases[] = {
+      {"memo file corrupted", "/x/LIST.DBT", "Proc EDITDB line 3, memo file corrupted /x/LIST.DBT", true},
+      {"corruption detected", "/x/LIST.DBF", "Proc EDITDB line 3, corruption detected /x/LIST.DBF", true},
+      {"index file corrupted", "/x/LIST.NTX", "Proc EDITDB line 3, index file corrupted", false},
+      {"write error", "/x/LIST.DBF", "Proc EDITDB line 3, write error", false},
+      {"read error", "/x/LIST.DBF", "Proc EDITDB line 3, read error", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    Fixture f;
+    f.feed("{Enter}");
+    xbase::ProcScope scope(f.rt().errors, "EDITDB", 3);
+    int attempts = 0;
+    try {
+      f.rt().errors.guard([&] {
+        ++attempts;
+        throw Error(ErrorClass::Db, c.description, "FIELD", {Value::chr(c.file)}, 0);
+      });
+      FAIL() << "the guard returned";
+    } catch (const tl::CommandEnded& ended) {
+      EXPECT_TRUE(c.endsCommand);
+      EXPECT_EQ(ended.message, c.message);
+      EXPECT_EQ(ended.file, c.file);
+      EXPECT_EQ(f.remaining(), 0u);  // the notice took its key
+    } catch (const xbase::ProgramEnd& end) {
+      EXPECT_FALSE(c.endsCommand);
+      EXPECT_EQ(end.message, c.message);
+    }
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(f.row0(), c.message);
+  }
+}
+
+// The same error reaching the main loop unguarded: the handler tells of it
+// and the menu comes back.
+TEST(ErrorHandlers, UnguardedDamagedReadReturnsToTheMenu) {
+  Fixture f;
+  f.feed("{Enter}");
+  xbase::ProcScope scope(f.rt().errors, "COPYITOUT", 2);
+  Error e(ErrorClass::Db, "memo file corrupted", "COPY", {Value::chr("LIST.DBT")}, 0);
+  EXPECT_NO_THROW(tl::handleUnguarded(f.rt(), e));
+  EXPECT_EQ(f.row0(), "Proc COPYITOUT line 2, memo file corrupted LIST.DBT");
+  EXPECT_EQ(f.remaining(), 0u);
+}
+
 }  // namespace

@@ -94,6 +94,17 @@ TEST_F(CheckCommand, TellsEachFaultAndChangesNothing) {
       {"a memo text without its end", [&] { write("L.dbt", memo.substr(0, 512 + 10)); },
        "L.dbf: record 2: NOTES at block 1: memo text runs past the end of the memo file\n"
        "L.dbf: 1 fault\n"},
+      // Blocks zeroed (a power cut), and three records pointing into them.
+      {"memo blocks zeroed",
+       [&] {
+         write("L.dbt", memo.substr(0, 512) + std::string(memo.size() - 512, '\0'));
+         patch("L.dbf", at(1, "NOTES"), "         1");
+         patch("L.dbf", at(3, "NOTES"), "         1");
+       },
+       "L.dbf: record 1: NOTES at block 1: memo text runs past the end of the memo file\n"
+       "L.dbf: record 2: NOTES at block 1: memo text runs past the end of the memo file\n"
+       "L.dbf: record 3: NOTES at block 1: memo text runs past the end of the memo file\n"
+       "L.dbf: 3 faults\n"},
       {"a memo field of junk", [&] { patch("L.dbf", at(2, "NOTES"), "  12ab    "); },
        "L.dbf: record 2: NOTES holds '  12ab', not a memo block number\n"
        "L.dbf: 1 fault\n"},

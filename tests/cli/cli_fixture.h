@@ -30,9 +30,11 @@ class CliFixture : public ::testing::Test {
   // The run time as the command line sets it up: the session's state, then
   // the command line's own set-up over the shell's installer.
   void SetUp() override {
-    session_ = std::make_unique<Session>();
+    session_ = std::make_unique<Session>(options());
     tl::cli::setUp(session_->rt(), tl::installShell);
   }
+  // The session's options (a fixture over the fault env overrides them).
+  virtual SessionOptions options() const { return {}; }
   xbase::Runtime& rt() { return session_->rt(); }
   std::filesystem::path dir() const { return session_->dir(); }
 

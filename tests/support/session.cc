@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "xbase/screen/headless.h"
 #include "xbase/screen/screen.h"
@@ -29,6 +30,11 @@ Session::Session(const SessionOptions& o) {
 Session::~Session() = default;
 
 std::size_t Session::remaining() const { return backend().remaining(); }
+
+xbase::FaultEnv& Session::faults() const {
+  if (!host_->faultEnv()) throw std::logic_error("the session was made without faultEnv");
+  return *host_->faultEnv();
+}
 
 void Session::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(path(name), std::ios::binary | std::ios::trunc);

@@ -69,8 +69,9 @@ class Session {
   xbase::WorkAreas& areas() { return *host_->rt().areas; }
   xbase::Host& host() { return *host_; }
   xbase::HeadlessBackend& backend() const { return *host_->headlessBackend(); }
-  // The built-in fault env (SessionOptions::faultEnv).
-  xbase::FaultEnv& faults() const { return *host_->faultEnv(); }
+  // The built-in fault env (SessionOptions::faultEnv; std::logic_error
+  // without it).
+  xbase::FaultEnv& faults() const;
 
   // Appends keys to the script; the keys not yet read.
   void feed(const std::string& keys) { host_->feed(keys); }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
 constexpr size_t kPendingBytes = 256 * 1024;
+constexpr size_t kRunBytesMost = 256 * 1024;  // longest run of records changed in place
+constexpr size_t kRunGapBytes = 4 * 1024;     // unchanged bytes a run grows over
 
 DayNumber systemToday() {
   std::time_t t = std::time(nullptr);
@@ -202,6 +204,9 @@ Status Table::loadRecord(uint32_t n) {
   if (n > written_) {
     // Appended, still in the write-behind buffer.
     std::memcpy(buf_.data(), pending_.data() + size_t(n - written_ - 1) * rl, rl);
+  } else if (inRun(n)) {
+    // Changed, not yet written.
+    std::memcpy(buf_.data(), run_.data() + size_t(n - runFirst_) * rl, rl);
   } else if (inView(n)) {
     std::memcpy(buf_.data(), view_ + off, rl);
   } else if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
@@ -395,11 +400,33 @@ Status Table::writeRecord() {
     dirty_ = false;
     return Status::ok();
   }
-  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
-  // Memo texts reach the file before the record that points at them.
-  if (memo_) XB_RETURN_IF_ERROR(memo_->flushData());
-  // On failure the record stays changed in memory for the next attempt.
-  XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
+  if (inRun(recno_)) {
+    // Changed again before its run was written.
+    std::memcpy(run_.data() + size_t(recno_ - runFirst_) * rl, buf_.data(), rl);
+  } else if (batch_ && runCount_ && recno_ > runFirst_ + runCount_ - 1 &&
+             size_t(recno_ - (runFirst_ + runCount_)) * rl <= kRunGapBytes &&
+             run_.size() + size_t(recno_ - (runFirst_ + runCount_) + 1) * rl <= kRunBytesMost &&
+             (recno_ == runFirst_ + runCount_ || inView(recno_ - 1))) {
+    // Close after the run: it grows over the unchanged records between
+    // (as the file holds them) to this one.
+    const uint32_t from = runFirst_ + runCount_;
+    run_.append(view_ + hdr_.headerLength + size_t(from - 1) * rl, size_t(recno_ - from) * rl);
+    run_.append(buf_);
+    runCount_ = recno_ - runFirst_ + 1;
+  } else {
+    // On failure the record stays changed in memory for the next attempt.
+    XB_RETURN_IF_ERROR(flushRun());
+    if (batch_) {
+      run_.assign(buf_);
+      runFirst_ = recno_;
+      runCount_ = 1;
+    } else {
+      uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * rl;
+      // Memo texts reach the file before the record that points at them.
+      if (memo_) XB_RETURN_IF_ERROR(memo_->flushData());
+      XB_RETURN_IF_ERROR(file_->write(off, buf_.data(), rl));
+    }
+  }
   dirty_ = false;
   if (recno_ >= windowFirst_ && recno_ < windowFirst_ + windowCount_)
     std::memcpy(window_.data() + size_t(recno_ - windowFirst_) * rl, buf_.data(), rl);
@@ -508,6 +535,19 @@ Status Table::prefetch(std::vector<uint32_t> recnos) {
   return Status::ok();
 }
 
+// Writes the run of records changed in place, in one write.
+Status Table::flushRun() {
+  if (!runCount_) return Status::ok();
+  // Memo texts reach the file before the records that point at them.
+  if (memo_) XB_RETURN_IF_ERROR(memo_->flushData());
+  uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(runFirst_ - 1) * hdr_.recordLength;
+  // On failure the run stays in memory for the next attempt.
+  XB_RETURN_IF_ERROR(file_->write(off, run_.data(), run_.size()));
+  runCount_ = 0;
+  run_.clear();
+  return Status::ok();
+}
+
 // Writes the appended records with the end-of-file mark in one write, then
 // the header counting them: the header never counts a record that is not
 // completely in the file.
@@ -553,6 +593,7 @@ Status Table::commitRecord() { return writeRecord(); }
 Status Table::endHold() {
   if (!hold_) return Status::ok();
   XB_RETURN_IF_ERROR(writeRecord());
+  XB_RETURN_IF_ERROR(flushRun());
   if (pending_.empty()) {
     hold_ = false;
     return flush();
@@ -612,6 +653,7 @@ Status Table::sync() {
 Status Table::flush() {
   if (!file_) return Status::ok();
   XB_RETURN_IF_ERROR(writeRecord());
+  XB_RETURN_IF_ERROR(flushRun());
   if (memo_) XB_RETURN_IF_ERROR(memo_->flush());
   XB_RETURN_IF_ERROR(flushPending());
   if (headerStale_) XB_RETURN_IF_ERROR(writeHeader());
@@ -623,7 +665,8 @@ Status Table::close() {
   // A hold that was not ended (a failure on the way) leaves the table as
   // it was: the held records go.
   if (hold_) {
-    Status s = memo_ ? memo_->flush() : Status::ok();
+    Status s = flushRun();  // records changed in place and left are kept, as they were written
+    if (s.isOk()) s = memo_ ? memo_->flush() : Status::ok();
     file_.reset();
     memo_.reset();
     return s;

@@ -137,8 +137,17 @@ class Table {
   // Costs a copy of the table: meant for a bulk append.
   void hold() { hold_ = true; }
   Status endHold();
-  // Kept for callers of bulk loads; the write-behind buffer does the work.
-  void setBatch(bool on) { batch_ = on; }
+  // A loop that changes many records in place (DELETE FOR, Global Update)
+  // turns this on: while it is on, changed records that lie close together
+  // are gathered and written in one run instead of one write each. Turning
+  // it off writes the last run (a write that fails leaves it for the next
+  // flush, which reports it), so outside a loop every change left is in the
+  // file, as an index's change mark expects. (Appended records collect in
+  // the write-behind buffer either way.)
+  void setBatch(bool on) {
+    batch_ = on;
+    if (!on) (void)flushRun();
+  }
 
   // Memo text of memo field i of the current record.
   Result<std::string> memoText(int i);
@@ -211,6 +220,7 @@ class Table {
   Status writeRecord();
   Status writeHeader();
   Status flushPending();
+  Status flushRun();
   uint32_t stored() const;  // records in the file or the write-behind buffer
   Status writeFixedHeader(File* f, uint32_t count);
   Status openMemo(bool create);
@@ -241,6 +251,12 @@ class Table {
   uint32_t viewRecords_ = 0;
   mutable volatile unsigned touchSink_ = 0;
   bool noView_ = false;  // the file cannot be mapped
+  // Records changed in place under setBatch, not yet written: the bytes of
+  // records runFirst_ .. runFirst_+runCount_-1 as they are now (changed
+  // ones and the unchanged ones between them).
+  std::string run_;
+  uint32_t runFirst_ = 0, runCount_ = 0;
+  bool inRun(uint32_t n) const { return runCount_ && n >= runFirst_ && n - runFirst_ < runCount_; }
   // Read-ahead window for sequential scans.
   std::string window_;
   uint32_t windowFirst_ = 0, windowCount_ = 0;

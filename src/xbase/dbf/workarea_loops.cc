@@ -26,7 +26,7 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
   if (!par || !table_) return false;
   const unsigned threads = owner_->scanThreads();
   const uint32_t n = lastrec();
-  if (threads < 2 || n < std::max<uint32_t>(owner_->parallelFrom(), 2)) return false;
+  if (n < std::max<uint32_t>(owner_->parallelFrom(), 2)) return false;
   if (Index* ix = controlling(); ix && ix->unique()) return false;  // visits the first record of each key only
   commit();
   const char* base = table_->mappedRecords();
@@ -40,7 +40,7 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
     } catch (...) {
       return false;
     }
-    if (!t) return false;
+    if (!t || t->area() != number_) return false;
     tests.push_back(std::move(t));
   }
   if (marks) marks->assign(n, 0);
@@ -236,18 +236,25 @@ long WorkArea::deleteAll(const CondFn& cond, const RecordTestFactory& par) {
 long WorkArea::recallAll(const CondFn& cond) {
   requireTable("RECALL");
   long n = 0;
-  // RECALL must see the marked records even with SET DELETED ON.
-  for (goTop(); !eof_; skip(1)) {
-    bool ok;
-    {
-      SelectScope scope(owner_, number_);
-      ok = !cond || cond();
+  table_->setBatch(true);
+  try {
+    // RECALL must see the marked records even with SET DELETED ON.
+    for (goTop(); !eof_; skip(1)) {
+      bool ok;
+      {
+        SelectScope scope(owner_, number_);
+        ok = !cond || cond();
+      }
+      if (ok && table_->deleted()) {
+        recall();
+        ++n;
+      }
     }
-    if (ok && table_->deleted()) {
-      recall();
-      ++n;
-    }
+  } catch (...) {
+    table_->setBatch(false);
+    throw;
   }
+  table_->setBatch(false);
   flush();
   return n;
 }

@@ -107,6 +107,7 @@ class ThreadTest : public RecordTest {
     tables_.at(rec, recno);
     return ev_->test(e_);
   }
+  int area() const override { return tables_.selected(); }
 
  private:
   Runtime rt_;

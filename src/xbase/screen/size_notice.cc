@@ -11,7 +11,8 @@ std::vector<std::string> tooSmallNotice(int cols, int rows) {
       "Terminal too small.",
       "Tollery needs 80 x 25;",
       "this one is " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
-      "Please enlarge it, or press Esc to leave.",
+      "Please enlarge it,",
+      "or press Esc to leave.",
   };
 }
 

@@ -9,7 +9,8 @@ namespace xbase {
 
 // The terminal shows the whole screen.
 bool fitsScreen(int cols, int rows);
-// The notice, one text per row from the top left.
+// The notice, one text per row from the top left; no row is wider than 22
+// columns, so a narrow terminal still shows how to leave.
 std::vector<std::string> tooSmallNotice(int cols, int rows);
 // The message left on the normal screen when the user leaves the notice
 // with Esc (the program ends with status 1).

@@ -228,6 +228,103 @@ TEST(DbfInterop, OtherReadersOpenOurTables) {
   fs::remove_all(dir);
 }
 
+
+// Records changed in place by a loop are written in runs: far fewer writes
+// than records, every change read back at once and found in the file by
+// another reader once the loop is done; a write that fails is tried again.
+class BatchWrites : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kRecords = 3000;
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("tl_batch_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    posix = newPosixEnv();
+    WorkAreas a(posix.get());
+    a.create(list(), {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"NOTES", 'M', 10, 0}});
+    a.use(list());
+    for (uint32_t r = 1; r <= kRecords; ++r) {
+      a.current().appendBlank();
+      a.current().put(0, Value::chr("F" + std::to_string(r)));
+      a.current().put(1, Value::chr(std::to_string(r % 1000)));
+    }
+    a.closeAll();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string list() const { return (dir / "LIST.DBF").string(); }
+  // FNAME, SIZE and the mark of every record as a fresh reader finds them.
+  std::string onDisk() {
+    WorkAreas a(posix.get());
+    a.use(list());
+    std::string out;
+    for (uint32_t r = 1; r <= a.current().lastrec(); ++r) {
+      a.current().go(r);
+      out += (a.current().deleted() ? "*" : " ") + trimmed(a.current().get(0).str()) + "," +
+             trimmed(a.current().get(1).str()) + ";";
+    }
+    return out;
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<Env> posix;
+};
+
+TEST_F(BatchWrites, ChangesGoOutInRunsAndReadBackAtOnce) {
+  FaultEnv faults(posix.get());
+  WorkAreas areas(&faults);
+  areas.use(list());
+  WorkArea& w = areas.current();
+  // Every record changed, in natural order (a Global Update).
+  const uint64_t before = faults.changes();
+  w.table()->setBatch(true);
+  for (w.goTop(); !w.eof(); w.skip(1)) w.put(1, Value::chr("x" + trimmed(w.get(1).str())));
+  w.go(7);
+  EXPECT_EQ(trimmed(w.get(1).str()), "x7");  // read back before it is written
+  w.table()->setBatch(false);
+  w.put(1, Value::chr("seven"));  // a change outside the loop, to a record of the last run
+  w.go(2999);
+  w.put(0, Value::chr("LAST"));
+  w.flush();
+  EXPECT_LT(faults.changes() - before, 20u);  // 3000 records of 30 bytes: two runs and the header
+  std::string want;
+  for (uint32_t r = 1; r <= kRecords; ++r)
+    want += " " + std::string(r == 2999 ? "LAST" : "F" + std::to_string(r)) + "," +
+            (r == 7 ? "seven" : "x" + std::to_string(r % 1000)) + ";";
+  EXPECT_EQ(onDisk(), want);
+  // A write that fails keeps the records for the next attempt.
+  w.table()->setBatch(true);
+  for (uint32_t r : {10u, 11u, 12u}) {
+    w.go(r);
+    w.put(0, Value::chr("N" + std::to_string(r)));
+  }
+  w.go(13);
+  faults.failWritesAfter(0);
+  EXPECT_THROW(w.flush(), Error);
+  faults.clear();
+  w.table()->setBatch(false);
+  w.flush();
+  std::string disk = onDisk();
+  for (uint32_t r : {10u, 11u, 12u})
+    EXPECT_NE(disk.find(" N" + std::to_string(r) + ",x" + std::to_string(r) + ";"), std::string::npos) << r;
+  areas.closeAll();
+}
+
+// Marks scattered over the table: a run grows over the records between
+// them as the file holds them, and leaves those as they were.
+TEST_F(BatchWrites, ScatteredMarksLeaveTheRecordsBetweenAsTheyWere) {
+  WorkAreas areas(posix.get());
+  areas.use(list());
+  WorkArea& w = areas.current();
+  w.go(4);
+  w.put(0, Value::chr("CHANGED"));  // written at once, before the loop
+  w.go(5);
+  EXPECT_EQ(w.deleteAll([&w] { return w.recno() % 3 == 0 || w.recno() == 2000; }), long(kRecords / 3 + 1));
+  areas.closeAll();
+  std::string want;
+  for (uint32_t r = 1; r <= kRecords; ++r)
+    want += std::string(r % 3 == 0 || r == 2000 ? "*" : " ") + (r == 4 ? "CHANGED" : "F" + std::to_string(r)) +
+            "," + std::to_string(r % 1000) + ";";
+  EXPECT_EQ(onDisk(), want);
+}
+
 }  // namespace
 }  // namespace xbase::testing
 
@@ -281,6 +378,7 @@ TEST(SharedListings, AppendFromSdfStagesEveryLine) {
   }
   EXPECT_GT(files, 0);
 }
+
 
 }  // namespace
 }  // namespace xbase::testing

@@ -268,11 +268,14 @@ constexpr const char* kScanConditions[] = {
     "\"nothing\" $ COMMENTS",
 };
 
-// Every condition counts, locates and marks the same records on several
-// threads as on one, with SET DELETED and SET EXACT either way.
+// Every condition counts and locates the same records tested on the
+// record views (on four threads or on this one) as through the work area,
+// record by record, with SET DELETED and SET EXACT either way.
 TEST_F(ParallelScan, ResultsAgreeWithOneThread) {
+  for (unsigned threads : {4u, 1u})
   for (bool hide : {false, true})
     for (bool exact : {false, true}) {
+      areas->setScanThreads(threads);
       rt.sets.deleted = hide;
       rt.sets.exact = exact;
       for (const char* c : kScanConditions) {
@@ -298,6 +301,7 @@ TEST_F(ParallelScan, ResultsAgreeWithOneThread) {
         }()) << c;
       }
     }
+  areas->setScanThreads(4);
   rt.sets.deleted = false;
   rt.sets.exact = false;
   // A few counts pinned.
@@ -377,6 +381,15 @@ TEST_F(ParallelScan, EffectsAndErrorsStayOnOneThread) {
   EXPECT_TRUE(wa().deleted());
   wa().go(1236);
   EXPECT_FALSE(wa().deleted());
+  // Tests made for another area's fields are not used on this one.
+  Expr ok = ev->compile("OK");
+  RecordTestFactory forL = parallelTests(rt, ok);
+  areas->select(2);
+  areas->use(path("L.DBF"), "OTHER");
+  WorkArea::ScanCount other;
+  EXPECT_FALSE(areas->current().testAll(forL, other));
+  EXPECT_TRUE(areas->current().testAll(parallelTests(rt, ok), other));
+  areas->select(1);
   // A small table stays on one thread.
   areas->setParallelFrom(kRecords + 1);
   Expr e = ev->compile("OK");

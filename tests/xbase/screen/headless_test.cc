@@ -29,7 +29,8 @@ TEST(HeadlessTerminal, TooSmallShowsTheNoticeDropsKeysAndGrowsBack) {
   EXPECT_EQ(shownLine(h, 0), "Terminal too small.");
   EXPECT_EQ(shownLine(h, 1), "Tollery needs 80 x 25;");
   EXPECT_EQ(shownLine(h, 2), "this one is 60 x 20.");
-  EXPECT_EQ(shownLine(h, 3), "Please enlarge it, or press Esc to leave.");
+  EXPECT_EQ(shownLine(h, 3), "Please enlarge it,");
+  EXPECT_EQ(shownLine(h, 4), "or press Esc to leave.");
   EXPECT_EQ(h.text().rfind("program screen", 0), 0u);  // the buffer keeps what was drawn
   // x is typed at the notice and dropped; then the terminal grows and shows
   // the program's screen again, and y reaches the program.

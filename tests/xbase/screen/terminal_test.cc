@@ -257,7 +257,7 @@ TEST(Terminal, TooSmallAsksToResizeThenEscLeavesFromTheNotice) {
   ASSERT_NE(notice, std::string::npos) << r.output;
   EXPECT_LT(ask, notice);
   for (const char* text : {"Tollery needs 80 x 25;", "this one is 80 x 24.",
-                           "Please enlarge it, or press Esc to leave."})
+                           "Please enlarge it,", "or press Esc to leave."})
     EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
   const auto leave = r.output.find("\x1b[?1049l");
   const auto msg = r.output.find("tollery: the terminal is 80 x 24; Tollery needs 80 x 25");
