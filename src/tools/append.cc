@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "app/errorsys.h"
 #include "lists/database.h"
 #include "tools/command_steps.h"
 #include "tools/exprbuilder.h"
@@ -481,7 +482,10 @@ void Appender::doIt() {
           if (plans[k].rawFrom >= 0) continue;
           try {
             values[k] = rt_.eval->eval(plans[k].expr);
-          } catch (const xbase::Error&) {
+          } catch (const xbase::Error& err) {
+            // A source memo that cannot be read is damage, not a value too
+            // wide for its field: the append stops there.
+            if (damagedRead(err)) throw;
             values[k] = Value();
             ++unfit;
           }
@@ -521,6 +525,13 @@ void Appender::doIt() {
     });
   } catch (const xbase::Error& e) {
     failure = e.description;
+    // A damaged file is named (the source's table or memo file), so the
+    // user knows which one to check.
+    if (damagedRead(e) && !e.operands.empty() && e.operands[0].isText()) {
+      const std::string f = e.operands[0].str();
+      const size_t slash = f.find_last_of("/\\");
+      failure += " " + (slash == std::string::npos ? f : f.substr(slash + 1));
+    }
     // What the table holds now: the records before the failure, or none
     // when they could not be written.
     count = tgt().used() && tgt().lastrec() >= before ? long(tgt().lastrec() - before) : 0;

@@ -256,5 +256,40 @@ TEST(AppendIt, SourceThatCannotBeOpened) {
   }
 }
 
+// A source whose memo file or table turns out damaged while its records
+// are read: the append stops at the damaged record with a message naming
+// the file (a damaged memo is no value too wide for its field), and keeps
+// the records before it, as a stop by Esc does.
+TEST(AppendIt, DamagedSourceStopsTheAppendNamingTheFile) {
+  struct Case {
+    const char* damage;
+    const char* message;
+  } cases[] = {
+      {"memo pointer past the end", "memo file corrupted S.DBT"},
+      {"memo without its end mark", "memo file corrupted S.DBT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    CommandFixture fx;
+    makeTables(fx);
+    std::string s = fx.read("S.DBF"), m = fx.read("S.DBT");
+    const size_t header = 32 + 32 * 5 + 1, record = 1 + 12 + 7 + 1 + 8 + 10;
+    if (std::string(c.damage) == "memo pointer past the end") {
+      s.replace(header + record + record - 10, 10, "      4000");  // SECOND's memo
+      fx.write("S.DBF", s);
+    } else {
+      m.resize(m.find("memo SECOND.ARJ") + 15);  // SECOND's memo, its end mark gone
+      fx.write("S.DBT", m);
+    }
+    // All records, the conversions of the first test, F10 and yes.
+    fx.feed(std::string(kFromS) + "{Enter}YESNO{Enter}{Enter}{F10}{Enter}");
+    const std::string screen = screenWhenKeysRunOut(fx);
+    EXPECT_NE(screen.find("The append stopped after 1 records:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("did not fit"), std::string::npos) << screen;
+    EXPECT_EQ(appended(fx, "NAME"), (std::vector<std::string>{"FIRST.ZI"}));
+  }
+}
+
 }  // namespace
 }  // namespace tl

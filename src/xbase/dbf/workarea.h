@@ -149,10 +149,12 @@ class WorkArea {
   // SUM of numeric expressions over the records that satisfy cond.
   std::vector<double> sum(const std::vector<KeyFn>& exprs, const CondFn& cond = {});
   long deleteAll(const CondFn& cond = {}, const RecordTestFactory& par = {});
-  // Tests every record SET DELETED leaves visible on several threads, each
-  // with a test of its own over a range of records, when the table holds at
-  // least the owner's parallelFrom() records, all of them written, and no
-  // controlling index visits a different set of records (a unique one).
+  // Tests every record SET DELETED leaves visible on the owner's
+  // scanThreads() threads (this one among them), each with a test of its
+  // own over ranges of records read straight from the mapped file, when the
+  // table holds at least the owner's parallelFrom() records, all of them
+  // written, and no controlling index visits a different set of records
+  // (a unique one).
   // Counts the visible records and those that pass, the first of them in
   // natural order, and marks them in `marks` (one byte a record) when given.
   // False when the scan did not run there or any test failed: the caller

@@ -26,7 +26,7 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
   if (!par || !table_) return false;
   const unsigned threads = owner_->scanThreads();
   const uint32_t n = lastrec();
-  if (threads < 2 || n < std::max<uint32_t>(owner_->parallelFrom(), 2)) return false;
+  if (n < std::max<uint32_t>(owner_->parallelFrom(), 2)) return false;
   if (Index* ix = controlling(); ix && ix->unique()) return false;  // visits the first record of each key only
   commit();
   const char* base = table_->mappedRecords();

@@ -268,11 +268,14 @@ constexpr const char* kScanConditions[] = {
     "\"nothing\" $ COMMENTS",
 };
 
-// Every condition counts, locates and marks the same records on several
-// threads as on one, with SET DELETED and SET EXACT either way.
+// Every condition counts and locates the same records tested on the
+// record views (on four threads or on this one) as through the work area,
+// record by record, with SET DELETED and SET EXACT either way.
 TEST_F(ParallelScan, ResultsAgreeWithOneThread) {
+  for (unsigned threads : {4u, 1u})
   for (bool hide : {false, true})
     for (bool exact : {false, true}) {
+      areas->setScanThreads(threads);
       rt.sets.deleted = hide;
       rt.sets.exact = exact;
       for (const char* c : kScanConditions) {
@@ -298,6 +301,7 @@ TEST_F(ParallelScan, ResultsAgreeWithOneThread) {
         }()) << c;
       }
     }
+  areas->setScanThreads(4);
   rt.sets.deleted = false;
   rt.sets.exact = false;
   // A few counts pinned.
