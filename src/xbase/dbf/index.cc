@@ -413,6 +413,16 @@ Status Index::next() {
   }
   Status s;
   uint32_t child = ntx::slotChild(ntx::slot(*p, top.second + 1));
+  if (child == 0 && top.second + 1 < ntx::itemCount(*p)) {
+    // The common step: to the next entry of the same leaf.
+    top.second += 1;
+    const char* at = ntx::slot(*p, top.second);
+    curRecno_ = ntx::slotRecno(at);
+    curKey_.assign(ntx::slotKey(at), hdr_.keySize);
+    s = checkStep(prevKey, prevRec, true);
+    if (!s.isOk()) stack_.clear();
+    return s;
+  }
   if (child == 0) {
     top.second += 1;
   } else {
