@@ -79,7 +79,7 @@ bool fList(xbase::Runtime& rt, const std::string& /*dbfName*/) {
   std::string name = typed.isText() ? trimBoth(typed.str()) : "";
   if (name.empty() || lastKey(rt) == 27) return false;
   if (name.find('.') == std::string::npos) name += ".txt";
-  if (std::string why = typedFileProblem(rt, name); !why.empty()) {
+  if (std::string why = textFileProblem(rt, name); !why.empty()) {
     infos(rt, why);
     return false;
   }

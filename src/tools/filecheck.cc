@@ -46,4 +46,14 @@ std::string typedFileProblem(xbase::Runtime& rt, const std::string& name) {
   return "";
 }
 
+std::string textFileProblem(xbase::Runtime& rt, const std::string& name) {
+  if (std::string why = typedFileProblem(rt, name); !why.empty()) return why;
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  const std::string ext = name.substr(dot);
+  for (const char* kind : {xbase::kTableExt, xbase::kMemoExt, xbase::kIndexExt})
+    if (xbase::iequals(ext, kind) && rt.env && rt.env->exists(name)) return kFileInUse;
+  return "";
+}
+
 }  // namespace tl

@@ -168,7 +168,7 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
 
 std::optional<std::string> refusedReportName(Runtime& rt, const std::string& name) {
   const std::string n = trimBoth(name);
-  std::string problem = typedFileProblem(rt, n);
+  std::string problem = textFileProblem(rt, n);
   // The stored list definitions are the program's too.
   if (problem.empty() && xbase::iequals(n, kListFile)) problem = kFileInUse;
   if (problem.empty()) return std::nullopt;

@@ -189,7 +189,7 @@ class MemoPad {
     bool esc = false;
     const std::string name = askName(rt_, "Text file to export to :", &esc);
     if (esc || name.empty()) return;
-    if (std::string why = typedFileProblem(rt_, name); !why.empty()) {
+    if (std::string why = textFileProblem(rt_, name); !why.empty()) {
       msg(rt_, {Value::chr(why)});
       return;
     }

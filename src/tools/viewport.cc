@@ -825,7 +825,7 @@ class ViewPort {
         popRead(rt_, true, {{"File to send output to ", &name, "@N"}});
         file = xbase::trimBoth(name.isText() ? name.str() : std::string());
         if (lastKey(rt_) == key::Esc || file.empty()) return;
-        const std::string problem = typedFileProblem(rt_, file);
+        const std::string problem = textFileProblem(rt_, file);
         if (!problem.empty()) {
           msg(rt_, {Value::chr(problem)});
           return;

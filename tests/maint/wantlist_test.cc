@@ -64,9 +64,12 @@ TEST(FList, RefusesBadNamesEscAndTablesWithoutFname) {
       {"list.dbf{Enter}", "That File Is In Use By Tollery...Try Another Name!"},
       {"list.ntx{Enter}", "That File Is In Use By Tollery...Try Another Name!"},
       {"colors.mem{Enter}", "That File Is In Use By Tollery...Try Another Name!"},
+      // Another database of the folder, not open.
+      {"other.dbf{Enter}", "That File Is In Use By Tollery...Try Another Name!"},
   };
   for (const Case& c : cases) {
     ToolFixture fx(c.keys);
+    fx.areas().create("OTHER", {{"NAME", 'C', 10, 0}});
     makeWantTable(fx);
     const std::vector<std::string> before = fx.files();
     EXPECT_FALSE(fList(fx.rt())) << c.keys;

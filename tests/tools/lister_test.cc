@@ -204,7 +204,13 @@ TEST(ReportName, ProgramFilesAndPathsAreRefused) {
       {"LISTNAME.NTX", true}, {"COLORS.MEM", true},   {"BCODE.TLF", true},   {"FILETYPE.NDF", true},
       {"PLIST.DBF", true},   {"../X.TXT", true},      {"A/B.TXT", true},     {"C:X.TXT", true},
       {"SUB\\X.TXT", true},  {"..TXT", true},
+      // Another database of the folder, not open: a report would replace
+      // its table and leave its memo file behind. A name of that kind that
+      // no file has yet is free.
+      {"OTHER.DBF", true},   {"other.dbt", true},     {"OTHER.NTX", true},   {"NEW.DBF", false},
   };
+  f.areas().create("OTHER.DBF", {{"NAME", 'C', 8, 0}, {"NOTES", 'M', 10, 0}});
+  f.write("OTHER.NTX", std::string(1024, '\0'));
   for (const Case& c : cases) EXPECT_EQ(refusedReportName(f.rt(), c.name).has_value(), c.refused) << c.name;
 }
 
