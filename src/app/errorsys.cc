@@ -97,6 +97,11 @@ bool damagedRead(const xbase::Error& e) {
          (e.description == "corruption detected" || e.description == "memo file corrupted");
 }
 
+std::vector<std::string> damagedFileLines(const xbase::Error& e) {
+  const std::string name = lastPart(operandFile(e));
+  return {(name.empty() ? std::string("A file") : name) + " is damaged and cannot be read:", e.description};
+}
+
 void endDamagedCommand(xbase::Runtime& rt, const CommandEnded& ended) {
   if (!ended.table || ended.file.empty() || !rt.areas) return;
   xbase::WorkAreas& areas = *rt.areas;

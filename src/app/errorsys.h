@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "xbase/error.h"
 #include "xbase/runtime.h"
@@ -31,6 +32,11 @@ struct CommandEnded {
 // "corruption detected" (a table or other data file) or "memo file
 // corrupted".
 bool damagedRead(const xbase::Error& e);
+
+// What a command that tells of its own errors shows instead when the error
+// is a damaged read: "<FILE> is damaged and cannot be read:" and the error's
+// description (so a query is not blamed for a damaged memo file).
+std::vector<std::string> damagedFileLines(const xbase::Error& e);
 
 // After a command ended by CommandEnded has unwound: a damaged table is
 // closed in every work area that holds it, and when that was the current

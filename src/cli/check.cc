@@ -73,6 +73,24 @@ std::string shownKey(std::string_view k) {
   return s + "'";
 }
 
+// A name or key text read from a damaged header, shown on one line: bytes
+// that are not printable as \xNN.
+std::string shown(std::string_view t) {
+  std::string s;
+  for (char ch : t) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127) {
+      static const char* digits = "0123456789ABCDEF";
+      s += "\\x";
+      s += digits[c >> 4];
+      s += digits[c & 15];
+    } else {
+      s += ch;
+    }
+  }
+  return s;
+}
+
 std::string shortName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -230,7 +248,7 @@ bool recordKeys(xbase::Runtime& rt, const xbase::ntx::IndexHeader& h, std::strin
   const xbase::KeyCompiler& compile = rt.areas->keyCompiler();
   xbase::KeyFn key = compile ? compile(h.keyText) : xbase::KeyFn();
   if (!key) {
-    faults.add("its key " + h.keyText + " is no expression over the table's fields");
+    faults.add("its key " + shown(h.keyText) + " is no expression over the table's fields");
     return false;
   }
   const uint32_t n = wa.lastrec();
@@ -242,12 +260,12 @@ bool recordKeys(xbase::Runtime& rt, const xbase::ntx::IndexHeader& h, std::strin
     try {
       v = key();
     } catch (const xbase::Error& e) {
-      faults.add("its key " + h.keyText + " cannot be worked out for record " + std::to_string(r) + ": " +
-                 describe(e));
+      faults.add("its key " + shown(h.keyText) + " cannot be worked out for record " + std::to_string(r) + ": " +
+                 shown(describe(e)));
       return false;
     }
     if (xbase::ntx::keySizeFor(v) == 0) {
-      faults.add("its key " + h.keyText + " gives no value an index can hold");
+      faults.add("its key " + shown(h.keyText) + " gives no value an index can hold");
       return false;
     }
     keys += xbase::ntx::encodeKey(v, h.keySize, h.keyDecimals);
@@ -505,13 +523,13 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
           recordLines.add(rec + "its deletion flag is " + hexByte(static_cast<unsigned char>(rf.raw[0])) +
                           ", neither blank nor * (it is no record)");
         else
-          recordLines.add(rec + h.fields[rf.field].name + " holds " + shownKey(rf.raw) +
+          recordLines.add(rec + shown(h.fields[rf.field].name) + " holds " + shownKey(rf.raw) +
                           ", not a memo block number");
         continue;
       }
       const MemoPointer& p = pointers[b++];
       res.badMemoBlocks.push_back(p.block);
-      const std::string at = "record " + std::to_string(p.recno) + ": " + h.fields[p.field].name;
+      const std::string at = "record " + std::to_string(p.recno) + ": " + shown(h.fields[p.field].name);
       if (p.outcome == MemoPointer::Past)
         recordLines.add(at + " points to block " + std::to_string(p.block) + ", past the end of " + memoName);
       else if (p.outcome == MemoPointer::NoEnd)
@@ -543,7 +561,7 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
       checkIndex(rt, indexes[i], tableOpen, records, res, report, firstIsDefault && i == 0);
     } catch (const xbase::Error& e) {
       ++res.faults;
-      report(shortName(indexes[i]) + ": cannot be checked: " + describe(e));
+      report(shortName(indexes[i]) + ": cannot be checked: " + shown(describe(e)));
     }
   }
   if (tableOpen) rt.areas->closeCurrent();
@@ -663,7 +681,7 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
     wa.indexOn(key.text, fn, scratchIndex, key.unique);
   } catch (const xbase::Error& e) {
     // The work went to scratch files; the user asked for `target`.
-    throw Refused(writeFailure(shortName(target), e));
+    throw Refused(shown(writeFailure(shortName(target), e)));
   }
   if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(target) + xbase::kIndexExt));
       !st.isOk())

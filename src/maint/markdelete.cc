@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/errorsys.h"
 #include "app/notices.h"
 #include "tools/query.h"
 #include "ui/dialog.h"
@@ -46,7 +47,7 @@ void markDelete(xbase::Runtime& rt) {
     // A query that fails on some record: the records marked so far stay
     // marked and the question below still lets the user unmark them.
     waitOff(rt);
-    infos(rt, std::vector<std::string>{kQueryMismatch, err.description});
+    infos(rt, damagedRead(err) ? damagedFileLines(err) : std::vector<std::string>{kQueryMismatch, err.description});
   }
   waitOff(rt);
   wa.setOrder(order);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/errorsys.h"
 #include "tools/query.h"
 #include "tools/selection.h"
 #include "ui/box.h"
@@ -324,7 +325,13 @@ std::optional<RecordChoice> GlobalReplace::selection() {
   try {
     return queryMatches(rt_, q);
   } catch (const xbase::Error& e) {
-    msg(rt_, {Value::chr(kQueryMismatch), Value::chr(e.description)});
+    if (damagedRead(e)) {
+      std::vector<Value> lines;
+      for (const std::string& l : damagedFileLines(e)) lines.push_back(Value::chr(l));
+      msg(rt_, lines);
+    } else {
+      msg(rt_, {Value::chr(kQueryMismatch), Value::chr(e.description)});
+    }
     return std::nullopt;
   }
 }

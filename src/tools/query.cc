@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "app/errorsys.h"
 #include "lists/blddbf.h"
 #include "tools/exprbuilder.h"
 #include "tools/lookup.h"
@@ -216,7 +217,13 @@ std::string QueryBuilder::run() {
       // builder says so and goes on.
       closeStore();
       rt_.areas->select(area);
-      msg(rt_, {Value::chr(kQueryMismatch), Value::chr(e.description)});
+      if (damagedRead(e)) {
+        std::vector<Value> lines;
+        for (const std::string& l : damagedFileLines(e)) lines.push_back(Value::chr(l));
+        msg(rt_, lines);
+      } else {
+        msg(rt_, {Value::chr(kQueryMismatch), Value::chr(e.description)});
+      }
     }
   }
   rt_.areas->select(area);

@@ -157,6 +157,12 @@ const Command kCommands[] = {
     {"PackWithIndex", [](Session& s) { openList(s.rt()); s.areas().current().pack(); }},
     {"PackWithoutIndex", [](Session& s) { openList(s.rt(), false); s.areas().current().pack(); }},
     {"Reindex", [](Session& s) { openList(s.rt()); s.areas().current().reindex(); }},
+    // Sorted in runs of one key each, kept in a scratch file and merged.
+    {"ReindexInRuns", [](Session& s) {
+       openList(s.rt());
+       s.areas().setIndexBuildMemory(1);
+       s.areas().current().reindex();
+     }},
     {"MakeDatabase", [](Session& s) { s.feed("{Enter}NEWLIST{Enter}"); tl::makeTl(s.rt()); }},
     // LIST and OTHER marked (the list is sorted: LIST, OTHER, OUT), F10, Continue.
     {"DeleteDatabases", [](Session& s) { s.feed("{Enter}{Down}{Enter}{F10}{Enter}"); tl::dbfDel(s.rt()); }},

@@ -105,6 +105,14 @@ TEST_F(CheckCommand, TellsEachFaultAndChangesNothing) {
        "L.dbf: record 2: NOTES at block 1: memo text runs past the end of the memo file\n"
        "L.dbf: record 3: NOTES at block 1: memo text runs past the end of the memo file\n"
        "L.dbf: 3 faults\n"},
+      // A damaged field name is shown on its one line.
+      {"a line feed in a field name",
+       [&] {
+         patch("L.dbf", 32 + 32 * 7 + 5, "\n");
+         patch("L.dbf", at(2, "NOTES"), "        99");
+       },
+       "L.dbf: record 2: NOTES\\x0A points to block 99, past the end of L.dbt\n"
+       "L.dbf: 1 fault\n"},
       {"a memo field of junk", [&] { patch("L.dbf", at(2, "NOTES"), "  12ab    "); },
        "L.dbf: record 2: NOTES holds '  12ab', not a memo block number\n"
        "L.dbf: 1 fault\n"},

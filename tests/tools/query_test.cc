@@ -227,6 +227,25 @@ TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
   }
 }
 
+// A memo file found damaged while the count reads it: the message names the
+// file and does not blame the query.
+TEST(Query, CountOverADamagedMemoFileNamesTheFile) {
+  CommandFixture fx("C{F10}{Enter}Q");
+  Shots s(fx);
+  tltest::makeTable(fx, "T", kRows);
+  fx.areas().closeAll();
+  fx.write("T.DBT", fx.read("T.DBT").substr(0, 512));  // PKZIP's memo block is gone
+  fx.areas().use("T.DBF");
+  fx.setVar("QUERY_EXP", Value::chr("'note' $ NOTES"));
+  EXPECT_EQ(query(fx.rt()), "'note' $ NOTES");
+  ASSERT_EQ(s.shots.size(), 1u);
+  std::string shown;
+  for (const std::string& r : s.shots[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("T.DBT is damaged and cannot be read:"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("memo file corrupted"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("That query doesn't seem to match this database"), std::string::npos) << shown;
+}
+
 TEST(Query, ViewerStepsThroughTheMatches) {
   CommandFixture fx("V{F10}V{F10}{Esc}N{F10}N{F10}{Enter}Q");
   Shots s(fx);

@@ -642,31 +642,30 @@ Status Index::clear() {
 
 // ---------------------------------------------------------------- build
 
-Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, const ntx::IndexHeader& hdrIn,
-                                            KeyList keys) {
-  ntx::IndexHeader hdr = hdrIn;
-  const size_t ks = hdr.keySize;
-  if (keys.keySize != ks) return Status::invalid("key size mismatch");
-  const char* kb = keys.bytes.data();
-  // Sort on the first eight key bytes held as a number, the rest compared
-  // only on a tie: far fewer cache misses than comparing through the keys.
-  struct Ent {
-    uint64_t prefix;
-    uint32_t idx;
-    uint32_t recno;
-  };
-  std::vector<Ent> ents(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
+namespace {
+
+// Sorts entries on the first eight key bytes held as a number, the rest
+// compared only on a tie: far fewer cache misses than comparing through the
+// keys. Ties of whole keys go by record number, so the order is total.
+struct SortEnt {
+  uint64_t prefix;
+  uint32_t idx;
+  uint32_t recno;
+};
+
+std::vector<SortEnt> sortEntries(const char* kb, size_t ks, const std::vector<uint32_t>& recnos) {
+  std::vector<SortEnt> ents(recnos.size());
+  for (size_t i = 0; i < recnos.size(); ++i) {
     const char* k = kb + i * ks;
     uint64_t p = 0;
     for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < ks ? uint8_t(k[b]) : 0);
-    ents[i] = Ent{p, uint32_t(i), keys.recnos[i]};
+    ents[i] = SortEnt{p, uint32_t(i), recnos[i]};
   }
-  // The entries carry the record numbers now: free them before the sort,
-  // the moment of the build's peak memory.
-  keys.recnos.clear();
-  keys.recnos.shrink_to_fit();
-  std::sort(ents.begin(), ents.end(), [&](const Ent& a, const Ent& b) {
+  return ents;
+}
+
+void sortInPlace(std::vector<SortEnt>& ents, const char* kb, size_t ks) {
+  std::sort(ents.begin(), ents.end(), [&](const SortEnt& a, const SortEnt& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (ks > 8) {
       int c = std::memcmp(kb + size_t(a.idx) * ks + 8, kb + size_t(b.idx) * ks + 8, ks - 8);
@@ -674,37 +673,29 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
     }
     return a.recno < b.recno;
   });
+}
 
-  std::string tmp;
-  auto out = env->createScratch(path, &tmp);
-  if (!out.isOk()) return out.status();
-  std::unique_ptr<File> f = out.take();
-  Status st;
-  uint64_t next = kPageSize;  // page 0 is the header
-  std::string wbuf;
-  uint64_t wbufAt = kPageSize;
-  auto emit = [&](const ntx::PageData& d) -> uint32_t {
-    uint32_t off = uint32_t(next);
-    next += kPageSize;
-    size_t at = wbuf.size();
-    wbuf.resize(at + kPageSize);
-    ntx::encodePage(d, hdr, wbuf.data() + at);
-    if (wbuf.size() >= 256 * 1024 && st.isOk()) {
-      st = f->write(wbufAt, wbuf.data(), wbuf.size());
-      wbufAt += wbuf.size();
-      wbuf.clear();
+}  // namespace
+
+// Lays sorted entries out as pages, bottom-up, level by level: an item
+// arriving at a full page goes up a level with that page as its left child.
+// Pages are written in order of completion, in blocks of 256 KB.
+class Index::PageWriter {
+ public:
+  PageWriter(File* f, const ntx::IndexHeader& hdr) : f_(f), hdr_(hdr), levels_(1) {}
+
+  void add(const char* key, uint32_t recno) {
+    const size_t ks = hdr_.keySize;
+    if (hdr_.unique) {
+      if (have_ && std::memcmp(last_.data(), key, ks) == 0) return;  // the first record of a key
+      last_.assign(key, ks);
+      have_ = true;
     }
-    return off;
-  };
-  // Bottom-up: fill pages level by level; an item arriving at a full page
-  // goes up a level with that page as its left child.
-  std::vector<ntx::PageData> levels(1);
-  const size_t fill = hdr.maxItems;
-  auto add = [&](ntx::Item it) {
+    ntx::Item it{0, recno, std::string(key, ks)};
     for (size_t lv = 0;; ++lv) {
-      if (levels.size() <= lv) levels.emplace_back();
-      ntx::PageData& pg = levels[lv];
-      if (pg.items.size() < fill) {
+      if (levels_.size() <= lv) levels_.emplace_back();
+      ntx::PageData& pg = levels_[lv];
+      if (pg.items.size() < hdr_.maxItems) {
         pg.items.push_back(std::move(it));
         return;
       }
@@ -713,44 +704,233 @@ Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, c
       pg.items.clear();
       pg.right = 0;
     }
-  };
-  const std::string* prevKey = nullptr;
-  std::string last;
-  for (const Ent& e : ents) {
-    const char* key = kb + size_t(e.idx) * ks;
-    if (hdr.unique) {
-      if (prevKey && std::memcmp(last.data(), key, ks) == 0) continue;
-      last.assign(key, ks);
-      prevKey = &last;
-    }
-    add(ntx::Item{0, e.recno, std::string(key, ks)});
   }
-  uint32_t child = 0;
-  uint32_t root = 0;
-  for (size_t lv = 0; lv < levels.size(); ++lv) {
-    ntx::PageData& pg = levels[lv];
-    pg.right = child;
-    bool top = lv + 1 == levels.size();
-    if (lv > 0 && pg.items.empty()) {
+
+  // Writes the pages still open and the header; the status of every write.
+  Status finish() {
+    uint32_t child = 0, root = 0;
+    for (size_t lv = 0; lv < levels_.size(); ++lv) {
+      ntx::PageData& pg = levels_[lv];
+      pg.right = child;
+      bool top = lv + 1 == levels_.size();
+      if (lv > 0 && pg.items.empty()) {
+        if (top) root = child;
+        continue;  // an empty branch page adds nothing: pass its only child up
+      }
+      child = emit(pg);
       if (top) root = child;
-      continue;  // an empty branch page adds nothing: pass its only child up
     }
-    child = emit(pg);
-    if (top) root = child;
+    if (st_.isOk() && !wbuf_.empty()) st_ = f_->write(wbufAt_, wbuf_.data(), wbuf_.size());
+    hdr_.root = root;
+    hdr_.freePage = 0;
+    std::string h = ntx::encodeHeader(hdr_);
+    if (st_.isOk()) st_ = f_->write(0, h.data(), h.size());
+    return st_;
   }
-  if (st.isOk() && !wbuf.empty()) st = f->write(wbufAt, wbuf.data(), wbuf.size());
-  hdr.root = root;
-  hdr.freePage = 0;
-  std::string h = ntx::encodeHeader(hdr);
-  if (st.isOk()) st = f->write(0, h.data(), h.size());
+  const ntx::IndexHeader& header() const { return hdr_; }
+
+ private:
+  uint32_t emit(const ntx::PageData& d) {
+    uint32_t off = uint32_t(next_);
+    next_ += kPageSize;
+    size_t at = wbuf_.size();
+    wbuf_.resize(at + kPageSize);
+    ntx::encodePage(d, hdr_, wbuf_.data() + at);
+    if (wbuf_.size() >= 256 * 1024 && st_.isOk()) {
+      st_ = f_->write(wbufAt_, wbuf_.data(), wbuf_.size());
+      wbufAt_ += wbuf_.size();
+      wbuf_.clear();
+    }
+    return off;
+  }
+  File* f_;
+  ntx::IndexHeader hdr_;
+  std::vector<ntx::PageData> levels_;
+  Status st_;
+  uint64_t next_ = kPageSize;  // page 0 is the header
+  std::string wbuf_;
+  uint64_t wbufAt_ = kPageSize;
+  std::string last_;
+  bool have_ = false;
+};
+
+Index::Builder::Builder(Env* env, std::string path, int keySize, size_t memoryLimit)
+    : env_(env), path_(std::move(path)), keys_(keySize), limit_(memoryLimit) {}
+
+Index::Builder::~Builder() { dropRuns(); }
+
+void Index::Builder::dropRuns() {
+  runFile_.reset();
+  if (!runPath_.empty()) (void)env_->remove(runPath_);
+  runPath_.clear();
+  runs_.clear();
+}
+
+size_t Index::Builder::entryCost() const { return keys_.keySize + sizeof(uint32_t) + sizeof(SortEnt); }
+
+void Index::Builder::reserve(size_t entries) {
+  if (limit_ != 0) entries = std::min(entries, std::max<size_t>(1, limit_ / entryCost()));
+  keys_.bytes.reserve(entries * keys_.keySize);
+  keys_.recnos.reserve(entries);
+}
+
+Status Index::Builder::add(std::string_view key, uint32_t recno) {
+  if (limit_ != 0 && (keys_.size() + 1) * entryCost() > limit_ && keys_.size() > 0) XB_RETURN_IF_ERROR(spill());
+  const size_t ks = keys_.keySize;
+  size_t at = keys_.bytes.size();
+  keys_.bytes.resize(at + ks, ' ');
+  std::memcpy(keys_.bytes.data() + at, key.data(), std::min(key.size(), ks));
+  keys_.recnos.push_back(recno);
+  return Status::ok();
+}
+
+// Sorts the entries held and writes them to the end of the run file.
+Status Index::Builder::spill() {
+  const size_t ks = keys_.keySize, es = ks + 4;
+  if (!runFile_) {
+    auto f = env_->createScratch(path_, &runPath_);
+    if (!f.isOk()) return f.status();
+    runFile_ = f.take();
+  }
+  const char* kb = keys_.bytes.data();
+  std::vector<SortEnt> ents = sortEntries(kb, ks, keys_.recnos);
+  sortInPlace(ents, kb, ks);
+  Run run{runEnd_, ents.size()};
+  std::string out;
+  out.reserve(std::min<size_t>(ents.size() * es, 1 << 20));
+  for (const SortEnt& e : ents) {
+    out.append(kb + size_t(e.idx) * ks, ks);
+    char r[4];
+    le::put32(r, e.recno);
+    out.append(r, 4);
+    if (out.size() >= (1 << 20)) {
+      XB_RETURN_IF_ERROR(runFile_->write(runEnd_, out.data(), out.size()).renamed(runPath_, path_));
+      runEnd_ += out.size();
+      out.clear();
+    }
+  }
+  if (!out.empty()) {
+    XB_RETURN_IF_ERROR(runFile_->write(runEnd_, out.data(), out.size()).renamed(runPath_, path_));
+    runEnd_ += out.size();
+  }
+  runs_.push_back(run);
+  keys_.bytes.clear();
+  keys_.recnos.clear();
+  return Status::ok();
+}
+
+namespace {
+// One run of the scratch file being merged: its entries read in blocks.
+struct RunReader {
+  uint64_t at = 0;       // next byte of the run in the file
+  uint64_t left = 0;     // entries not yet read into the block
+  std::string block;
+  size_t pos = 0, end = 0;  // entries in block: [pos, end) in bytes
+};
+}  // namespace
+
+Result<std::unique_ptr<Index>> Index::Builder::finish(const ntx::IndexHeader& hdrIn) {
+  const size_t ks = keys_.keySize;
+  if (hdrIn.keySize != ks) return Status::invalid("key size mismatch");
+  if (!runs_.empty() && !keys_.recnos.empty()) XB_RETURN_IF_ERROR(spill());
+  std::string tmp;
+  auto out = env_->createScratch(path_, &tmp);
+  if (!out.isOk()) return out.status();
+  std::unique_ptr<File> f = out.take();
+  PageWriter pages(f.get(), hdrIn);
+  Status st;
+  if (runs_.empty()) {
+    // Everything in memory: sorted here. The entries carry the record
+    // numbers, so those are freed before the sort, the moment of the peak.
+    const char* kb = keys_.bytes.data();
+    std::vector<SortEnt> ents = sortEntries(kb, ks, keys_.recnos);
+    std::vector<uint32_t>().swap(keys_.recnos);
+    sortInPlace(ents, kb, ks);
+    for (const SortEnt& e : ents) pages.add(kb + size_t(e.idx) * ks, e.recno);
+  } else {
+    std::string().swap(keys_.bytes);
+    std::vector<uint32_t>().swap(keys_.recnos);
+    st = merge(pages);
+  }
+  Status ps = pages.finish();
+  if (st.isOk()) st = ps;
   if (st.isOk()) st = f->sync();
   f.reset();
+  dropRuns();
   if (!st.isOk()) {
-    (void)env->remove(tmp);
-    return st.renamed(tmp, path);
+    (void)env_->remove(tmp);
+    return st.renamed(tmp, path_);
   }
-  XB_RETURN_IF_ERROR(env->replaceWith(tmp, path));
-  return open(env, path);
+  XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
+  return open(env_, path_);
+}
+
+// Merges the sorted runs into the pages: each step takes the least entry
+// at the heads of the runs (key bytes, then record number, as the sort).
+Status Index::Builder::merge(PageWriter& pages) {
+  const size_t ks = keys_.keySize, es = ks + 4;
+  // A block per run, its share of the memory allowed (at least 64 KB).
+  size_t per = std::max<size_t>(64 * 1024, (limit_ ? limit_ : (64u << 20)) / (2 * runs_.size()));
+  per = std::max<size_t>(es, per / es * es);
+  std::vector<RunReader> rd(runs_.size());
+  auto fill = [&](RunReader& r) -> Status {
+    size_t n = size_t(std::min<uint64_t>(r.left, per / es));
+    r.block.resize(n * es);
+    r.pos = 0;
+    r.end = r.block.size();
+    if (n == 0) return Status::ok();
+    XB_RETURN_IF_ERROR(runFile_->readExact(r.at, r.block.data(), r.block.size()).renamed(runPath_, path_));
+    r.at += r.block.size();
+    r.left -= n;
+    return Status::ok();
+  };
+  auto less = [&](size_t a, size_t b) {  // entry at the head of run a before that of run b
+    const char* x = rd[a].block.data() + rd[a].pos;
+    const char* y = rd[b].block.data() + rd[b].pos;
+    int c = std::memcmp(x, y, ks);
+    if (c != 0) return c < 0;
+    return le::get32(x + ks) < le::get32(y + ks);
+  };
+  // A binary heap of the runs that still have entries, least on top.
+  std::vector<size_t> heap;
+  auto down = [&](size_t i) {
+    for (;;) {
+      size_t l = 2 * i + 1, m = i;
+      if (l < heap.size() && less(heap[l], heap[m])) m = l;
+      if (l + 1 < heap.size() && less(heap[l + 1], heap[m])) m = l + 1;
+      if (m == i) return;
+      std::swap(heap[i], heap[m]);
+      i = m;
+    }
+  };
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    rd[i].at = runs_[i].offset;
+    rd[i].left = runs_[i].count;
+    XB_RETURN_IF_ERROR(fill(rd[i]));
+    if (rd[i].pos < rd[i].end) heap.push_back(i);
+  }
+  for (size_t i = heap.size(); i-- > 0;) down(i);
+  while (!heap.empty()) {
+    RunReader& r = rd[heap[0]];
+    const char* e = r.block.data() + r.pos;
+    pages.add(e, le::get32(e + ks));
+    r.pos += es;
+    if (r.pos == r.end) XB_RETURN_IF_ERROR(fill(r));
+    if (r.pos == r.end) {
+      heap[0] = heap.back();
+      heap.pop_back();
+    }
+    if (!heap.empty()) down(0);
+  }
+  return Status::ok();
+}
+
+Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, const ntx::IndexHeader& hdr,
+                                            KeyList keys) {
+  if (keys.keySize != hdr.keySize) return Status::invalid("key size mismatch");
+  Builder b(env, path, hdr.keySize, 0);
+  b.keys_ = std::move(keys);
+  return b.finish(hdr);
 }
 
 // ---------------------------------------------------------------- verify

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/dbf/index_format.h"
@@ -15,6 +16,8 @@
 namespace xbase {
 
 class Index {
+  class PageWriter;  // lays sorted entries out as pages
+
  public:
   // Keys for a build, stored flat: key i is bytes[i*keySize .. +keySize).
   struct KeyList {
@@ -31,15 +34,60 @@ class Index {
     std::vector<uint32_t> recnos;
   };
 
+  // Collects the entries of a new index and writes it. Entries are held in
+  // memory up to `memoryLimit` bytes (0: no limit); past it each full batch
+  // is sorted and written as a run to a scratch file beside the index, and
+  // the runs are merged into the pages at the end, so the memory a build
+  // takes stays near the limit whatever the number of keys. The index has
+  // the same bytes either way. The scratch file is removed on every way out
+  // (one left by a killed process goes with the other scratch files at the
+  // next start).
+  class Builder {
+   public:
+    static constexpr size_t kDefaultMemory = size_t(64) << 20;
+    Builder(Env* env, std::string path, int keySize, size_t memoryLimit = kDefaultMemory);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    // Makes room for the entries to come (as many as fit in the limit).
+    void reserve(size_t entries);
+    // Adds an entry; the key is cut or blank-padded to the key size.
+    Status add(std::string_view key, uint32_t recno);
+    // Writes the index (for a unique index only the first record of each
+    // key) to a temporary file, renames it over the path and opens it.
+    Result<std::unique_ptr<Index>> finish(const ntx::IndexHeader& header);
+    // Runs written to the scratch file so far.
+    size_t runs() const { return runs_.size(); }
+
+   private:
+    friend class Index;
+    struct Run {
+      uint64_t offset;
+      uint64_t count;
+    };
+    size_t entryCost() const;
+    Status spill();
+    Status merge(PageWriter& pages);
+    void dropRuns();
+    Env* env_;
+    std::string path_;
+    KeyList keys_;
+    size_t limit_;
+    std::unique_ptr<File> runFile_;
+    std::string runPath_;
+    uint64_t runEnd_ = 0;
+    std::vector<Run> runs_;
+  };
+
   ~Index();
   Index(const Index&) = delete;
   Index& operator=(const Index&) = delete;
 
   // Opens an index file and checks its header.
   static Result<std::unique_ptr<Index>> open(Env* env, const std::string& path);
-  // Writes a new index holding `keys` (sorted here; for a unique index only
-  // the first record of each key) to a temporary file, renames it over
-  // `path` and opens it.
+  // Writes a new index holding `keys` (sorted here in memory; for a unique
+  // index only the first record of each key) to a temporary file, renames
+  // it over `path` and opens it.
   static Result<std::unique_ptr<Index>> build(Env* env, const std::string& path,
                                               const ntx::IndexHeader& header, KeyList keys);
 

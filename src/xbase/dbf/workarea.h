@@ -276,6 +276,10 @@ class WorkAreas {
   // Pages of 1 KB each open index keeps in memory at most.
   void setIndexCachePages(size_t n) { indexCachePages_ = n; }
   size_t indexCachePages() const { return indexCachePages_; }
+  // Bytes of keys an index build holds in memory; past them it sorts in
+  // runs kept in a scratch file (see Index::Builder). 0: no limit.
+  void setIndexBuildMemory(size_t bytes) { indexBuildMemory_ = bytes; }
+  size_t indexBuildMemory() const { return indexBuildMemory_; }
   // The day written as the update date; defaults to the system's date.
   void setToday(std::function<DayNumber()> f) { today_ = std::move(f); }
   DayNumber today() const;
@@ -328,6 +332,7 @@ class WorkAreas {
   size_t indexCachePages_ = 32768;
   unsigned scanThreads_ = 0;
   uint32_t parallelFrom_ = 100000;
+  size_t indexBuildMemory_ = size_t(64) << 20;  // Index::Builder::kDefaultMemory
 };
 
 }  // namespace xbase

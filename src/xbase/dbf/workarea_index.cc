@@ -26,13 +26,12 @@ void WorkArea::rebuildIndexes(bool recordsMoved) {
     OpenIndex& oi = indexes_[k];
     ntx::IndexHeader h = oi.index->header();
     std::string path = oi.index->path();
-    Index::KeyList keys(h.keySize);
+    Index::Builder keys(owner_->env(), path, h.keySize, owner_->indexBuildMemory());
     uint32_t n = lastrec();
-    keys.bytes.reserve(size_t(n) * h.keySize);
-    keys.recnos.reserve(n);
+    keys.reserve(n);
     for (uint32_t r = 1; r <= n; ++r) {
       raise(table_->go(r), "INDEX");
-      keys.add(keyFor(k), r);
+      raise(keys.add(keyFor(k), r), "INDEX");
     }
     raise(oi.index->flush(), "INDEX");
     // The new file is built beside the old one and replaces it at the end.
@@ -42,7 +41,7 @@ void WorkArea::rebuildIndexes(bool recordsMoved) {
       old->discard();
       old.reset();
     }
-    auto built = Index::build(owner_->env(), path, h, std::move(keys));
+    auto built = keys.finish(h);
     if (!built.isOk() && !recordsMoved) {
       // REINDEX: the old file is untouched and still describes the records.
       oi.index = std::move(old);
@@ -87,9 +86,8 @@ void WorkArea::indexOnGuarded(const std::string& keyText, const KeyFn& key, cons
   if (size == 0) throw Error(ErrorClass::Db, "invalid index key", "INDEX", {Value::chr(keyText)});
   int dec = ntx::keyDecimalsFor(first);
   ntx::IndexHeader h = ntx::makeHeader(keyText, size, dec, unique);
-  Index::KeyList keys(size);
-  keys.bytes.reserve(size_t(n) * size_t(size));
-  keys.recnos.reserve(n);
+  Index::Builder keys(owner_->env(), path, size, owner_->indexBuildMemory());
+  keys.reserve(n);
   for (uint32_t r = 1; r <= n; ++r) {
     raise(table_->go(r), "INDEX");
     Value v;
@@ -97,10 +95,10 @@ void WorkArea::indexOnGuarded(const std::string& keyText, const KeyFn& key, cons
       SelectScope scope(owner_, number_);
       v = key();
     }
-    keys.add(ntx::encodeKey(v, size, dec), r);
+    raise(keys.add(ntx::encodeKey(v, size, dec), r), "INDEX");
   }
   closeIndexes();
-  auto built = Index::build(owner_->env(), path, h, std::move(keys));
+  auto built = keys.finish(h);
   if (!built.isOk()) raise(built.status(), "INDEX");
   OpenIndex oi;
   oi.index = built.take();
@@ -222,14 +220,15 @@ void WorkArea::rebuildStale() {
     ntx::IndexHeader h = oi.index->header();
     h.changing = false;
     std::string path = oi.index->path();
-    Index::KeyList keys(h.keySize);
+    Index::Builder keys(owner_->env(), path, h.keySize, owner_->indexBuildMemory());
     uint32_t n = lastrec();
+    keys.reserve(n);
     for (uint32_t r = 1; r <= n; ++r) {
       raise(table_->go(r), "SET INDEX");
-      keys.add(keyFor(k), r);
+      raise(keys.add(keyFor(k), r), "SET INDEX");
     }
     oi.index->discard();
-    auto built = Index::build(owner_->env(), path, h, std::move(keys));
+    auto built = keys.finish(h);
     if (!built.isOk()) {
       indexes_.clear();
       order_ = 0;

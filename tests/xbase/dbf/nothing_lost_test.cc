@@ -318,6 +318,9 @@ TEST(NothingLostMemory, AnIndexTooLargeForMemoryIsAnErrorNotAnEnd) {
     auto env = newPosixEnv();
     WorkAreas areas(env.get());
     areas.setKeyCompiler([&](const std::string& t) { return compileKey(&areas, t); });
+    // Every key held in memory (no runs in a scratch file), so the build
+    // meets the limit of the address space.
+    areas.setIndexBuildMemory(0);
     int code = 1;
     try {
       areas.use((dir / "HUGE").string());
