@@ -412,11 +412,15 @@ Status Index::last() {
 
 Status Index::next() {
   if (stack_.empty()) return Status::ok();
-  const std::string prevKey = curKey_;
+  prevKey_.swap(curKey_);  // settle() fills curKey_ again
+  const std::string& prevKey = prevKey_;
   const uint32_t prevRec = curRecno_;
   auto& top = stack_.back();
   auto p = page(top.first);
-  if (!p.isOk()) return p.status();
+  if (!p.isOk()) {
+    prevKey_.swap(curKey_);
+    return p.status();
+  }
   Status s;
   uint32_t child = ntx::slotChild(ntx::slot(*p, top.second + 1));
   if (child == 0) {
@@ -432,31 +436,63 @@ Status Index::next() {
   return s;
 }
 
+// Walks a copy of the cursor's stack: no key is copied and the entries of
+// a leaf are taken in one go. A damaged tree stops the peek with its error
+// (the depth and revisit checks of the descent); the cursor's own walk
+// checks the order of what it then reads.
 Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
   out->clear();
-  if (stack_.empty()) return Status::ok();
-  std::vector<std::pair<uint32_t, int>> saved = stack_;
-  uint32_t savedRecno = curRecno_;
-  std::string savedKey = curKey_;
-  Status s;
+  if (stack_.empty() || n == 0) return Status::ok();
+  std::vector<std::pair<uint32_t, int>> st = stack_;
   while (out->size() < n) {
-    s = next();
-    if (!s.isOk() || stack_.empty()) break;
-    out->push_back(recno());
+    // One step forward, as next() takes it.
+    auto p = page(st.back().first);
+    if (!p.isOk()) return p.status();
+    uint32_t child = ntx::slotChild(ntx::slot(*p, st.back().second + 1));
+    st.back().second += 1;
+    for (uint32_t off = child; off != 0;) {
+      for (const auto& e : st)
+        if (e.first == off || st.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+      auto c = page(off);
+      if (!c.isOk()) return c.status();
+      st.push_back({off, 0});
+      off = ntx::slotChild(ntx::slot(*c, 0));
+    }
+    const char* top = nullptr;
+    while (!st.empty()) {
+      auto t = page(st.back().first);
+      if (!t.isOk()) return t.status();
+      if (st.back().second < ntx::itemCount(*t)) {
+        top = *t;
+        break;
+      }
+      st.pop_back();
+    }
+    if (!top) break;  // the end of the index
+    int i = st.back().second;
+    if (ntx::slotChild(ntx::slot(top, 0)) == 0) {
+      // A leaf: the rest of its entries at once.
+      const int count = ntx::itemCount(top);
+      for (; i < count && out->size() < n; ++i) out->push_back(ntx::slotRecno(ntx::slot(top, i)));
+      st.back().second = i - 1;
+    } else {
+      out->push_back(ntx::slotRecno(ntx::slot(top, i)));
+    }
   }
-  stack_ = std::move(saved);
-  curRecno_ = savedRecno;
-  curKey_ = std::move(savedKey);
-  return s;
+  return Status::ok();
 }
 
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
-  const std::string prevKey = curKey_;
+  prevKey_.swap(curKey_);
+  const std::string& prevKey = prevKey_;
   const uint32_t prevRec = curRecno_;
   auto& top = stack_.back();
   auto p = page(top.first);
-  if (!p.isOk()) return p.status();
+  if (!p.isOk()) {
+    prevKey_.swap(curKey_);
+    return p.status();
+  }
   Status s;
   uint32_t child = ntx::slotChild(ntx::slot(*p, top.second));
   if (child == 0) {

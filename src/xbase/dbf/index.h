@@ -210,6 +210,7 @@ class Index {
   // from may leave the cache while the cursor stays.
   uint32_t curRecno_ = 0;
   std::string curKey_;
+  std::string prevKey_;  // the entry before the last step (for its check)
 };
 
 }  // namespace xbase

@@ -130,6 +130,31 @@ TEST_F(MappedIndexTest, APageChangedInTheFileIsCheckedAgainAfterAFlush) {
   ix.value()->discard();
 }
 
+// The record numbers a scan reads ahead are those its next steps reach,
+// from every position: the first entry, inside a leaf, at the last entry
+// of a leaf (the next one in a branch page), near the end.
+TEST_F(MappedIndexTest, PeekAheadGivesTheEntriesTheNextStepsReach) {
+  auto ix = Index::open(env.get(), path);
+  ASSERT_TRUE(ix.isOk());
+  Index& x = *ix.value();
+  for (int from : {0, 1, 54, 55, 56, 3079, 5000, kKeys - 40, kKeys - 1}) {
+    for (size_t n : {size_t(1), size_t(33), size_t(500)}) {
+      ASSERT_TRUE(x.seek(key(from)).isOk());
+      std::vector<uint32_t> peeked;
+      ASSERT_TRUE(x.peekAhead(n, &peeked).isOk());
+      EXPECT_EQ(x.recno(), uint32_t(from + 1));  // the cursor stays
+      std::vector<uint32_t> walked;
+      for (size_t k = 0; k < n; ++k) {
+        ASSERT_TRUE(x.next().isOk());
+        if (!x.valid()) break;
+        walked.push_back(x.recno());
+      }
+      EXPECT_EQ(peeked, walked) << from << " " << n;
+    }
+  }
+  x.discard();
+}
+
 // Random damage never crashes a walk over pages read in place, nor makes it
 // run past the entries the file holds.
 TEST_F(MappedIndexTest, FlippedBytesNeverCrashOrHang) {
