@@ -1,6 +1,7 @@
 #include "xbase/env.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace xbase {
 
@@ -200,6 +202,77 @@ Status Env::commitScratch(std::unique_ptr<File> f, const std::string& tmp, const
 
 namespace {
 
+// Mapped views and the bus error. A read of a mapped page past the end of a
+// file that another program cut short raises SIGBUS. The handler looks the
+// address up among the views the program has mapped; for one of ours it puts
+// zero pages over the rest of that view, marks its File and lets the read go
+// on (the File's reader sees viewLost() and reports the file as damaged).
+// Any other bus error gets the action that was in place before.
+struct MapSlot {
+  std::atomic<uintptr_t> begin{0}, end{0};
+  std::atomic<std::atomic<bool>*> lost{nullptr};
+};
+constexpr size_t kMapSlots = 512;
+MapSlot gMapSlots[kMapSlots];
+struct sigaction gOldBusAction;
+uintptr_t gPageSize = 4096;
+
+void onBusError(int sig, siginfo_t* info, void* context) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (MapSlot& slot : gMapSlots) {
+    const uintptr_t b = slot.begin.load(std::memory_order_acquire);
+    const uintptr_t e = slot.end.load(std::memory_order_acquire);
+    if (b == 0 || at < b || at >= e) continue;
+    const uintptr_t page = at & ~(gPageSize - 1);
+    void* p = ::mmap(reinterpret_cast<void*>(page), e - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                     0);
+    if (p != MAP_FAILED) {
+      if (std::atomic<bool>* lost = slot.lost.load(std::memory_order_acquire)) lost->store(true);
+      return;
+    }
+    break;
+  }
+  // Not a view of ours: the earlier action, by the same fault again.
+  if (gOldBusAction.sa_flags & SA_SIGINFO) {
+    if (gOldBusAction.sa_sigaction) return gOldBusAction.sa_sigaction(sig, info, context);
+  }
+  ::sigaction(SIGBUS, &gOldBusAction, nullptr);
+}
+
+void installBusHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const long ps = ::sysconf(_SC_PAGESIZE);
+    if (ps > 0) gPageSize = static_cast<uintptr_t>(ps);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = onBusError;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGBUS, &sa, &gOldBusAction);
+  });
+}
+
+// A slot for a new view, or null when every slot is taken (the file is then
+// read without a view).
+MapSlot* claimMapSlot(const void* map, uint64_t size, std::atomic<bool>* lost) {
+  for (MapSlot& slot : gMapSlots) {
+    uintptr_t expected = 0;
+    if (!slot.begin.compare_exchange_strong(expected, 1)) continue;  // 1: being filled in
+    slot.lost.store(lost, std::memory_order_release);
+    slot.end.store(reinterpret_cast<uintptr_t>(map) + size, std::memory_order_release);
+    slot.begin.store(reinterpret_cast<uintptr_t>(map), std::memory_order_release);
+    return &slot;
+  }
+  return nullptr;
+}
+
+void releaseMapSlot(MapSlot* slot) {
+  slot->end.store(0, std::memory_order_release);
+  slot->lost.store(nullptr, std::memory_order_release);
+  slot->begin.store(0, std::memory_order_release);
+}
+
 class PosixFile : public File {
  public:
   PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
@@ -216,8 +289,15 @@ class PosixFile : public File {
     uint64_t want = static_cast<uint64_t>(st.st_size);
     if (!map_ || mapSize_ != want) {
       unmap();
+      installBusHandler();
       void* p = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd_, 0);
       if (p == MAP_FAILED) {
+        *size = 0;
+        return nullptr;
+      }
+      slot_ = claimMapSlot(p, want, &viewLost_);
+      if (!slot_) {
+        ::munmap(p, want);
         *size = 0;
         return nullptr;
       }
@@ -276,11 +356,14 @@ class PosixFile : public File {
     if (map_) (void)::madvise(const_cast<char*>(map_), mapSize_, on ? MADV_RANDOM : MADV_NORMAL);
   }
   void unmap() {
+    if (slot_) releaseMapSlot(slot_);
+    slot_ = nullptr;
     if (map_) ::munmap(const_cast<char*>(map_), mapSize_);
     map_ = nullptr;
     mapSize_ = 0;
   }
   int fd_;
+  MapSlot* slot_ = nullptr;
   const char* map_ = nullptr;
   bool scattered_ = false;
   uint64_t mapSize_ = 0;

@@ -7,6 +7,7 @@
 // finds an existing TEMP.DBF; a file that is created takes the name as spelled.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,10 +50,17 @@ class File {
   // pages they touch, not the long runs around each page it reads for a
   // scan (a few dozen of those read a whole cold file). Off again after.
   virtual void adviseScattered(bool on) { (void)on; }
+  // Whether reads of the view have met pages the file no longer has:
+  // another program cut the file short while it was mapped. Such pages
+  // read as zeros instead of ending the program with a bus error, so a
+  // caller that copied bytes from the view checks this afterwards and takes
+  // them as corrupt when it is set. It stays set until the File is closed.
+  bool viewLost() const { return viewLost_.load(std::memory_order_relaxed); }
 
  protected:
   explicit File(std::string path) : path_(std::move(path)) {}
   std::string path_;
+  std::atomic<bool> viewLost_{false};
 };
 
 struct DirEntry {

@@ -74,7 +74,7 @@ class Value {
     type_ = Type::Char;
     // A field read into the same value record after record has the same
     // length every time: copy over the bytes without the general assign.
-    if (str_.size() == s.size() && !s.empty()) std::memcpy(str_.data(), s.data(), s.size());
+    if (str_.size() == s.size() && !s.empty()) std::memmove(str_.data(), s.data(), s.size());
     else str_.assign(s.data(), s.size());
     if (arr_) arr_.reset();
   }

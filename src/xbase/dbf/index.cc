@@ -5,6 +5,11 @@
 
 namespace xbase {
 
+namespace {
+// Pages read from the mapped view of a file that another program cut short.
+constexpr const char* kCutShortWhileOpen = "the file was cut short while it was open";
+}  // namespace
+
 using ntx::kPageSize;
 
 namespace {
@@ -133,7 +138,10 @@ Result<const char*> Index::page(uint32_t offset) {
       hit->uses = usesOf(hit->bytes);
       return static_cast<const char*>(hit->bytes);
     }
-    if ((st & kChecked) && uint64_t(offset) + kPageSize <= viewSize_) return view_ + offset;
+    if ((st & kChecked) && uint64_t(offset) + kPageSize <= viewSize_) {
+      if (file_->viewLost()) return corrupt(offset, kCutShortWhileOpen);
+      return view_ + offset;
+    }
   }
   if (offset < kPageSize || offset % kPageSize != 0 || uint64_t(offset) + kPageSize > fileSize_)
     return corrupt(offset, "page offset out of range");
@@ -146,6 +154,7 @@ Result<const char*> Index::page(uint32_t offset) {
   if (view_ && uint64_t(offset) + kPageSize <= viewSize_) {
     const char* b = view_ + offset;
     XB_RETURN_IF_ERROR(ntx::checkPage(std::string_view(b, kPageSize), hdr_, fileSize_, path_, offset));
+    if (file_->viewLost()) return corrupt(offset, kCutShortWhileOpen);
     state_[i] |= kChecked;
     return b;
   }
@@ -184,9 +193,10 @@ Result<Index::Page*> Index::readFrame(uint32_t offset) {
     noView_ = view_ == nullptr;
     if (noView_) viewSize_ = 0;
   }
-  if (view_ && uint64_t(offset) + kPageSize <= viewSize_)
+  if (view_ && uint64_t(offset) + kPageSize <= viewSize_) {
     std::memcpy(p->bytes, view_ + offset, kPageSize);
-  else
+    if (file_->viewLost()) st = corrupt(offset, kCutShortWhileOpen);
+  } else
     st = file_->readExact(offset, p->bytes, kPageSize);
   size_t i = offset / kPageSize;
   if (st.isOk() && !(i < state_.size() && (state_[i] & kChecked)))

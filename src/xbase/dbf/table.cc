@@ -9,6 +9,11 @@
 namespace xbase {
 
 namespace {
+// Bytes read from the mapped view of a file that another program cut short.
+constexpr const char* kCutShortWhileOpen = "the file was cut short while it was open";
+}  // namespace
+
+namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
 constexpr size_t kPendingBytes = 256 * 1024;
@@ -209,6 +214,7 @@ Status Table::loadRecord(uint32_t n) {
     std::memcpy(buf_.data(), run_.data() + size_t(n - runFirst_) * rl, rl);
   } else if (inView(n)) {
     std::memcpy(buf_.data(), view_ + off, rl);
+    if (file_->viewLost()) return Status::corruption(file_->path(), off, kCutShortWhileOpen);
   } else if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
     std::memcpy(buf_.data(), window_.data() + size_t(n - windowFirst_) * rl, rl);
   } else if (const char* p = prefetchedBytes(n)) {
@@ -411,6 +417,7 @@ Status Table::writeRecord() {
     // (as the file holds them) to this one.
     const uint32_t from = runFirst_ + runCount_;
     run_.append(view_ + hdr_.headerLength + size_t(from - 1) * rl, size_t(recno_ - from) * rl);
+    if (file_->viewLost()) return Status::corruption(file_->path(), hdr_.headerLength, kCutShortWhileOpen);
     run_.append(buf_);
     runCount_ = recno_ - runFirst_ + 1;
   } else {
@@ -494,6 +501,8 @@ const char* Table::mappedRecords() {
   if (!inView(count_)) return nullptr;
   return view_ + hdr_.headerLength;
 }
+
+bool Table::viewLost() const { return file_->viewLost(); }
 
 void Table::dropView() {
   view_ = nullptr;

@@ -199,6 +199,10 @@ class Table {
   // first), so threads may read all records at once; nullptr when the file
   // cannot be mapped, a write failed or appended records are held.
   const char* mappedRecords();
+  // Whether bytes read from the mapped view came from pages the file lost
+  // (another program cut it short): a scan over mappedRecords() then
+  // reads the records again the checked way.
+  bool viewLost() const;
   // Forgets every record read ahead (the index-order batch and the
   // sequential window), so the next read goes to the file.
   void dropReadAhead();

@@ -85,7 +85,7 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
   }
   work(0);
   for (auto& th : pool) th.join();
-  if (failed) return false;
+  if (failed || table_->viewLost()) return false;
   out = ScanCount{};
   for (const Part& p : parts) {
     out.visited += p.visited;

@@ -75,8 +75,9 @@ class WorkAreaTables : public TableAccess {
     if (t && t->hasField(index)) {
       const Table::FieldPos& p = t->fieldPos(index);
       if (p.type != 'M' && (t->loaded() || t->load().isOk())) {
-        dbf::decodeField(p.type, int(p.width), p.decimals, std::string_view(t->loadedBytes() + p.offset, p.width),
-                         out);
+        const std::string_view raw(t->loadedBytes() + p.offset, p.width);
+        if (p.type == 'C') out.setChr(raw);  // the common case without the decoder's switch
+        else dbf::decodeField(p.type, int(p.width), p.decimals, raw, out);
         return;
       }
     }
