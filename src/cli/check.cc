@@ -711,6 +711,7 @@ int runCheck(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     if (xbase::iequals(shortName(target), shortName(file)) ||
         xbase::iequals(baseOf(shortName(target)), baseOf(shortName(file))))
       throw Refused("--out " + out + " would write over " + shortName(file) + " or its memo and index files");
+    if (env.exists(target)) throw Refused("database " + shortName(target) + " already exists: name a new one with --out");
     checkOutName(rt, out, file);
     checkNewTable(rt, target);
   }

@@ -198,15 +198,19 @@ void checkOutName(xbase::Runtime& rt, const std::string& out, const std::string&
   if (out.empty() || p.filename().empty()) throw UsageError("--out needs a file name");
   if (fs::is_directory(p, ec)) throw Refused(out + " is a directory");
   const fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  if (!fs::equivalent(parent, fs::current_path(ec), ec)) return;
-  const std::string name = upper(p.filename().string());
-  const std::string base = upper(baseOf(table));
-  const std::vector<std::string> kept = {
-      upper(table), base + ".DBF", base + ".DBT", base + ".NTX", upper(kSettingsFile),
-      kBbsTable, kBbsIndex, kCategoryTable, kCategoryIndex, "PLIST.DBF", "QUERIES.DBF"};
-  for (const std::string& k : kept)
-    if (name == upper(k)) throw Refused("--out " + out + " would replace " + k + ", a file the program keeps");
-  (void)rt;
+  if (fs::equivalent(parent, fs::current_path(ec), ec)) {
+    const std::string name = upper(p.filename().string());
+    const std::string base = upper(baseOf(table));
+    const std::vector<std::string> kept = {
+        upper(table), base + ".DBF", base + ".DBT", base + ".NTX", upper(kSettingsFile),
+        kBbsTable, kBbsIndex, kCategoryTable, kCategoryIndex, "PLIST.DBF", "QUERIES.DBF"};
+    for (const std::string& k : kept)
+      if (name == upper(k)) throw Refused("--out " + out + " would replace " + k + ", a file the program keeps");
+  }
+  // Nor is any other table, memo or index file, here or elsewhere.
+  const std::string ext = upper(p.extension().string());
+  if ((ext == ".DBF" || ext == ".DBT" || ext == ".NTX") && (rt.env->exists(out) || fs::exists(p, ec)))
+    throw Refused("--out " + out + " would replace a database file");
 }
 
 std::vector<ExportField> fieldsOf(xbase::WorkArea& wa, const std::optional<std::string>& list,

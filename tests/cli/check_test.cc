@@ -224,7 +224,7 @@ TEST_F(CheckCommand, RefusesBadNamesBeforeWritingAnything) {
       {{"check", "L", "--repair", "--out", "L.X"}, 1,
        "tollery check: --out L.X would write over L.dbf or its memo and index files\n"},
       {{"check", "L", "--repair", "--out", "OLD"}, 1,
-       "tollery check: database OLD.DBF already exists (--append adds to it)\n"},
+       "tollery check: database OLD.DBF already exists: name a new one with --out\n"},
       {{"check", "L", "--repair", "--out", "COLORS.MEM"}, 1,
        "tollery check: --out COLORS.MEM would replace COLORS.MEM, a file the program keeps\n"},
   };

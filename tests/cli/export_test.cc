@@ -85,6 +85,9 @@ TEST_F(ExportCommand, OtherProgramsReadTheFiles) {
 TEST_F(ExportCommand, RefusalsLeaveNoFile) {
   write("BAD.DBF", "no table");
   write("COLORS.MEM", "settings");
+  write("OTHER.DBF", "another database");
+  std::filesystem::create_directories(dir() / "sub");
+  write("sub/KEPT.NTX", "an index elsewhere");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -97,6 +100,8 @@ TEST_F(ExportCommand, RefusalsLeaveNoFile) {
       {{"export", "L", "--format", "csv", "--out", "colors.mem"}, 1, "a file the program keeps"},
       {{"export", "L", "--format", "csv", "--out", "L.DBT"}, 1, "a file the program keeps"},
       {{"export", "L", "--format", "sqlite", "--out", "./l.ntx"}, 1, "a file the program keeps"},
+      {{"export", "L", "--format", "csv", "--out", "other.dbf"}, 1, "would replace a database file"},
+      {{"export", "L", "--format", "jsonl", "--out", "sub/KEPT.NTX"}, 1, "would replace a database file"},
       {{"export", "L", "--format", "csv", "--query", "FNAME +", "--out", "x.csv"}, 1,
        "not a valid expression"},
       {{"export", "BAD", "--format", "csv", "--out", "x.csv"}, 1, "cannot open BAD.DBF"},
@@ -110,6 +115,7 @@ TEST_F(ExportCommand, RefusalsLeaveNoFile) {
     EXPECT_EQ(files(), before);
   }
   EXPECT_EQ(read("COLORS.MEM"), "settings");
+  EXPECT_EQ(read("OTHER.DBF"), "another database");
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
   XB_RETURN_IF_ERROR(ix->file_->read(0, head, kPageSize, &got));
   XB_RETURN_IF_ERROR(ntx::decodeHeader(std::string_view(head, got), ix->fileSize_, path, &ix->hdr_));
   ix->leftChanging_ = ix->marked_ = ix->hdr_.changing;
+  // An index left in the middle of a change is rebuilt by its opener
+  // without reading its pages, which may point at pages never written.
+  if (ix->leftChanging_) return ix;
   // The root must be readable now, so a damaged file is refused at open.
   auto root = ix->page(ix->hdr_.root);
   if (!root.isOk()) return root.status();
@@ -266,7 +269,9 @@ void Index::discard() {
 
 Status Index::flush() {
   XB_RETURN_IF_ERROR(writePages());
-  if (marked_ && file_) {
+  // The mark of a change left unfinished before this open stays until a
+  // rebuild replaces the file: the changes made since do not mend it.
+  if (marked_ && file_ && !leftChanging_) {
     static const char zero[sizeof ntx::kChangeMark] = {};
     XB_RETURN_IF_ERROR(file_->write(ntx::kChangeMarkOffset, zero, sizeof zero));
     marked_ = leftChanging_ = false;
