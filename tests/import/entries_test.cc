@@ -111,7 +111,9 @@ TEST(Entries, ContinuationLines) {
   for (const Case& c : cases) {
     std::string t;
     EXPECT_EQ(continuationText(c.line, t), c.more) << c.line;
-    if (c.more) EXPECT_EQ(t, c.text);
+    if (c.more) {
+      EXPECT_EQ(t, c.text);
+    }
   }
 }
 

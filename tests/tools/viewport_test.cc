@@ -86,12 +86,14 @@ TEST(ViewPort, StepsThroughTheRecordsAndStopsAtTheEnds) {
     uint32_t recno;
     std::string shownName;  // the NAME row's value
   } cases[] = {
+      // clang-format off
       {{"A", "B", "C"}, "N", 2, "B"},
       {{"A", "B", "C"}, "NNNN", 3, "C"},  // Next on the last stays there
       {{"A", "B", "C"}, "P", 1, "A"},     // Prev on the first stays there
       {{"A", "B", "C"}, "NNP", 2, "B"},
       {{"ONE"}, "NP", 1, "ONE"},
       {{}, "NP", 1, ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     ViewFixture fx;
