@@ -14,12 +14,12 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "support/session.h"
 #include "tools/browse.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/expr/evaluator.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
@@ -115,18 +115,12 @@ void browseKeys(benchmark::State& state, const std::string& keys, int n, int key
   state.SetLabel("per key: 1 / items_per_second; 1,000,000 records in FNAME order");
 }
 
-void BM_BrowseDown(benchmark::State& s) {
-  browseKeys(s, "{Down}", 2000, 1);
-}
-void BM_BrowsePgDn(benchmark::State& s) {
-  browseKeys(s, "{PgDn}", 500, 1);
-}
+void BM_BrowseDown(benchmark::State& s) { browseKeys(s, "{Down}", 2000, 1); }
+void BM_BrowsePgDn(benchmark::State& s) { browseKeys(s, "{PgDn}", 500, 1); }
 void BM_BrowseCtrlPgDnAndBack(benchmark::State& s) {
   browseKeys(s, "{Ctrl-PgDn}{Ctrl-PgUp}", 100, 2);
 }
-void BM_BrowseEnd(benchmark::State& s) {
-  browseKeys(s, "{End}{Home}", 500, 2);
-}
+void BM_BrowseEnd(benchmark::State& s) { browseKeys(s, "{End}{Home}", 500, 2); }
 BENCHMARK(BM_BrowseDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowsePgDn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseCtrlPgDnAndBack)->Unit(benchmark::kMillisecond);

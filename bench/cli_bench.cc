@@ -33,8 +33,8 @@ struct Sample {
 };
 
 // Runs argv in `dir` with stdin from `input` and stdout to `output`.
-Sample runChild(const fs::path& dir, const std::vector<std::string>& argv, const std::string& input = "",
-                const std::string& output = "/dev/null") {
+Sample runChild(const fs::path& dir, const std::vector<std::string>& argv,
+                const std::string& input = "", const std::string& output = "/dev/null") {
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -74,8 +74,10 @@ void writeListing(const fs::path& p, long lines, long seed) {
   long n = 0, k = seed * 1000003;
   while (n < lines) {
     ++k;
-    std::snprintf(line, sizeof line, "F%07ld.ZIP  %7ld %02ld-%02ld-%02ld Program number %ld of the bench, a packer\r\n",
-                  k % 10000000, 1000 + (k * 7919) % 900000, 1 + k % 12, 1 + k % 28, 80 + k % 15, k);
+    std::snprintf(
+        line, sizeof line,
+        "F%07ld.ZIP  %7ld %02ld-%02ld-%02ld Program number %ld of the bench, a packer\r\n",
+        k % 10000000, 1000 + (k * 7919) % 900000, 1 + k % 12, 1 + k % 28, 80 + k % 15, k);
     buf += line;
     ++n;
     if (k % 4 == 0 && n + 2 <= lines) {
@@ -120,7 +122,8 @@ int main(int, char** argv) {
     return runChild(dir, a);
   };
   auto awk = [&](size_t count) {
-    std::vector<std::string> a = {"awk", "{ name = $1; size = $2; date = $3; n++ } END { print n }"};
+    std::vector<std::string> a = {"awk",
+                                  "{ name = $1; size = $2; date = $3; n++ } END { print n }"};
     a.insert(a.end(), names.begin(), names.begin() + static_cast<long>(count));
     return runChild(dir, a);
   };
@@ -130,12 +133,16 @@ int main(int, char** argv) {
   const Sample small = load(tenth, "SMALL");
   const Sample whole = load(names.size(), "WHOLE");
   const Sample awkWhole = awk(names.size());
-  std::printf("%-34s %10.2f %10.1f\n", ("tollery load, " + std::to_string(tenth) + " listings").c_str(),
-              small.seconds, small.peakKb / 1024.0);
-  std::printf("%-34s %10.2f %10.1f\n", ("tollery load, " + std::to_string(names.size()) + " listings").c_str(),
+  std::printf("%-34s %10.2f %10.1f\n",
+              ("tollery load, " + std::to_string(tenth) + " listings").c_str(), small.seconds,
+              small.peakKb / 1024.0);
+  std::printf("%-34s %10.2f %10.1f\n",
+              ("tollery load, " + std::to_string(names.size()) + " listings").c_str(),
               whole.seconds, whole.peakKb / 1024.0);
-  std::printf("%-34s %10.2f %10.1f\n", "awk splitting the same lines", awkWhole.seconds, awkWhole.peakKb / 1024.0);
-  if (awkWhole.seconds > 0) std::printf("%-34s %10.2fx\n", "tollery / awk", whole.seconds / awkWhole.seconds);
+  std::printf("%-34s %10.2f %10.1f\n", "awk splitting the same lines", awkWhole.seconds,
+              awkWhole.peakKb / 1024.0);
+  if (awkWhole.seconds > 0)
+    std::printf("%-34s %10.2fx\n", "tollery / awk", whole.seconds / awkWhole.seconds);
 
   // The 1,000,000-record table, loaded from one listing of that many entries.
   const long exportRecords = envNumber("TL_CLI_BENCH_RECORDS", 1000000);
@@ -143,32 +150,44 @@ int main(int, char** argv) {
     std::ofstream out(dir / "EXPORT.TXT", std::ios::binary);
     char line[160];
     for (long k = 0; k < exportRecords; ++k) {
-      std::snprintf(line, sizeof line, "E%07ld.ZIP  %7ld %02ld-%02ld-%02ld Exported program %ld, \"quoted\", and more\r\n",
-                    k, 1000 + (k * 7919) % 900000, 1 + k % 12, 1 + k % 28, 80 + k % 15, k);
+      std::snprintf(
+          line, sizeof line,
+          "E%07ld.ZIP  %7ld %02ld-%02ld-%02ld Exported program %ld, \"quoted\", and more\r\n", k,
+          1000 + (k * 7919) % 900000, 1 + k % 12, 1 + k % 28, 80 + k % 15, k);
       out << line;
     }
   }
-  if (runChild(dir, {tollery.string(), "load", "EXPORT.TXT", "--db", "MILLION", "--rate", "9600"}).seconds < 0)
+  if (runChild(dir, {tollery.string(), "load", "EXPORT.TXT", "--db", "MILLION", "--rate", "9600"})
+          .seconds < 0)
     return 1;
   std::printf("\nexport of %ld records\n", exportRecords);
   std::printf("%-34s %10s %10s\n", "", "seconds", "peak MB");
-  const Sample csv = runChild(dir, {tollery.string(), "export", "MILLION", "--format", "csv", "--out", "ours.csv"});
-  const Sample sq = runChild(dir, {tollery.string(), "export", "MILLION", "--format", "sqlite", "--out", "ours.db"});
-  std::printf("%-34s %10.2f %10.1f\n", "tollery export --format csv", csv.seconds, csv.peakKb / 1024.0);
-  std::printf("%-34s %10.2f %10.1f\n", "tollery export --format sqlite", sq.seconds, sq.peakKb / 1024.0);
+  const Sample csv = runChild(dir, {tollery.string(), "export", "MILLION", "--format", "csv",
+                                    "--out", "ours.csv"});
+  const Sample sq = runChild(dir, {tollery.string(), "export", "MILLION", "--format", "sqlite",
+                                   "--out", "ours.db"});
+  std::printf("%-34s %10.2f %10.1f\n", "tollery export --format csv", csv.seconds,
+              csv.peakKb / 1024.0);
+  std::printf("%-34s %10.2f %10.1f\n", "tollery export --format sqlite", sq.seconds,
+              sq.peakKb / 1024.0);
   if (haveSqlite) {
     // The SQLite copy the CSV peer reads from (not timed).
     { std::ofstream(dir / "copy.sql") << ".import --csv ours.csv MILLION\n"; }
     runChild(dir, {"sqlite3", "copy.db"}, (dir / "copy.sql").string());
-    const Sample selectCsv = runChild(dir, {"sqlite3", "-csv", "-header", "copy.db", "SELECT * FROM MILLION"}, "",
-                                      (dir / "peer.csv").string());
+    const Sample selectCsv =
+        runChild(dir, {"sqlite3", "-csv", "-header", "copy.db", "SELECT * FROM MILLION"}, "",
+                 (dir / "peer.csv").string());
     { std::ofstream(dir / "import.sql") << ".import --csv ours.csv MILLION\n"; }
     const Sample import = runChild(dir, {"sqlite3", "imported.db"}, (dir / "import.sql").string());
-    std::printf("%-34s %10.2f %10.1f\n", "sqlite3 -csv SELECT * (copy)", selectCsv.seconds, selectCsv.peakKb / 1024.0);
-    std::printf("%-34s %10.2f %10.1f\n", "sqlite3 .import of the CSV", import.seconds, import.peakKb / 1024.0);
+    std::printf("%-34s %10.2f %10.1f\n", "sqlite3 -csv SELECT * (copy)", selectCsv.seconds,
+                selectCsv.peakKb / 1024.0);
+    std::printf("%-34s %10.2f %10.1f\n", "sqlite3 .import of the CSV", import.seconds,
+                import.peakKb / 1024.0);
     if (selectCsv.seconds > 0 && import.seconds > 0) {
-      std::printf("%-34s %10.2fx\n", "csv: tollery / sqlite3 -csv", csv.seconds / selectCsv.seconds);
-      std::printf("%-34s %10.2fx\n", "sqlite: tollery / sqlite3 .import", sq.seconds / import.seconds);
+      std::printf("%-34s %10.2fx\n", "csv: tollery / sqlite3 -csv",
+                  csv.seconds / selectCsv.seconds);
+      std::printf("%-34s %10.2fx\n", "sqlite: tollery / sqlite3 .import",
+                  sq.seconds / import.seconds);
     }
   } else {
     std::printf("(sqlite3 not found: its rows stay empty)\n");

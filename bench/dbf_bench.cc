@@ -25,10 +25,10 @@
 // water mark is reset before it through /proc/self/clear_refs), less the
 // page-cache pages of mapped files; for sqlite3 and DuckDB it is the largest
 // resident set of their process.
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,9 +77,11 @@ struct Row {
 
 Row makeRow(Rng& r) {
   static const char* exts[] = {"ZIP", "ARJ", "LZH", "EXE", "TXT", "GIF", "ZOO", "COM"};
-  static const char* cats[] = {"UTILITIES", "GAMES", "GRAPHICS", "COMMUNICATIONS", "TEXT", "BUSINESS", "PROGRAMMING"};
-  static const char* words[] = {"the", "best", "utility", "for", "your", "modem", "version", "shareware", "game",
-                                "with", "docs", "new", "fast", "archive", "viewer", "editor", "BBS", "door"};
+  static const char* cats[] = {"UTILITIES", "GAMES",    "GRAPHICS",   "COMMUNICATIONS",
+                               "TEXT",      "BUSINESS", "PROGRAMMING"};
+  static const char* words[] = {"the",     "best",      "utility", "for",    "your", "modem",
+                                "version", "shareware", "game",    "with",   "docs", "new",
+                                "fast",    "archive",   "viewer",  "editor", "BBS",  "door"};
   Row row;
   int len = 3 + r.below(6);
   for (int i = 0; i < len; ++i) row.fname += char('A' + r.below(26));
@@ -227,15 +229,17 @@ int main(int argc, char** argv) {
   if (n < 1) n = 1;
   if (runs < 1) runs = 1;
   const char* d = std::getenv("TL_BENCH_DIR");
-  fs::path dir = fs::absolute(d ? fs::path(d) : fs::temp_directory_path() / ("tl_dbf_bench_" + std::to_string(getpid())));
+  fs::path dir = fs::absolute(
+      d ? fs::path(d) : fs::temp_directory_path() / ("tl_dbf_bench_" + std::to_string(getpid())));
   fs::create_directories(dir);
   // TL_BENCH_NO_PEERS=1: our figures and the floors only (quick looks while profiling).
   const bool noPeers = std::getenv("TL_BENCH_NO_PEERS") != nullptr;
   const bool haveSqlite = !noPeers && std::system("sqlite3 -version > /dev/null 2>&1") == 0;
   fs::path peers;
   if (const char* p = std::getenv("TL_BENCH_PEERS")) peers = fs::absolute(p);
-  const bool haveDuck = !noPeers && !peers.empty() && fs::exists(peers / "node_modules/@duckdb/node-api") &&
-                        fs::exists(peers / "duckdb_steps.mjs") && std::system("node --version > /dev/null 2>&1") == 0;
+  const bool haveDuck =
+      !noPeers && !peers.empty() && fs::exists(peers / "node_modules/@duckdb/node-api") &&
+      fs::exists(peers / "duckdb_steps.mjs") && std::system("node --version > /dev/null 2>&1") == 0;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
   // The rows: as fixed-width text for APPEND FROM SDF, as CSV for the peers.
@@ -250,11 +254,12 @@ int main(int argc, char** argv) {
       Row r = makeRow(rng);
       char date[16];
       std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
-      line = pad(r.fname, 12) + pad(r.size, 7) + date + pad(r.comments, 52) + pad(r.dt, 5) + pad(r.bbs, 2) +
-             pad(r.catalog, 15) + "\r\n";
+      line = pad(r.fname, 12) + pad(r.size, 7) + date + pad(r.comments, 52) + pad(r.dt, 5) +
+             pad(r.bbs, 2) + pad(r.catalog, 15) + "\r\n";
       sdf << line;
-      csv << csvField(r.fname) << ',' << csvField(r.size) << ',' << date << ',' << csvField(r.comments) << ','
-          << csvField(r.dt) << ',' << r.bbs << ',' << csvField(r.catalog) << '\n';
+      csv << csvField(r.fname) << ',' << csvField(r.size) << ',' << date << ','
+          << csvField(r.comments) << ',' << csvField(r.dt) << ',' << r.bbs << ','
+          << csvField(r.catalog) << '\n';
       names.push_back(r.fname);
     }
     // A million SEEKs (fewer on a smaller table) of names picked at random.
@@ -276,24 +281,28 @@ int main(int argc, char** argv) {
   WorkAreas& areas = *rt.areas;
   Evaluator& ev = *rt.eval;
   const std::string table = "LIST";
-  const std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
-                                         {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+  const std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0},   {"SIZE", 'C', 7, 0},
+                                         {"DATE", 'D', 8, 0},     {"COMMENTS", 'C', 52, 0},
+                                         {"DT", 'C', 5, 0},       {"BBS", 'C', 2, 0},
                                          {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
   KeyFn fnameKey = [&areas]() { return areas.current().get(0); };
   TableAccess* tables = ev.tables();
 
   std::map<std::string, Runs> ours, lite, duck1, duckN, floor;
-  std::vector<std::string> steps = {"load (text)", "INDEX ON FNAME / sort", "SEEK, 1M random names", "scan, index order",
-                                    "scan, natural order", "COUNT FOR", "COUNT FOR, all cores",
-                                    "PACK, 10% marked"};
-  auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) { m[k].s.push_back(s); };
+  std::vector<std::string> steps = {"load (text)",           "INDEX ON FNAME / sort",
+                                    "SEEK, 1M random names", "scan, index order",
+                                    "scan, natural order",   "COUNT FOR",
+                                    "COUNT FOR, all cores",  "PACK, 10% marked"};
+  auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) {
+    m[k].s.push_back(s);
+  };
 
   // --- the engines, run by run: every run of a step times each engine in
   // turn, so that a change in the machine's load between steps touches
   // every column alike.
   const std::string pragmas =
-      "PRAGMA cache_size=-2000000;\nPRAGMA mmap_size=8589934592;\nPRAGMA threads=" + std::to_string(cores) +
-      ";\nPRAGMA temp_store=MEMORY;\n";
+      "PRAGMA cache_size=-2000000;\nPRAGMA mmap_size=8589934592;\nPRAGMA threads=" +
+      std::to_string(cores) + ";\nPRAGMA temp_store=MEMORY;\n";
   auto sqlite = [&](const std::string& script) {
     std::ofstream(dir / "step.sql") << pragmas << script;
     return runChild(dir, {"sqlite3", "bench.sqlite"}, dir / "step.sql");
@@ -301,10 +310,14 @@ int main(int argc, char** argv) {
   long duckCount = -1;
   // One DuckDB step in a process of its own (opening the database is not
   // timed; the step is timed inside).
-  auto duck = [&](std::map<std::string, Runs>& into, const std::string& ours, const char* step, unsigned threads) {
+  auto duck = [&](std::map<std::string, Runs>& into, const std::string& ours, const char* step,
+                  unsigned threads) {
     if (!haveDuck) return;
-    Sample whole = runChild(dir, {"node", (peers / "duckdb_steps.mjs").string(), (dir / "bench.duckdb").string(),
-                                  (dir / "data.csv").string(), std::to_string(threads), step}, {});
+    Sample whole =
+        runChild(dir,
+                 {"node", (peers / "duckdb_steps.mjs").string(), (dir / "bench.duckdb").string(),
+                  (dir / "data.csv").string(), std::to_string(threads), step},
+                 {});
     if (whole.seconds < 0) return;
     std::istringstream out(slurp(dir / "peer.out"));
     std::string name;
@@ -321,14 +334,16 @@ int main(int argc, char** argv) {
     areas.create(table, layout);
     areas.use(table);
     add(ours, steps[0], measure([&] {
-      loaded = areas.current().appendFromSdf("DATA.TXT");
-      areas.current().flush();
-    }));
+          loaded = areas.current().appendFromSdf("DATA.TXT");
+          areas.current().flush();
+        }));
     if (haveSqlite) {
       fs::remove(dir / "bench.sqlite");
-      add(lite, steps[0], sqlite("PRAGMA journal_mode=OFF;\nPRAGMA synchronous=OFF;\nBEGIN;\n"
-                                 "CREATE TABLE t(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, "
-                                 "catalog TEXT);\n.mode csv\n.import data.csv t\nCOMMIT;\n"));
+      add(lite, steps[0],
+          sqlite(
+              "PRAGMA journal_mode=OFF;\nPRAGMA synchronous=OFF;\nBEGIN;\n"
+              "CREATE TABLE t(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, "
+              "catalog TEXT);\n.mode csv\n.import data.csv t\nCOMMIT;\n"));
     }
     duck(duck1, steps[0], "load", 1);
     duck(duckN, steps[0], "load", cores);
@@ -337,17 +352,19 @@ int main(int argc, char** argv) {
   if (haveSqlite) sqlite("CREATE TABLE k(key TEXT);\n.mode csv\n.import keys.csv k\n");
   for (int run = 0; run < runs; ++run) {
     add(ours, steps[1], measure([&] { w.indexOn("FNAME", fnameKey, "LIST"); }));
-    if (haveSqlite) add(lite, steps[1], sqlite("DROP INDEX IF EXISTS ix;\nCREATE INDEX ix ON t(fname);\n"));
+    if (haveSqlite)
+      add(lite, steps[1], sqlite("DROP INDEX IF EXISTS ix;\nCREATE INDEX ix ON t(fname);\n"));
     duck(duck1, steps[1], "sort", 1);
     duck(duckN, steps[1], "sort", cores);
   }
   for (int run = 0; run < runs; ++run) {
     add(ours, steps[2], measure([&] {
-      found = 0;
-      for (const auto& k : keys) found += w.seek(Value::chr(k), false);
-    }));
+          found = 0;
+          for (const auto& k : keys) found += w.seek(Value::chr(k), false);
+        }));
     if (haveSqlite) {
-      add(lite, steps[2], sqlite("SELECT count(*) FROM k WHERE EXISTS (SELECT 1 FROM t WHERE fname = k.key);\n"));
+      add(lite, steps[2],
+          sqlite("SELECT count(*) FROM k WHERE EXISTS (SELECT 1 FROM t WHERE fname = k.key);\n"));
       liteFound = lastNumber(slurp(dir / "peer.out"));
     }
   }
@@ -365,7 +382,8 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     w.setOrder(1);
     add(ours, steps[3], measure(readAll));
-    if (haveSqlite) add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
+    if (haveSqlite)
+      add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
   }
   // The records in index order, for the in-memory floor.
   std::vector<uint32_t> indexOrder;
@@ -382,13 +400,18 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     // One thread, then every core (the same condition on several threads).
     areas.setScanThreads(1);
-    add(ours, steps[5], measure([&] { counted = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond)); }));
+    add(ours, steps[5], measure([&] {
+          counted = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond));
+        }));
     areas.setScanThreads(0);
     long all = -1;
-    add(ours, steps[6], measure([&] { all = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond)); }));
-    if (all != counted) std::fprintf(stderr, "COUNT FOR on all cores gave %ld, on one %ld\n", all, counted);
+    add(ours, steps[6],
+        measure([&] { all = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond)); }));
+    if (all != counted)
+      std::fprintf(stderr, "COUNT FOR on all cores gave %ld, on one %ld\n", all, counted);
     if (haveSqlite) {
-      add(lite, steps[5], sqlite(std::string("SELECT count(*) FROM t WHERE ") + kSqliteWhere + ";\n"));
+      add(lite, steps[5],
+          sqlite(std::string("SELECT count(*) FROM t WHERE ") + kSqliteWhere + ";\n"));
       liteCount = lastNumber(slurp(dir / "peer.out"));
     }
     duck(duck1, steps[5], "count", 1);
@@ -402,12 +425,14 @@ int main(int argc, char** argv) {
   std::string image(dbfBytes, '\0');
   for (int run = 0; run < runs; ++run)
     add(floor, steps[4], measure([&] {
-      int fd = open(dbf.c_str(), O_RDONLY);
-      size_t at = 0;
-      ssize_t got;
-      while ((got = read(fd, image.data() + at, std::min<size_t>(1 << 20, image.size() - at))) > 0) at += size_t(got);
-      close(fd);
-    }));
+          int fd = open(dbf.c_str(), O_RDONLY);
+          size_t at = 0;
+          ssize_t got;
+          while ((got = read(fd, image.data() + at, std::min<size_t>(1 << 20, image.size() - at))) >
+                 0)
+            at += size_t(got);
+          close(fd);
+        }));
   std::string copyOut(dbfBytes, '\0');
   Runs memcopy;
   for (int run = 0; run < runs; ++run)
@@ -419,12 +444,12 @@ int main(int argc, char** argv) {
   const size_t rl = size_t(w.recSize()), hl = size_t(w.headerSize());
   for (int run = 0; run < runs; ++run)
     add(floor, steps[3], measure([&] {
-      char* out = copyOut.data();
-      for (uint32_t r : indexOrder) {
-        std::memcpy(out, image.data() + hl + size_t(r - 1) * rl, rl);
-        out += rl;
-      }
-    }));
+          char* out = copyOut.data();
+          for (uint32_t r : indexOrder) {
+            std::memcpy(out, image.data() + hl + size_t(r - 1) * rl, rl);
+            out += rl;
+          }
+        }));
   floor[steps[5]] = floor[steps[6]] = floor[steps[4]];
   // The peers' counts stand beside both of ours.
   lite[steps[6]] = lite[steps[5]];
@@ -444,12 +469,14 @@ int main(int argc, char** argv) {
   }
 
   // --- the table
-  std::printf("%ld records of the list layout (table %.0f MB) in %s, %d runs, %u cores, load average %s\n", n,
-              double(dbfBytes) / 1e6, dir.string().c_str(), runs, cores,
-              slurp("/proc/loadavg").substr(0, 14).c_str());
+  std::printf(
+      "%ld records of the list layout (table %.0f MB) in %s, %d runs, %u cores, load average %s\n",
+      n, double(dbfBytes) / 1e6, dir.string().c_str(), runs, cores,
+      slurp("/proc/loadavg").substr(0, 14).c_str());
   std::printf("ratios are ours / theirs, by the medians; times in seconds, min / median\n");
-  std::printf("%-24s %17s %8s | %-22s | %-22s | %-22s | %-22s\n", "step", "tollery", "peak MB", "sqlite3",
-              "DuckDB 1 thread", ("DuckDB " + std::to_string(cores) + " threads").c_str(), "floor");
+  std::printf("%-24s %17s %8s | %-22s | %-22s | %-22s | %-22s\n", "step", "tollery", "peak MB",
+              "sqlite3", "DuckDB 1 thread",
+              ("DuckDB " + std::to_string(cores) + " threads").c_str(), "floor");
   auto cell = [&](const std::string& step, std::map<std::string, Runs>& m) {
     char buf[64];
     if (!m.count(step) || m[step].empty()) return std::string("-");
@@ -459,20 +486,25 @@ int main(int argc, char** argv) {
   };
   for (const auto& step : steps) {
     Runs& o = ours[step];
-    std::printf("%-24s %8.3f/%8.3f %8.0f | %-22s | %-22s | %-22s | %-22s\n", step.c_str(), o.min(), o.median(),
-                double(o.peakKb()) / 1024, cell(step, lite).c_str(), cell(step, duck1).c_str(),
-                cell(step, duckN).c_str(), cell(step, floor).c_str());
+    std::printf("%-24s %8.3f/%8.3f %8.0f | %-22s | %-22s | %-22s | %-22s\n", step.c_str(), o.min(),
+                o.median(), double(o.peakKb()) / 1024, cell(step, lite).c_str(),
+                cell(step, duck1).c_str(), cell(step, duckN).c_str(), cell(step, floor).c_str());
   }
-  std::printf("floors: read() of the table for the natural scan and COUNT FOR, a memory copy of it %.3f s, "
-              "std::sort of the names, the records copied in index order from memory\n",
-              memcopy.median());
-  std::printf("INDEX ON: %.1f bytes of peak memory a key; peer peaks (MB): sqlite3 %.0f, DuckDB %.0f / %.0f\n",
-              double(ours[steps[1]].peakKb()) * 1024 / double(n), double(lite[steps[0]].peakKb()) / 1024,
-              double(duck1[steps[0]].peakKb()) / 1024, double(duckN[steps[0]].peakKb()) / 1024);
-  std::printf("checks: loaded %ld, SEEK found %ld of %zu (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read\n",
-              loaded, found, keys.size(), liteFound, counted, liteCount, duckCount, bytes);
+  std::printf(
+      "floors: read() of the table for the natural scan and COUNT FOR, a memory copy of it %.3f s, "
+      "std::sort of the names, the records copied in index order from memory\n",
+      memcopy.median());
+  std::printf(
+      "INDEX ON: %.1f bytes of peak memory a key; peer peaks (MB): sqlite3 %.0f, DuckDB %.0f / %.0f\n",
+      double(ours[steps[1]].peakKb()) * 1024 / double(n), double(lite[steps[0]].peakKb()) / 1024,
+      double(duck1[steps[0]].peakKb()) / 1024, double(duckN[steps[0]].peakKb()) / 1024);
+  std::printf(
+      "checks: loaded %ld, SEEK found %ld of %zu (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read\n",
+      loaded, found, keys.size(), liteFound, counted, liteCount, duckCount, bytes);
   if (!haveSqlite) std::printf("(sqlite3 not found: its column is empty)\n");
-  if (!haveDuck) std::printf("(DuckDB not installed in TL_BENCH_PEERS: its columns are empty; `make bench` installs it)\n");
+  if (!haveDuck)
+    std::printf(
+        "(DuckDB not installed in TL_BENCH_PEERS: its columns are empty; `make bench` installs it)\n");
   areas.closeAll();
   host.reset();
   if (!d) fs::remove_all(dir);

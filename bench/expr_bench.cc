@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "xbase/clock.h"
 #include "xbase/dbf/table.h"
@@ -39,7 +39,7 @@ constexpr const char* kQuery =
 constexpr size_t kRecords = 1000000;
 
 struct Row {
-  std::string fname;     // 12
+  std::string fname;  // 12
   int y, m, d;
   std::string comments;  // 52
 };
@@ -51,8 +51,8 @@ const std::vector<Row>& rows() {
     std::vector<Row> out;
     out.reserve(kRecords);
     std::mt19937 g(42);
-    const char* words[] = {"utility", "game", "text", "viewer", "editor", "BBS", "door", "archive",
-                           "graphics", "sound", "shareware", "update", "patch", "demo"};
+    const char* words[] = {"utility", "game",     "text",  "viewer",    "editor", "BBS",   "door",
+                           "archive", "graphics", "sound", "shareware", "update", "patch", "demo"};
     for (size_t i = 0; i < kRecords; ++i) {
       Row row;
       std::string name;
@@ -97,12 +97,18 @@ struct World {
     rt.clock = &clock;
     registerBuiltins(reg);
     ev.setTables(&tables);
-    tables.open(1, "LIST", {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                            {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
-                            {"CATALOG", 'C', 15, 0}});
+    tables.open(1, "LIST",
+                {{"FNAME", 'C', 12, 0},
+                 {"SIZE", 'C', 7, 0},
+                 {"DATE", 'D', 8, 0},
+                 {"COMMENTS", 'C', 52, 0},
+                 {"DT", 'C', 5, 0},
+                 {"BBS", 'C', 2, 0},
+                 {"CATALOG", 'C', 15, 0}});
     for (const Row& r : rows())
-      tables.append(1, {Value::chr(r.fname), Value::chr("  12345"), Value::date(dayFromYmd(r.y, r.m, r.d)),
-                        Value::chr(r.comments), Value::chr("01:23"), Value::chr("??"), Value::chr("??")});
+      tables.append(1, {Value::chr(r.fname), Value::chr("  12345"),
+                        Value::date(dayFromYmd(r.y, r.m, r.d)), Value::chr(r.comments),
+                        Value::chr("01:23"), Value::chr("??"), Value::chr("??")});
     tables.select(1);
   }
   Runtime rt;
@@ -117,11 +123,21 @@ struct World {
 // table's record buffer is: the access pattern of a real table scan.
 class FlatTable : public TableAccess {
  public:
-  struct F { const char* name; char type; int width; int offset; };
+  struct F {
+    const char* name;
+    char type;
+    int width;
+    int offset;
+  };
   FlatTable() {
     int off = 1;  // the deletion flag comes first
-    for (auto [n, t, w] : {std::tuple{"FNAME", 'C', 12}, {"SIZE", 'C', 7}, {"DATE", 'D', 8},
-                           {"COMMENTS", 'C', 52}, {"DT", 'C', 5}, {"BBS", 'C', 2}, {"CATALOG", 'C', 15}}) {
+    for (auto [n, t, w] : {std::tuple{"FNAME", 'C', 12},
+                           {"SIZE", 'C', 7},
+                           {"DATE", 'D', 8},
+                           {"COMMENTS", 'C', 52},
+                           {"DT", 'C', 5},
+                           {"BBS", 'C', 2},
+                           {"CATALOG", 'C', 15}}) {
       fields_.push_back({n, t, w, off});
       off += w;
     }
@@ -159,7 +175,8 @@ class FlatTable : public TableAccess {
     if (f.type == 'D') {
       int v[8];
       for (int k = 0; k < 8; ++k) v[k] = p[k] - '0';
-      out.setDate(dayFromYmd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]));
+      out.setDate(dayFromYmd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5],
+                             v[6] * 10 + v[7]));
     } else {
       out.setChr(std::string_view(p, static_cast<size_t>(f.width)));
     }
@@ -251,8 +268,9 @@ struct DbfWorld {
     fs::create_directories(dir);
     env = newPosixEnv();
     std::string file = (dir / "LIST.DBF").string();
-    std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                                     {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+    std::vector<FieldDesc> fields = {{"FNAME", 'C', 12, 0},   {"SIZE", 'C', 7, 0},
+                                     {"DATE", 'D', 8, 0},     {"COMMENTS", 'C', 52, 0},
+                                     {"DT", 'C', 5, 0},       {"BBS", 'C', 2, 0},
                                      {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
     auto t = Table::create(env.get(), file, fields);
     if (!t.isOk()) return;
@@ -310,7 +328,8 @@ void BM_QueryDbfTable(benchmark::State& state) {
   size_t expect = expectedCount();
   long matches = 0;
   for (auto _ : state) matches = w.areas->current().count([&] { return w.ev->test(e); });
-  if (matches != static_cast<long>(expect)) state.SkipWithError("count differs from the expected count");
+  if (matches != static_cast<long>(expect))
+    state.SkipWithError("count differs from the expected count");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
   state.counters["matches"] = static_cast<double>(matches);
   state.SetLabel("1,000,000-record LIST.DBF, COUNT FOR through the work area");
@@ -323,7 +342,8 @@ void BM_QuerySqlite3(benchmark::State& state) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("expr-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  fs::path csv = dir / "list.csv", db = dir / "list.db", script = dir / "load.sql", query = dir / "query.sql";
+  fs::path csv = dir / "list.csv", db = dir / "list.db", script = dir / "load.sql",
+           query = dir / "query.sql";
   {
     std::ofstream f(csv);
     for (const Row& r : rows()) {
@@ -352,7 +372,10 @@ void BM_QuerySqlite3(benchmark::State& state) {
   size_t expect = expectedCount();
   for (auto _ : state) {
     FILE* p = popen(run.c_str(), "r");
-    if (!p) { state.SkipWithError("sqlite3 did not run"); break; }
+    if (!p) {
+      state.SkipWithError("sqlite3 did not run");
+      break;
+    }
     char line[256];
     double real = -1;
     long count = -1;

@@ -13,14 +13,14 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
-#include "app/app_state.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {

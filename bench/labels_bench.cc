@@ -15,17 +15,17 @@
 #include <functional>
 #include <string>
 
-#include "bench_common.h"
 #include "app/app_state.h"
+#include "bench_common.h"
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "tools/labels.h"
 #include "ui/term.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/output/output.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     host->feed("O{Enter}G{Enter}{Enter}{Enter}{Enter}Q");
     ours = std::min(ours, seconds([&] { tl::cLabel(rt); }));
     rt.out->setPrinter("");
-    awk = std::min(awk, shell("cd '" + dir.string() + "' && awk -F'\\t' -f labels.awk data.tsv > awk.txt"));
+    awk = std::min(awk, shell("cd '" + dir.string() +
+                              "' && awk -F'\\t' -f labels.awk data.tsv > awk.txt"));
   }
   const auto size = [&](const char* f) {
     std::error_code ec;

@@ -26,16 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "bench_common.h"
 #include "shell/shell.h"
-#include "app/app_state.h"
+#include "support/session.h"
 #include "tools/globrep.h"
 #include "ui/term.h"
 #include "xbase/dbf/dbf_format.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,8 @@ constexpr const char* kPragmas =
 
 double sqlite(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "step.sql") << kPragmas << script;
-  const std::string cmd = "cd '" + dir.string() + "' && sqlite3 bench.sqlite < step.sql > /dev/null";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && sqlite3 bench.sqlite < step.sql > /dev/null";
   int rc = 0;
   const double s = seconds([&] { rc = std::system(cmd.c_str()); });
   return rc == 0 ? s : -1;
@@ -78,8 +79,8 @@ std::string date(long r) {
 
 void writeList(const fs::path& dir, long n) {
   xbase::DbfHeader h;
-  h.fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-              {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+  h.fields = {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
+              {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},   {"BBS", 'C', 2, 0},
               {"CATALOG", 'C', 15, 0}};
   h.version = 0x03;
   h.year = 2026, h.month = 1, h.day = 2;
@@ -144,30 +145,35 @@ int main(int argc, char** argv) {
   const std::string key = "FNAME+dtos(DATE)";
   const xbase::Expr e = rt.eval->compile(key);
   const Figures index = runs([&] {
-    return seconds([&] { wa.indexOn(key, [&] { return rt.eval->eval(e); }, "BYBOTH.NTX"); });
+    return seconds([&] {
+      wa.indexOn(
+          key, [&] { return rt.eval->eval(e); }, "BYBOTH.NTX");
+    });
   });
-  const Figures liteIndex =
-      haveSqlite ? runs([&] {
-        return sqlite(dir, "BEGIN;\nDROP INDEX IF EXISTS byboth;\nCREATE INDEX byboth ON "
-                           "list(fname, date);\nCOMMIT;\n");
-      })
-                 : Figures{};
+  const Figures liteIndex = haveSqlite ? runs([&] {
+    return sqlite(dir,
+                  "BEGIN;\nDROP INDEX IF EXISTS byboth;\nCREATE INDEX byboth ON "
+                  "list(fname, date);\nCOMMIT;\n");
+  })
+                                       : Figures{};
   line("New Index FNAME+dtos(DATE)", index, liteIndex);
 
   // Global Update: COMMENTS to upper case on the .ZIP files, FNAME index open.
-  wa.indexOn("FNAME", [&] { return wa.get("FNAME"); }, "LIST.NTX");
+  wa.indexOn(
+      "FNAME", [&] { return wa.get("FNAME"); }, "LIST.NTX");
   tl::ensureColourScheme(rt);  // as at start-up: making the scheme clears the query
   rt.vars->declarePublic("QUERY_EXP") = xbase::Value::chr("(RIGHT(TRIM(FNAME),3)==\"ZIP\")");
   const Figures replace = runs([&] {
-    host->feed("{Enter}{Down}{Down}{Down}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Down}{Enter}nyx{Esc}");
+    host->feed(
+        "{Enter}{Down}{Down}{Down}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Down}{Enter}nyx{Esc}");
     return seconds([&] { tl::globRep(rt); });
   });
-  const Figures liteReplace =
-      haveSqlite ? runs([&] {
-        return sqlite(dir, "BEGIN;\nUPDATE list SET comments=upper(comments) WHERE fname LIKE "
-                           "'%.ZIP';\nCOMMIT;\n");
-      })
-                 : Figures{};
+  const Figures liteReplace = haveSqlite ? runs([&] {
+    return sqlite(dir,
+                  "BEGIN;\nUPDATE list SET comments=upper(comments) WHERE fname LIKE "
+                  "'%.ZIP';\nCOMMIT;\n");
+  })
+                                         : Figures{};
   line("Global Update COMMENTS upper, query matches", replace, liteReplace);
   rt.areas->closeAll();
   if (!d) fs::remove_all(dir);

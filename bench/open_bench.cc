@@ -45,8 +45,9 @@ namespace {
 using tlbench::seconds;
 
 std::vector<FieldDesc> listLayout() {
-  return {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
-          {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},  {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+  return {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
+          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},    {"BBS", 'C', 2, 0},
+          {"CATALOG", 'C', 15, 0},  {"NOTES", 'M', 10, 0}};
 }
 
 // The table's bytes written straight into its file, with an empty memo file.
@@ -68,7 +69,8 @@ void writeList(const fs::path& file, long n) {
     std::memset(rec.data(), ' ', rec.size());
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
     char name[16];
-    std::snprintf(name, sizeof name, "%08llX.ZIP", static_cast<unsigned long long>(s % 0xFFFFFFFFull));
+    std::snprintf(name, sizeof name, "%08llX.ZIP",
+                  static_cast<unsigned long long>(s % 0xFFFFFFFFull));
     std::memcpy(rec.data() + 1, name, 12);
     std::memcpy(rec.data() + 13, "  12345", 7);
     std::memcpy(rec.data() + 20, "19940517", 8);
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runCount = std::max(1, std::atoi(argv[i] + 7));
   const char* d = std::getenv("TL_BENCH_DIR");
-  const fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_open_bench_" + std::to_string(getpid()));
+  const fs::path dir =
+      d ? fs::path(d) : fs::temp_directory_path() / ("tl_open_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   writeList(dir / "LIST.DBF", n);
 
@@ -140,11 +143,14 @@ int main(int argc, char** argv) {
   areas.select(1);
   areas.use("LIST.DBF");
   xbase::WorkArea& wa = areas.current();
-  const double build = seconds([&] { wa.indexOn("FNAME", [&wa] { return wa.get(0); }, "LIST.NTX"); });
+  const double build = seconds([&] {
+    wa.indexOn(
+        "FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
+  });
   areas.closeAll();
   const std::string table = (dir / "LIST.DBF").string(), index = (dir / "LIST.NTX").string();
-  std::printf("%ld records in %s (index built in %.2f s, %ld KB), %d runs\n", n, dir.string().c_str(), build,
-              long(fs::file_size(index) / 1024), runCount);
+  std::printf("%ld records in %s (index built in %.2f s, %ld KB), %d runs\n", n,
+              dir.string().c_str(), build, long(fs::file_size(index) / 1024), runCount);
 
   auto step = [&](bool cold, const std::function<void()>& open) {
     return runs(runCount, [&] {
@@ -193,11 +199,12 @@ int main(int argc, char** argv) {
   line("open table", w[0], c[0], readKb[0]);
   line("+ index, no check", w[1], c[1], readKb[1]);
   line("+ SET INDEX (checked)", w[2], c[2], readKb[2]);
-  line("check", {w[2].median - w[1].median, w[2].min - w[1].min}, {c[2].median - c[1].median, c[2].min - c[1].min},
-       readKb[2] - readKb[1]);
+  line("check", {w[2].median - w[1].median, w[2].min - w[1].min},
+       {c[2].median - c[1].median, c[2].min - c[1].min}, readKb[2] - readKb[1]);
   if (!checked) std::printf("  (SET INDEX did not keep the index open)\n");
   // The index is still the one built above: every check found it sound.
-  if (fs::last_write_time(index) != built) std::printf("  (the index was built again at an open)\n");
+  if (fs::last_write_time(index) != built)
+    std::printf("  (the index was built again at an open)\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

@@ -25,12 +25,12 @@
 #include "app/app_state.h"
 #include "maint/markdelete.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "tools/query.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/memvar.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -60,8 +60,8 @@ const std::vector<Row>& rows() {
     std::vector<Row> out;
     out.reserve(kRecords);
     std::mt19937 g(7);
-    const char* words[] = {"utility", "game", "text", "viewer", "editor", "BBS", "door", "archive",
-                           "graphics", "sound", "shareware", "update", "patch", "demo"};
+    const char* words[] = {"utility", "game",     "text",  "viewer",    "editor", "BBS",   "door",
+                           "archive", "graphics", "sound", "shareware", "update", "patch", "demo"};
     const char* exts[] = {".EXE", ".ZIP", ".ARC", ".DOC", ".LZH"};
     for (size_t i = 0; i < kRecords; ++i) {
       Row row;
@@ -91,7 +91,8 @@ long expectedCount() {
   for (const Row& r : rows()) {
     const int date = r.y * 10000 + r.m * 100 + r.d;
     const bool a = r.fname.compare(0, 3, "PKZ") == 0;
-    const bool b = r.comments.find("ZIP") != std::string::npos || r.comments.find("ARC") != std::string::npos;
+    const bool b =
+        r.comments.find("ZIP") != std::string::npos || r.comments.find("ARC") != std::string::npos;
     const bool c = r.fname.find(".EXE") != std::string::npos;
     n += a || (b && c && date >= 19920101 && date <= 19941231);
   }
@@ -103,9 +104,9 @@ long expectedCount() {
 struct World {
   World() {
     dir = host->workDir();
-    std::vector<xbase::FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},
-                                            {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
-                                            {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},
+    std::vector<xbase::FieldDesc> fields = {{"FNAME", 'C', 12, 0},  {"SIZE", 'C', 7, 0},
+                                            {"DATE", 'D', 8, 0},    {"COMMENTS", 'C', 52, 0},
+                                            {"DT", 'C', 5, 0},      {"BBS", 'C', 2, 0},
                                             {"CATALOG", 'C', 15, 0}};
     auto t = xbase::Table::create(rt().env, dir + "/LIST.DBF", fields);
     if (!t.isOk()) return;
@@ -117,7 +118,8 @@ struct World {
       std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
       std::string name = r.fname;
       name.resize(12, ' ');
-      const std::string rec = " " + name + "  12345" + date + r.comments + "01:23" + r.bbs + std::string(15, '?');
+      const std::string rec =
+          " " + name + "  12345" + date + r.comments + "01:23" + r.bbs + std::string(15, '?');
       if (!table->appendBlank().isOk() || !table->setRecordBytes(rec).isOk()) return;
       csv << r.fname << '|' << date << '|' << r.comments << '|' << r.bbs << '\n';
     }
@@ -213,9 +215,14 @@ bool loadedSqlite() {
   static bool done = false;
   if (done) return true;
   const std::string csv = w.dir + "/list.csv";
-  write(w.dir + "/load.sql", "CREATE TABLE list(fname TEXT, date INTEGER, comments TEXT, bbs TEXT);\n"
-                             ".mode list\n.separator |\n.import '" + csv + "' list\n");
-  done = std::system(("cd '" + w.dir + "' && rm -f list.sqlite && sqlite3 list.sqlite < load.sql").c_str()) == 0;
+  write(w.dir + "/load.sql",
+        "CREATE TABLE list(fname TEXT, date INTEGER, comments TEXT, bbs TEXT);\n"
+        ".mode list\n.separator |\n.import '" +
+            csv + "' list\n");
+  done =
+      std::system(
+          ("cd '" + w.dir + "' && rm -f list.sqlite && sqlite3 list.sqlite < load.sql").c_str()) ==
+      0;
   return done;
 }
 
@@ -229,7 +236,8 @@ const fs::path gPeersDir = [] {
 std::string duckPeers() {
   if (gPeersDir.empty()) return {};
   const fs::path& dir = gPeersDir;
-  if (!fs::exists(dir / "node_modules/@duckdb/node-api") || !fs::exists(dir / "query_steps.mjs")) return {};
+  if (!fs::exists(dir / "node_modules/@duckdb/node-api") || !fs::exists(dir / "query_steps.mjs"))
+    return {};
   if (std::system("node --version > /dev/null 2>&1") != 0) return {};
   return dir.string();
 }
@@ -261,7 +269,8 @@ void BM_CountSqlite3(benchmark::State& state) {
     state.SkipWithError("sqlite3 is not installed or could not load the data");
     return;
   }
-  write(w.dir + "/count.sql", std::string(".timer on\nSELECT count(*) FROM list WHERE ") + kSqlWhere + ";\n");
+  write(w.dir + "/count.sql",
+        std::string(".timer on\nSELECT count(*) FROM list WHERE ") + kSqlWhere + ";\n");
   const std::string cmd = "cd '" + w.dir + "' && sqlite3 list.sqlite < count.sql";
   for (auto _ : state) {
     Timed t = runTimed(cmd);
@@ -286,14 +295,18 @@ void BM_CountDuckDB(benchmark::State& state) {
     return;
   }
   static bool loaded = false;
-  if (!loaded) loaded = duckStep(peers, static_cast<int>(std::thread::hardware_concurrency()), "load").seconds >= 0;
+  if (!loaded)
+    loaded =
+        duckStep(peers, static_cast<int>(std::thread::hardware_concurrency()), "load").seconds >= 0;
   if (!loaded) {
     state.SkipWithError("DuckDB could not load the data");
     return;
   }
   const int threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    Timed t = duckStep(peers, threads ? threads : static_cast<int>(std::thread::hardware_concurrency()), "count");
+    Timed t =
+        duckStep(peers, threads ? threads : static_cast<int>(std::thread::hardware_concurrency()),
+                 "count");
     if (t.seconds < 0 || t.count != expectedCount()) {
       state.SkipWithError("DuckDB gave no time or another count");
       break;
@@ -305,7 +318,12 @@ void BM_CountDuckDB(benchmark::State& state) {
   state.SetLabel(threads ? "DuckDB, one thread: the same WHERE, query time inside the process"
                          : "DuckDB, all threads: the same WHERE, query time inside the process");
 }
-BENCHMARK(BM_CountDuckDB)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CountDuckDB)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Global Mark-Delete of 10% of the records with "Delete Now": the marks, the
 // question and the pack, on a fresh copy of the table each time.
@@ -332,7 +350,8 @@ void BM_MarkDeleteTenPercent(benchmark::State& state) {
   }
   w.rt().areas->closeAll();
   fs::remove(w.dir + "/MARK.DBF");
-  if (left != static_cast<long>(kRecords - kRecords / 10)) state.SkipWithError("another number of records left");
+  if (left != static_cast<long>(kRecords - kRecords / 10))
+    state.SkipWithError("another number of records left");
   state.counters["left"] = static_cast<double>(left);
   state.SetLabel("Global Mark-Delete of 100,000 records, Delete Now (pack)");
 }
@@ -348,7 +367,8 @@ void BM_DeleteSqlite3(benchmark::State& state) {
   const std::string cmd = "cd '" + w.dir + "' && sqlite3 mark.sqlite < delete.sql";
   for (auto _ : state) {
     state.PauseTiming();
-    fs::copy_file(w.dir + "/list.sqlite", w.dir + "/mark.sqlite", fs::copy_options::overwrite_existing);
+    fs::copy_file(w.dir + "/list.sqlite", w.dir + "/mark.sqlite",
+                  fs::copy_options::overwrite_existing);
     state.ResumeTiming();
     Timed t = runTimed(cmd);
     if (t.seconds < 0) {

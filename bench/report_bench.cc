@@ -16,14 +16,14 @@
 #include <fstream>
 #include <string>
 
-#include "bench_common.h"
 #include "app/app_state.h"
+#include "bench_common.h"
 #include "lists/blddbf.h"
 #include "lists/layouts.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "tools/lister.h"
 #include "xbase/dbf/workarea.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -75,11 +75,13 @@ int main(int argc, char** argv) {
   wa.goTop();
   const bool haveSqlite = std::system("sqlite3 -version > /dev/null 2>&1") == 0;
   if (haveSqlite) {
-    std::ofstream(dir / "load.sql") << "create table t(fname text, size text, date text, comments text);\n"
-                                       ".mode tabs\n.import data.tsv t\n";
+    std::ofstream(dir / "load.sql")
+        << "create table t(fname text, size text, date text, comments text);\n"
+           ".mode tabs\n.import data.tsv t\n";
     std::system(("cd '" + dir.string() + "' && sqlite3 bench.sqlite < load.sql").c_str());
-    std::ofstream(dir / "report.sql") << ".mode column\n.headers off\n.width 12 7 8 52\n"
-                                         ".output sqlite.txt\nselect fname, size, date, comments from t;\n";
+    std::ofstream(dir / "report.sql")
+        << ".mode column\n.headers off\n.width 12 7 8 52\n"
+           ".output sqlite.txt\nselect fname, size, date, comments from t;\n";
   }
 
   // Each of the three runs three times, in turn; the best time of each counts.
@@ -87,14 +89,17 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     // Ours: Print Lists > pick the first four fields > Output list > Text
     // File > All Records, the defaults, yes, REPORT.TXT (replaced); then Quit.
-    host->feed("P{Enter}{Down}{Enter}{Down}{Enter}{Down}{Enter}{Esc}"
-               "OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
+    host->feed(
+        "P{Enter}{Down}{Enter}{Down}{Enter}{Down}{Enter}{Esc}"
+        "OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
     ours = std::min(ours, seconds([&] { tl::lister(rt); }));
-    awk = std::min(awk, shell("cd '" + dir.string() +
-                              "' && awk -F'\\t' '{ printf \"%-12s %7s %-8s %-52s \\r\\n\", $1, $2, $3, "
-                              "$4 }' data.tsv > awk.txt"));
+    awk = std::min(awk,
+                   shell("cd '" + dir.string() +
+                         "' && awk -F'\\t' '{ printf \"%-12s %7s %-8s %-52s \\r\\n\", $1, $2, $3, "
+                         "$4 }' data.tsv > awk.txt"));
     if (haveSqlite)
-      lite = std::min(lite, shell("cd '" + dir.string() + "' && sqlite3 bench.sqlite < report.sql"));
+      lite =
+          std::min(lite, shell("cd '" + dir.string() + "' && sqlite3 bench.sqlite < report.sql"));
   }
   const auto size = [&](const char* f) {
     std::error_code ec;

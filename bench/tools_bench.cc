@@ -16,14 +16,14 @@
 #include <functional>
 #include <string>
 
-#include "bench_common.h"
 #include "app/app_state.h"
+#include "bench_common.h"
 #include "maint/tally.h"
 #include "maint/wantlist.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "tools/locate.h"
 #include "xbase/dbf/workarea.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 
@@ -66,10 +66,8 @@ void checkKeys(Host& host, const char* step) {
 }
 
 void line(const char* what, double ours, double lite) {
-  if (lite >= 0)
-    std::printf("%-34s %9.3f s %9.3f s %7.2fx\n", what, ours, lite, ours / lite);
-  else
-    std::printf("%-34s %9.3f s %11s\n", what, ours, "-");
+  if (lite >= 0) std::printf("%-34s %9.3f s %9.3f s %7.2fx\n", what, ours, lite, ours / lite);
+  else std::printf("%-34s %9.3f s %11s\n", what, ours, "-");
 }
 
 }  // namespace
@@ -77,24 +75,32 @@ void line(const char* what, double ours, double lite) {
 int main(int argc, char** argv) {
   long n = tlbench::records(argc, argv, 1000000);
   const char* d = std::getenv("TL_BENCH_DIR");
-  fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_tools_bench_" + std::to_string(getpid()));
+  fs::path dir =
+      d ? fs::path(d) : fs::temp_directory_path() / ("tl_tools_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const bool haveSqlite = std::system("sqlite3 -version > /dev/null 2>&1") == 0;
 
-  auto session = std::make_unique<tltest::Session>(tltest::SessionOptions(tl::installShell, {}, dir.string()));
+  auto session =
+      std::make_unique<tltest::Session>(tltest::SessionOptions(tl::installShell, {}, dir.string()));
   Host* host = &session->host();
   Runtime& rt = host->rt();
   WorkAreas& areas = *rt.areas;
 
   // The table, and the same data as CSV for sqlite3.
   {
-    static const char* words[] = {"the", "best", "utility", "for", "your", "modem", "version",
-                                  "shareware", "game", "with", "docs", "new", "fast", "archive"};
+    static const char* words[] = {"the",   "best",    "utility",   "for",    "your",
+                                  "modem", "version", "shareware", "game",   "with",
+                                  "docs",  "new",     "fast",      "archive"};
     Rng r;
     std::ofstream csv(dir / "data.csv");
-    areas.create("LIST", {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
-                          {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}});
+    areas.create("LIST", {{"FNAME", 'C', 12, 0},
+                          {"SIZE", 'C', 7, 0},
+                          {"DATE", 'D', 8, 0},
+                          {"COMMENTS", 'C', 52, 0},
+                          {"DT", 'C', 5, 0},
+                          {"BBS", 'C', 2, 0},
+                          {"CATALOG", 'C', 15, 0},
+                          {"NOTES", 'M', 10, 0}});
     areas.use("LIST");
     WorkArea& w = areas.current();
     for (long i = 0; i < n; ++i) {
@@ -102,7 +108,8 @@ int main(int argc, char** argv) {
       for (int k = 3 + r.below(6); k > 0; --k) fname += char('A' + r.below(26));
       fname += ".ZIP";
       std::string comments;
-      while (comments.size() < 30) comments += std::string(comments.empty() ? "" : " ") + words[r.below(14)];
+      while (comments.size() < 30)
+        comments += std::string(comments.empty() ? "" : " ") + words[r.below(14)];
       char dt[8];
       std::snprintf(dt, sizeof dt, "%02d:%02d", r.below(60), r.below(60));
       w.appendBlank();
@@ -111,12 +118,14 @@ int main(int argc, char** argv) {
       w.put(4, Value::chr(dt));
       csv << '"' << fname << "\",\"" << comments << "\",\"" << dt << "\"\n";
     }
-    w.indexOn("FNAME", [&w] { return w.get(0); }, "LIST");
+    w.indexOn(
+        "FNAME", [&w] { return w.get(0); }, "LIST");
     areas.flushAll();
   }
   if (haveSqlite) {
     fs::remove(dir / "bench.sqlite");
-    sqlite(dir, "CREATE TABLE t(fname TEXT, comments TEXT, dt TEXT);\n.mode csv\n.import data.csv t\n");
+    sqlite(dir,
+           "CREATE TABLE t(fname TEXT, comments TEXT, dt TEXT);\n.mode csv\n.import data.csv t\n");
   }
   std::printf("%ld records of the list layout in %s\n", n, dir.string().c_str());
   std::printf("%-34s %11s %11s %8s\n", "step", "tollery", "sqlite3", "ratio");
@@ -135,11 +144,15 @@ int main(int argc, char** argv) {
 
   // 1. Locate: Field Contents Match, COMMENTS, "$ contains", a text no record
   // holds; the dialog reads every record and says "No match found...".
-  host->feed("{Enter}{Down}{Down}{Down}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}"
-             "NOWHERE{Enter}{Pause 1}{Enter}");
+  host->feed(
+      "{Enter}{Down}{Down}{Down}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}"
+      "NOWHERE{Enter}{Pause 1}{Enter}");
   double locate = seconds([&] { tl::searchMe(rt); });
-  double liteInstr = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE instr(comments, 'NOWHERE') > 0;\n") : -1;
-  double liteLike = haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE comments LIKE '%NOWHERE%';\n") : -1;
+  double liteInstr =
+      haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE instr(comments, 'NOWHERE') > 0;\n")
+                 : -1;
+  double liteLike =
+      haveSqlite ? sqlite(dir, "SELECT count(*) FROM t WHERE comments LIKE '%NOWHERE%';\n") : -1;
   checkKeys(*host, "locate");
   if (w.recno() != 1) std::printf("  (locate moved to record %u)\n", w.recno());
   line("locate, no match (vs instr)", locate, liteInstr);
@@ -148,11 +161,11 @@ int main(int argc, char** argv) {
   // 2. Tally: "Sum all records", the result box, EXIT.
   host->feed("{Down}{Enter}{Pause 1}{Enter}{Down}{Down}{Enter}");
   double tally = seconds([&] { tl::sumDt(rt); });
-  double liteSum = haveSqlite
-                       ? sqlite(dir,
-                                "SELECT sum(CAST(substr(dt, 1, instr(dt, ':') - 1) AS INTEGER) * 60 + "
-                                "CAST(substr(dt, instr(dt, ':') + 1) AS INTEGER)) FROM t;\n")
-                       : -1;
+  double liteSum =
+      haveSqlite ? sqlite(dir,
+                          "SELECT sum(CAST(substr(dt, 1, instr(dt, ':') - 1) AS INTEGER) * 60 + "
+                          "CAST(substr(dt, instr(dt, ':') + 1) AS INTEGER)) FROM t;\n")
+                 : -1;
   checkKeys(*host, "tally");
   line("tally, Sum all records", tally, liteSum);
 
@@ -164,7 +177,8 @@ int main(int argc, char** argv) {
   host->feed(keys + "{Esc}");
   double want = seconds([&] { tl::fList(rt); });
   checkKeys(*host, "want list");
-  if (fs::file_size(dir / "WANT.txt") != 200 * 14) std::printf("  (the want list is not 200 lines)\n");
+  if (fs::file_size(dir / "WANT.txt") != 200 * 14)
+    std::printf("  (the want list is not 200 lines)\n");
   line("want list, 200 tags (goal < 0.050 s)", want, -1);
 
   areas.closeAll();

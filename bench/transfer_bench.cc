@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "support/session.h"
 #include "tools/append.h"
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
@@ -37,7 +38,6 @@
 #include "xbase/dbf/memo_format.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,8 @@ using tlbench::seconds;
 
 double sqlite(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "step.sql") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && sqlite3 bench.sqlite < step.sql > /dev/null";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && sqlite3 bench.sqlite < step.sql > /dev/null";
   double s = 0;
   int rc = 0;
   s = seconds([&] { rc = std::system(cmd.c_str()); });
@@ -122,11 +123,13 @@ void writeTable(const fs::path& file, const std::vector<FieldDesc>& fields, long
 void put(char* rec, int at, const std::string& s) { std::memcpy(rec + at, s.data(), s.size()); }
 
 std::vector<FieldDesc> listLayout() {
-  return {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
-          {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},  {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+  return {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
+          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},    {"BBS", 'C', 2, 0},
+          {"CATALOG", 'C', 15, 0},  {"NOTES", 'M', 10, 0}};
 }
 
-void line(const char* what, double ours, double lite, const char* floorName = nullptr, double floor = 0) {
+void line(const char* what, double ours, double lite, const char* floorName = nullptr,
+          double floor = 0) {
   std::printf("%-40s %9.3f s  sqlite3 %9.3f s", what, ours, lite);
   if (floor > 0) std::printf("  %5.2fx %s", ours / floor, floorName);
   std::printf("\n");
@@ -137,7 +140,9 @@ void line(const char* what, double ours, double lite, const char* floorName = nu
 int main(int argc, char** argv) {
   long n = tlbench::records(argc, argv, 1000000);
   const char* d = std::getenv("TL_BENCH_DIR");
-  const fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / ("tl_transfer_bench_" + std::to_string(getpid()));
+  const fs::path dir =
+      d ? fs::path(d)
+        : fs::temp_directory_path() / ("tl_transfer_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const bool haveSqlite = std::system("sqlite3 -version > /dev/null 2>&1") == 0;
 
@@ -149,8 +154,13 @@ int main(int argc, char** argv) {
     return std::string(b);
   };
   writeTable(dir / "SOURCE.DBF",
-             {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0}, {"COMMENTS", 'C', 52, 0},
-              {"DT", 'C', 5, 0}, {"BBS", 'L', 1, 0}, {"CATALOG", 'C', 15, 0}},
+             {{"FNAME", 'C', 12, 0},
+              {"SIZE", 'N', 7, 0},
+              {"DATE", 'D', 8, 0},
+              {"COMMENTS", 'C', 52, 0},
+              {"DT", 'C', 5, 0},
+              {"BBS", 'L', 1, 0},
+              {"CATALOG", 'C', 15, 0}},
              n, [&](long r, char* rec) {
                put(rec, 1, fname(r));
                char size[16];
@@ -168,15 +178,19 @@ int main(int argc, char** argv) {
       std::ofstream csv(dir / "source.csv");
       for (long r = 1; r <= n; ++r)
         csv << fname(r) << ',' << (r * 7919) % 2000000 << ",19940517,"
-            << "\"A file of the listing, its description as loaded\",03:12," << (r % 3 ? 1 : 0) << ",UTILITIES\n";
+            << "\"A file of the listing, its description as loaded\",03:12," << (r % 3 ? 1 : 0)
+            << ",UTILITIES\n";
     }
-    sqlite(dir, "CREATE TABLE source(fname TEXT, size INT, date TEXT, comments TEXT, dt TEXT, bbs INT, catalog TEXT);\n"
-                "CREATE TABLE list(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, catalog TEXT, notes TEXT);\n"
-                ".mode csv\n.import source.csv source\n");
+    sqlite(
+        dir,
+        "CREATE TABLE source(fname TEXT, size INT, date TEXT, comments TEXT, dt TEXT, bbs INT, catalog TEXT);\n"
+        "CREATE TABLE list(fname TEXT, size TEXT, date TEXT, comments TEXT, dt TEXT, bbs TEXT, catalog TEXT, notes TEXT);\n"
+        ".mode csv\n.import source.csv source\n");
   }
   std::printf("%ld records in %s\n", n, dir.string().c_str());
 
-  auto session = std::make_unique<tltest::Session>(tltest::SessionOptions(nullptr, {}, dir.string()));
+  auto session =
+      std::make_unique<tltest::Session>(tltest::SessionOptions(nullptr, {}, dir.string()));
   xbase::Host* host = &session->host();
   xbase::Runtime& rt = host->rt();
   tl::registerLocateFunctions(*rt.functions);
@@ -192,8 +206,9 @@ int main(int argc, char** argv) {
   const uint32_t appended = rt.areas->current().lastrec();
   rt.areas->closeAll();
   const double liteAppend =
-      haveSqlite ? sqlite(dir, "INSERT INTO list SELECT fname, printf('%7d', size), date, comments, dt, "
-                               "CASE WHEN bbs THEN 'Y' ELSE 'N' END, catalog, NULL FROM source;\n")
+      haveSqlite ? sqlite(dir,
+                          "INSERT INTO list SELECT fname, printf('%7d', size), date, comments, dt, "
+                          "CASE WHEN bbs THEN 'Y' ELSE 'N' END, catalog, NULL FROM source;\n")
                  : -1;
   line("append, two fields converted", append, liteAppend);
   if (appended != uint32_t(n)) std::printf("  (appended %u of %ld)\n", appended, n);
@@ -211,7 +226,8 @@ int main(int argc, char** argv) {
   // 3. Copy Records: all records in the order of the default index.
   rt.areas->use("LIST.DBF");
   xbase::WorkArea& wa = rt.areas->current();
-  wa.indexOn("FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
+  wa.indexOn(
+      "FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
   // The machine may be shared: the best of three runs of each copy.
   auto best = [](const std::function<double()>& f) {
     double b = f();
@@ -223,16 +239,19 @@ int main(int argc, char** argv) {
   rt.sets.deleted = true;
   long copied = 0;
   const double copy = best([&] { return seconds([&] { copied = wa.copyTo("OUT.DBF"); }); });
-  const double liteCopy =
-      haveSqlite ? sqlite(dir, "CREATE INDEX ix ON list2(fname);\n"
-                               "CREATE TABLE out AS SELECT * FROM list2 ORDER BY fname;\n")
-                 : -1;
+  const double liteCopy = haveSqlite
+                              ? sqlite(dir,
+                                       "CREATE INDEX ix ON list2(fname);\n"
+                                       "CREATE TABLE out AS SELECT * FROM list2 ORDER BY fname;\n")
+                              : -1;
   line("copy all records, index order", copy, liteCopy, "copying the files", floor);
-  std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files (%.3f s)\n", "", copy, copy / synced, synced);
+  std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files (%.3f s)\n", "", copy,
+              copy / synced, synced);
   wa.setOrder(0);
   const double natural = best([&] { return seconds([&] { wa.copyTo("OUT2.DBF"); }); });
   line("copy all records, natural order", natural, -1, "copying the files", floor);
-  std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files\n", "", natural, natural / synced);
+  std::printf("%-40s %9.3f s  %5.2fx copying and syncing the files\n", "", natural,
+              natural / synced);
   if (copied != n) std::printf("  (copied %ld of %ld)\n", copied, n);
   rt.areas->closeAll();
   session.reset();

@@ -14,8 +14,8 @@
 
 #include "app/app_state.h"
 #include "shell/shell.h"
-#include "tools/viewer.h"
 #include "support/session.h"
+#include "tools/viewer.h"
 #include "xbase/runtime/host.h"
 
 namespace {

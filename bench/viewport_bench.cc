@@ -20,11 +20,11 @@
 #include "app/app_state.h"
 #include "maint/duplicates.h"
 #include "shell/shell.h"
+#include "support/session.h"
 #include "tools/viewport.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
-#include "support/session.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -56,9 +56,9 @@ const std::vector<std::string>& names() {
 struct World {
   World() {
     dir = host->workDir();
-    std::vector<xbase::FieldDesc> fields = {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},
-                                            {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
-                                            {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},
+    std::vector<xbase::FieldDesc> fields = {{"FNAME", 'C', 12, 0},  {"SIZE", 'C', 7, 0},
+                                            {"DATE", 'D', 8, 0},    {"COMMENTS", 'C', 52, 0},
+                                            {"DT", 'C', 5, 0},      {"BBS", 'C', 2, 0},
                                             {"CATALOG", 'C', 15, 0}};
     auto t = xbase::Table::create(rt().env, dir + "/LIST.DBF", fields);
     if (!t.isOk()) return;
@@ -68,15 +68,16 @@ struct World {
     for (const std::string& n : names()) {
       std::string name = n;
       name.resize(12, ' ');
-      const std::string rec = " " + name + "  12345" + "19930101" + std::string(52, 'c') + "01:23" + "AA" +
-                              std::string(15, '?');
+      const std::string rec = " " + name + "  12345" + "19930101" + std::string(52, 'c') + "01:23" +
+                              "AA" + std::string(15, '?');
       if (!table->appendBlank().isOk() || !table->setRecordBytes(rec).isOk()) return;
       csv << n << '\n';
     }
     if (!table->close().isOk()) return;
     rt().areas->use("LIST.DBF");
     xbase::WorkArea& wa = rt().areas->current();
-    wa.indexOn("FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
+    wa.indexOn(
+        "FNAME", [&wa] { return wa.get(0); }, "LIST.NTX");
     rt().areas->closeAll();
     ok = true;
   }
@@ -116,7 +117,8 @@ void BM_DupCkTenPercentThenPack(benchmark::State& state) {
   w.rt().areas->closeAll();
   fs::remove(w.dir + "/DUP.DBF");
   fs::remove(w.dir + "/DUP.NTX");
-  if (left != static_cast<long>(kRecords - kDuplicates)) state.SkipWithError("another number of records left");
+  if (left != static_cast<long>(kRecords - kDuplicates))
+    state.SkipWithError("another number of records left");
   state.counters["left"] = static_cast<double>(left);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
   state.SetLabel("DUPCK in index order, 100,000 duplicates marked, then the pack");
@@ -148,17 +150,19 @@ void BM_DupDeleteSqlite3(benchmark::State& state) {
   }
   std::ofstream(w.dir + "/load.sql") << "CREATE TABLE list(fname TEXT);\n.import '" << w.dir
                                      << "/list.csv' list\nCREATE INDEX ix ON list(fname);\n";
-  if (std::system(("cd '" + w.dir + "' && rm -f list.sqlite && sqlite3 list.sqlite < load.sql").c_str()) != 0) {
+  if (std::system(
+          ("cd '" + w.dir + "' && rm -f list.sqlite && sqlite3 list.sqlite < load.sql").c_str()) !=
+      0) {
     state.SkipWithError("sqlite3 could not load the data");
     return;
   }
-  std::ofstream(w.dir + "/dup.sql")
-      << ".timer on\nBEGIN;\nDELETE FROM list WHERE rowid NOT IN "
-         "(SELECT max(rowid) FROM list GROUP BY fname);\nCOMMIT;\n";
+  std::ofstream(w.dir + "/dup.sql") << ".timer on\nBEGIN;\nDELETE FROM list WHERE rowid NOT IN "
+                                       "(SELECT max(rowid) FROM list GROUP BY fname);\nCOMMIT;\n";
   long left = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::copy_file(w.dir + "/list.sqlite", w.dir + "/dup.sqlite", fs::copy_options::overwrite_existing);
+    fs::copy_file(w.dir + "/list.sqlite", w.dir + "/dup.sqlite",
+                  fs::copy_options::overwrite_existing);
     state.ResumeTiming();
     const double s = sqliteSeconds("cd '" + w.dir + "' && sqlite3 dup.sqlite < dup.sql");
     if (s < 0) {
@@ -167,16 +171,19 @@ void BM_DupDeleteSqlite3(benchmark::State& state) {
     }
     state.SetIterationTime(s);
   }
-  FILE* p = popen(("cd '" + w.dir + "' && sqlite3 dup.sqlite 'SELECT count(*) FROM list'").c_str(), "r");
+  FILE* p =
+      popen(("cd '" + w.dir + "' && sqlite3 dup.sqlite 'SELECT count(*) FROM list'").c_str(), "r");
   if (p) {
     if (std::fscanf(p, "%ld", &left) != 1) left = -1;
     pclose(p);
   }
   fs::remove(w.dir + "/dup.sqlite");
-  if (left != static_cast<long>(kRecords - kDuplicates)) state.SkipWithError("sqlite3 left another number");
+  if (left != static_cast<long>(kRecords - kDuplicates))
+    state.SkipWithError("sqlite3 left another number");
   state.counters["left"] = static_cast<double>(left);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
-  state.SetLabel("sqlite3: DELETE ... rowid NOT IN (SELECT max(rowid) GROUP BY fname), in a transaction");
+  state.SetLabel(
+      "sqlite3: DELETE ... rowid NOT IN (SELECT max(rowid) GROUP BY fname), in a transaction");
 }
 BENCHMARK(BM_DupDeleteSqlite3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The index reader: walk both ways, seek, check; then change it and walk
   // again. Each walk ends within the entries the file can hold.
   auto walk = [&](Index& x) {
-    const uint64_t most = (env.fileBytes("/F.NTX").size() / ntx::kPageSize + 1) * (uint64_t(x.header().maxItems) + 1);
+    const uint64_t most =
+        (env.fileBytes("/F.NTX").size() / ntx::kPageSize + 1) * (uint64_t(x.header().maxItems) + 1);
     uint64_t steps = 0;
     for (Status s = x.first(); s.isOk() && x.valid(); s = x.next())
       if (++steps > most) std::abort();
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The command level over the same files, with a key that reads the first field.
   WorkAreas areas(&env);
   areas.setKeyCompiler([&areas](const std::string&) -> KeyFn {
-    return [&areas]() { return areas.current().fieldCount() ? areas.current().get(0) : Value::chr("x"); };
+    return [&areas]() {
+      return areas.current().fieldCount() ? areas.current().get(0) : Value::chr("x");
+    };
   });
   // A walk in index order visits each entry once: at most as many steps
   // as the index file can hold entries (a key of one byte: 9-byte items).

@@ -28,8 +28,12 @@ struct World {
     ev.setTables(&tables);
     // Small limits keep every input quick while still reaching the checks.
     ev.limits().maxTextLength = 1 << 16;
-    tables.open(1, "LIST", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
-                            {"COMMENTS", 'C', 52, 0}, {"NOTES", 'M', 10, 0}});
+    tables.open(1, "LIST",
+                {{"FNAME", 'C', 12, 0},
+                 {"SIZE", 'N', 7, 0},
+                 {"DATE", 'D', 8, 0},
+                 {"COMMENTS", 'C', 52, 0},
+                 {"NOTES", 'M', 10, 0}});
     tables.append(1, {xbase::Value::chr("PKZ204G.EXE"), xbase::Value::num(202574),
                       xbase::Value::date(2448654), xbase::Value::chr("PKZIP utility"),
                       xbase::Value::memo("memo")});

@@ -34,8 +34,12 @@ struct World {
     rt().eval->limits().maxTextLength = 1 << 16;
     xbase::WorkAreas& a = *rt().areas;
     a.select(1);
-    a.create(dir + "/LIST.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                                 {"QTY", 'N', 6, 2}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+    a.create(dir + "/LIST.DBF", {{"FNAME", 'C', 12, 0},
+                                 {"SIZE", 'C', 7, 0},
+                                 {"DATE", 'D', 8, 0},
+                                 {"QTY", 'N', 6, 2},
+                                 {"OK", 'L', 1, 0},
+                                 {"NOTES", 'M', 10, 0}});
     a.use(dir + "/LIST.DBF");
     const char* names[] = {"PKZ204G.EXE", "", "README.DOC", "V1.1", "  A   B  "};
     for (int i = 0; i < 5; ++i) {

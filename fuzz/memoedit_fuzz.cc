@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 11: m.enter(op & 16); break;
       case 12: m.backspace(); break;
       case 13: m.del(); break;
-      case 14: if (op & 16) m.deleteLine(); else m.deleteWordRight(); break;
+      case 14:
+        if (op & 16) m.deleteLine();
+        else m.deleteWordRight();
+        break;
       case 15: m.moveTo(op >> 4, op >> 2); break;
     }
     if (m.cursorLine() < 0 || m.cursorLine() >= m.lineCount()) std::abort();

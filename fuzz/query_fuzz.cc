@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -41,8 +41,12 @@ struct World {
     rt().eval->limits().maxTextLength = 1 << 16;
     xbase::WorkAreas& a = *rt().areas;
     a.select(1);
-    a.create(dir + "/LIST.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                          {"COMMENTS", 'C', 52, 0}, {"BBS", 'C', 2, 0}, {"NOTES", 'M', 10, 0}});
+    a.create(dir + "/LIST.DBF", {{"FNAME", 'C', 12, 0},
+                                 {"SIZE", 'C', 7, 0},
+                                 {"DATE", 'D', 8, 0},
+                                 {"COMMENTS", 'C', 52, 0},
+                                 {"BBS", 'C', 2, 0},
+                                 {"NOTES", 'M', 10, 0}});
     a.use(dir + "/LIST.DBF");
     const char* names[] = {"PKZ204G.EXE", "ARC602.ARC", "README.DOC", "V1.1"};
     for (int i = 0; i < 4; ++i) {
@@ -88,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] % 2 == 0) {
     countIfAccepted(w, std::string(rest));
   } else {
-    {
-      std::ofstream(w.dir + "/QUERIES.DBF", std::ios::binary | std::ios::trunc)
-          << rest;
-    }
+    { std::ofstream(w.dir + "/QUERIES.DBF", std::ios::binary | std::ios::trunc) << rest; }
     xbase::WorkAreas& a = *rt.areas;
     a.select(2);
     try {

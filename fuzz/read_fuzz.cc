@@ -16,9 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  static const char* pictures[] = {"", "@!", "@K", "@S5", "@R 999-9999", "9999.99", "999",
-                                   "@Z 9,999.99", "Y", "L", "!!!", "AAA", "NNNN", "##.#",
-                                   "@E 99.99", "@B 9999"};
+  static const char* pictures[] = {"",        "@!",  "@K",          "@S5",  "@R 999-9999",
+                                   "9999.99", "999", "@Z 9,999.99", "Y",    "L",
+                                   "!!!",     "AAA", "NNNN",        "##.#", "@E 99.99",
+                                   "@B 9999"};
   xbase::VirtualClock clock;
   xbase::HeadlessBackend backend(clock);
   xbase::Screen screen(&backend);

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tooLong = true;
       break;
     }
-    if (line.next <= pos || line.next > end || line.bytes.size() > tl::TextLines::kReach) std::abort();
+    if (line.next <= pos || line.next > end || line.bytes.size() > tl::TextLines::kReach)
+      std::abort();
     (void)tl::viewerText(line.bytes);
     forward.push_back(pos);
     pos = line.next;

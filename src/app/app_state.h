@@ -26,7 +26,7 @@ struct AppState {
   std::array<std::string, 6> tlAcNdx;  // TL_ACNDX: index names, newest first
 
   // --- bookkeeping of the small procedures ----------------------------
-  int packitCalls = 0;       // PACKIT counts its calls
+  int packitCalls = 0;  // PACKIT counts its calls
   // The monochrome scheme came from the environment (NO_COLOR, TERM=dumb),
   // not from the user: a save writes these scheme settings (those the
   // settings file held, the colour defaults for the rest) in its place.
@@ -65,8 +65,6 @@ struct AppState {
 };
 
 // The program's state of a runtime built for this program.
-inline AppState& appState(xbase::Runtime& rt) {
-  return *static_cast<AppState*>(rt.app);
-}
+inline AppState& appState(xbase::Runtime& rt) { return *static_cast<AppState*>(rt.app); }
 
 }  // namespace tl

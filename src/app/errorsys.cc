@@ -18,36 +18,24 @@ using xbase::Value;
 
 Handler handlerFor(ErrorClass cls) {
   switch (cls) {
-    case ErrorClass::Expr:
-      return Handler::ExprError;
-    case ErrorClass::Undef:
-      return Handler::UndefErro;
-    case ErrorClass::Misc:
-      return Handler::MiscError;
-    case ErrorClass::Open:
-      return Handler::OpenError;
-    case ErrorClass::Db:
-      return Handler::DbError;
-    case ErrorClass::Print:
-      return Handler::PrintErro;
+    case ErrorClass::Expr: return Handler::ExprError;
+    case ErrorClass::Undef: return Handler::UndefErro;
+    case ErrorClass::Misc: return Handler::MiscError;
+    case ErrorClass::Open: return Handler::OpenError;
+    case ErrorClass::Db: return Handler::DbError;
+    case ErrorClass::Print: return Handler::PrintErro;
   }
   return Handler::MiscError;
 }
 
 const char* handlerName(Handler h) {
   switch (h) {
-    case Handler::ExprError:
-      return "EXPR_ERROR";
-    case Handler::UndefErro:
-      return "UNDEF_ERRO";
-    case Handler::MiscError:
-      return "MISC_ERROR";
-    case Handler::OpenError:
-      return "OPEN_ERROR";
-    case Handler::DbError:
-      return "DB_ERROR";
-    case Handler::PrintErro:
-      return "PRINT_ERRO";
+    case Handler::ExprError: return "EXPR_ERROR";
+    case Handler::UndefErro: return "UNDEF_ERRO";
+    case Handler::MiscError: return "MISC_ERROR";
+    case Handler::OpenError: return "OPEN_ERROR";
+    case Handler::DbError: return "DB_ERROR";
+    case Handler::PrintErro: return "PRINT_ERRO";
   }
   return "MISC_ERROR";
 }
@@ -62,9 +50,7 @@ std::string operandText(const xbase::Error& e) {
   return trimBoth(valueText(v));
 }
 
-bool wantsRetry(Handler h) {
-  return h == Handler::OpenError || h == Handler::PrintErro;
-}
+bool wantsRetry(Handler h) { return h == Handler::OpenError || h == Handler::PrintErro; }
 
 // An open that failed on the file's own bytes (a damaged table header, a
 // record count past the file's end, a damaged memo file): giving up the
@@ -86,9 +72,7 @@ std::string lastPart(const std::string& path) {
 }
 
 // NETERR(): the last USE failed because another user holds the file.
-bool netErr(xbase::Runtime& rt) {
-  return rt.files && rt.files->neterr();
-}
+bool netErr(xbase::Runtime& rt) { return rt.files && rt.files->neterr(); }
 
 }  // namespace
 
@@ -99,7 +83,8 @@ bool damagedRead(const xbase::Error& e) {
 
 std::vector<std::string> damagedFileLines(const xbase::Error& e) {
   const std::string name = lastPart(operandFile(e));
-  return {(name.empty() ? std::string("A file") : name) + " is damaged and cannot be read:", e.description};
+  return {(name.empty() ? std::string("A file") : name) + " is damaged and cannot be read:",
+          e.description};
 }
 
 void endDamagedCommand(xbase::Runtime& rt, const CommandEnded& ended) {
@@ -128,23 +113,17 @@ std::string handlerMessage(const xbase::Error& e) {
                     std::to_string(e.line) + ", ";
   switch (handlerFor(e.cls)) {
     case Handler::ExprError:
-    case Handler::MiscError:
-      msg += e.description;
-      break;
+    case Handler::MiscError: msg += e.description; break;
     case Handler::DbError:
       msg += e.description;
       // A damaged file is named, as the open error names it.
       if (damagedRead(e) && !operandFile(e).empty()) msg += " " + operandFile(e);
       break;
-    case Handler::UndefErro:
-      msg += e.description + " " + operandText(e);
-      break;
+    case Handler::UndefErro: msg += e.description + " " + operandText(e); break;
     case Handler::OpenError:
       msg += e.description + " " + operandText(e) + " (" + std::to_string(e.dosCode) + ")";
       break;
-    case Handler::PrintErro:
-      msg += "printer not ready";
-      break;
+    case Handler::PrintErro: msg += "printer not ready"; break;
   }
   return msg;
 }
@@ -187,8 +166,7 @@ ErrorAction runHandler(xbase::Runtime& rt, xbase::Error& e) {
     const std::string name = lastPart(ended.file);
     std::vector<std::string> lines{(name.empty() ? std::string("A file") : name) +
                                    " is damaged: the command was stopped."};
-    if (closes)
-      lines.push_back("The database was closed.");
+    if (closes) lines.push_back("The database was closed.");
     else if (current && e.description == "memo file corrupted")
       lines.push_back("The database stays open.");
     infos(rt, lines);

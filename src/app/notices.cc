@@ -13,9 +13,7 @@ using xbase::Value;
 
 namespace {
 
-xbase::Screen& scr(xbase::Runtime& rt) {
-  return *rt.screen;
-}
+xbase::Screen& scr(xbase::Runtime& rt) { return *rt.screen; }
 
 void cursor(xbase::Runtime& rt, bool on) {
   scr(rt).setCursor(on ? xbase::CursorShape::Normal : xbase::CursorShape::None);
@@ -68,9 +66,7 @@ bool waitOff(xbase::Runtime& rt) {
   return true;
 }
 
-bool bye(xbase::Runtime& rt) {
-  return rt.keys->lastKey() == 27;
-}
+bool bye(xbase::Runtime& rt) { return rt.keys->lastKey() == 27; }
 
 // A list shows one line per element, even a list of one; a single text shows
 // between two empty lines.

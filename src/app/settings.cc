@@ -33,7 +33,7 @@ bool isColourDisplay(xbase::Runtime& rt) {
 
 namespace {
 
-constexpr const char* kSchemeNames[] = {"C_NORMCOL", "C_NORMMENU", "C_POPCOL", "C_POPMENU",
+constexpr const char* kSchemeNames[] = {"C_NORMCOL", "C_NORMMENU", "C_POPCOL",  "C_POPMENU",
                                         "C_FRAME",   "C_SHADATT",  "C_SHADPOS", "C_XPLODE"};
 
 void assignScheme(xbase::MemVars& vars, const ColourScheme& s) {
@@ -53,7 +53,8 @@ void assignScheme(xbase::MemVars& vars, const ColourScheme& s) {
 void keepOrDefault(xbase::MemVars& vars, const char* name, xbase::Type type, Value def) {
   const Value* v = vars.find(name);
   bool ok = v && v->type() == type;
-  if (ok && type == xbase::Type::Num) ok = std::isfinite(v->num()) && v->num() >= 0 && v->num() <= 255;
+  if (ok && type == xbase::Type::Num)
+    ok = std::isfinite(v->num()) && v->num() >= 0 && v->num() <= 255;
   if (!ok) vars.assign(name, std::move(def));
 }
 

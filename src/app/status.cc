@@ -15,9 +15,7 @@ namespace tl {
 
 namespace {
 
-xbase::Screen& scr(xbase::Runtime& rt) {
-  return *rt.screen;
-}
+xbase::Screen& scr(xbase::Runtime& rt) { return *rt.screen; }
 
 // The blank-separated file names of `list`, each in its own letters.
 std::string shownNames(const std::string& list) {

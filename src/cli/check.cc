@@ -30,7 +30,8 @@ namespace {
 class FaultLines {
  public:
   static constexpr uint64_t kShown = 100;
-  FaultLines(const std::function<void(const std::string&)>& report, std::string file, uint64_t& faults)
+  FaultLines(const std::function<void(const std::string&)>& report, std::string file,
+             uint64_t& faults)
       : report_(report), file_(std::move(file)), faults_(faults) {}
   ~FaultLines() {
     if (count_ > kShown)
@@ -158,10 +159,8 @@ xbase::Status sweepMemo(xbase::File& f, uint64_t size, std::vector<MemoPointer>&
       }
       searched = true;
     }
-    if (end >= size)
-      p.outcome = MemoPointer::NoEnd;
-    else if (end - start > xbase::dbt::kMaxMemo)
-      p.outcome = MemoPointer::TooLong;
+    if (end >= size) p.outcome = MemoPointer::NoEnd;
+    else if (end - start > xbase::dbt::kMaxMemo) p.outcome = MemoPointer::TooLong;
   }
   return xbase::Status::ok();
 }
@@ -175,7 +174,8 @@ struct Walked {
   bool whole = false;  // the walk reached every page
 };
 
-Walked walkIndex(xbase::File& f, uint64_t size, const xbase::ntx::IndexHeader& h, FaultLines& faults) {
+Walked walkIndex(xbase::File& f, uint64_t size, const xbase::ntx::IndexHeader& h,
+                 FaultLines& faults) {
   namespace ntx = xbase::ntx;
   Walked w;
   std::vector<bool> seen(size / ntx::kPageSize + 1, false);
@@ -192,7 +192,8 @@ Walked walkIndex(xbase::File& f, uint64_t size, const xbase::ntx::IndexHeader& h
       return false;
     }
     if (seen[offset / ntx::kPageSize]) {
-      faults.add("page " + std::to_string(offset) + " is reached twice (the tree runs in a circle)");
+      faults.add("page " + std::to_string(offset) +
+                 " is reached twice (the tree runs in a circle)");
       return false;
     }
     if (stack.size() >= 64) {
@@ -243,7 +244,8 @@ Walked walkIndex(xbase::File& f, uint64_t size, const xbase::ntx::IndexHeader& h
 
 // The records' keys under one index's key expression, in record order
 // (keys[(r - 1) * keySize]), from the table open in the current work area.
-bool recordKeys(xbase::Runtime& rt, const xbase::ntx::IndexHeader& h, std::string& keys, FaultLines& faults) {
+bool recordKeys(xbase::Runtime& rt, const xbase::ntx::IndexHeader& h, std::string& keys,
+                FaultLines& faults) {
   xbase::WorkArea& wa = rt.areas->current();
   const xbase::KeyCompiler& compile = rt.areas->keyCompiler();
   xbase::KeyFn key = compile ? compile(h.keyText) : xbase::KeyFn();
@@ -260,8 +262,8 @@ bool recordKeys(xbase::Runtime& rt, const xbase::ntx::IndexHeader& h, std::strin
     try {
       v = key();
     } catch (const xbase::Error& e) {
-      faults.add("its key " + shown(h.keyText) + " cannot be worked out for record " + std::to_string(r) + ": " +
-                 shown(describe(e)));
+      faults.add("its key " + shown(h.keyText) + " cannot be worked out for record " +
+                 std::to_string(r) + ": " + shown(describe(e)));
       return false;
     }
     if (xbase::ntx::keySizeFor(v) == 0) {
@@ -274,7 +276,8 @@ bool recordKeys(xbase::Runtime& rt, const xbase::ntx::IndexHeader& h, std::strin
 }
 
 void checkIndex(xbase::Runtime& rt, const std::string& path, bool tableOpen, uint32_t records,
-                CheckResult& res, const std::function<void(const std::string&)>& report, bool isDefault) {
+                CheckResult& res, const std::function<void(const std::string&)>& report,
+                bool isDefault) {
   namespace ntx = xbase::ntx;
   xbase::Env& env = *rt.env;
   const std::string name = shortName(path);
@@ -306,7 +309,8 @@ void checkIndex(xbase::Runtime& rt, const std::string& path, bool tableOpen, uin
     res.defaultKey = h.keyText;
     res.defaultUnique = h.unique;
   }
-  if (h.changing) faults.add("it was left in the middle of a change (opening the table builds it again)");
+  if (h.changing)
+    faults.add("it was left in the middle of a change (opening the table builds it again)");
   Walked w = walkIndex(*f, *size, h, faults);
   if (!w.whole) return;
   const size_t k = h.keySize;
@@ -325,8 +329,9 @@ void checkIndex(xbase::Runtime& rt, const std::string& path, bool tableOpen, uin
   for (size_t i = 0; i < n; ++i) {
     const uint32_t r = w.recnos[i];
     if (r == 0 || r > records)
-      faults.add("the entry under " + shownKey(std::string_view(w.keys).substr(i * k, k)) + " names record " +
-                 std::to_string(r) + ", past the table's " + std::to_string(records) + " records");
+      faults.add("the entry under " + shownKey(std::string_view(w.keys).substr(i * k, k)) +
+                 " names record " + std::to_string(r) + ", past the table's " +
+                 std::to_string(records) + " records");
     else if (++inIndex[r] == 2)
       faults.add("record " + std::to_string(r) + " is in it more than once");
   }
@@ -340,7 +345,8 @@ void checkIndex(xbase::Runtime& rt, const std::string& path, bool tableOpen, uin
     const std::string_view entry = std::string_view(w.keys).substr(i * k, k);
     const std::string_view now = std::string_view(keys).substr(size_t(r - 1) * k, k);
     if (entry != now)
-      faults.add("record " + std::to_string(r) + " is under " + shownKey(entry) + ", its key is " + shownKey(now));
+      faults.add("record " + std::to_string(r) + " is under " + shownKey(entry) + ", its key is " +
+                 shownKey(now));
   }
   if (!h.unique) {
     for (uint32_t r = 1; r <= records; ++r)
@@ -369,7 +375,8 @@ void checkIndex(xbase::Runtime& rt, const std::string& path, bool tableOpen, uin
 
 }  // namespace
 
-CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::vector<std::string>& indexes,
+CheckResult checkTable(xbase::Runtime& rt, const std::string& file,
+                       const std::vector<std::string>& indexes,
                        const std::function<void(const std::string&)>& report, bool firstIsDefault) {
   CheckResult res;
   xbase::Env& env = *rt.env;
@@ -404,8 +411,9 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
     const uint64_t body = *size - h.headerLength;
     res.wholeRecords = std::min<uint64_t>(h.recordCount, body / h.recordLength);
     if (res.wholeRecords < h.recordCount) {
-      faults.add("the header counts " + std::to_string(h.recordCount) + " records, the file holds " +
-                 std::to_string(res.wholeRecords) + " whole ones (it was cut short)");
+      faults.add("the header counts " + std::to_string(h.recordCount) +
+                 " records, the file holds " + std::to_string(res.wholeRecords) +
+                 " whole ones (it was cut short)");
     } else {
       const uint64_t after = body - uint64_t(h.recordCount) * h.recordLength;
       bool endMark = false;
@@ -452,7 +460,7 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
     // have been looked at.
     struct RecordFault {
       uint32_t recno;
-      uint16_t field;  // 0xFFFF: the deletion flag
+      uint16_t field;   // 0xFFFF: the deletion flag
       std::string raw;  // the bytes of a memo field that holds no block number
     };
     std::vector<RecordFault> recordFaults;
@@ -520,7 +528,8 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
         const RecordFault& rf = recordFaults[a++];
         const std::string rec = "record " + std::to_string(rf.recno) + ": ";
         if (rf.field == 0xFFFF)
-          recordLines.add(rec + "its deletion flag is " + hexByte(static_cast<unsigned char>(rf.raw[0])) +
+          recordLines.add(rec + "its deletion flag is " +
+                          hexByte(static_cast<unsigned char>(rf.raw[0])) +
                           ", neither blank nor * (it is no record)");
         else
           recordLines.add(rec + shown(h.fields[rf.field].name) + " holds " + shownKey(rf.raw) +
@@ -529,14 +538,17 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file, const std::v
       }
       const MemoPointer& p = pointers[b++];
       res.badMemoBlocks.push_back(p.block);
-      const std::string at = "record " + std::to_string(p.recno) + ": " + shown(h.fields[p.field].name);
+      const std::string at =
+          "record " + std::to_string(p.recno) + ": " + shown(h.fields[p.field].name);
       if (p.outcome == MemoPointer::Past)
-        recordLines.add(at + " points to block " + std::to_string(p.block) + ", past the end of " + memoName);
+        recordLines.add(at + " points to block " + std::to_string(p.block) + ", past the end of " +
+                        memoName);
       else if (p.outcome == MemoPointer::NoEnd)
         recordLines.add(at + " at block " + std::to_string(p.block) +
                         ": memo text runs past the end of the memo file");
       else
-        recordLines.add(at + " at block " + std::to_string(p.block) + ": memo text without terminator");
+        recordLines.add(at + " at block " + std::to_string(p.block) +
+                        ": memo text without terminator");
     }
     if (!readFailure.empty()) recordLines.add(readFailure);
     std::sort(res.badMemoBlocks.begin(), res.badMemoBlocks.end());
@@ -650,12 +662,14 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
         char* raw = rec.data() + offsets[i];
         const uint32_t block = xbase::dbf::memoBlockOf(std::string_view(raw, 10));
         std::memset(raw, ' ', 10);
-        if (block == 0 || !memo || std::binary_search(res.badMemoBlocks.begin(), res.badMemoBlocks.end(), block))
+        if (block == 0 || !memo ||
+            std::binary_search(res.badMemoBlocks.begin(), res.badMemoBlocks.end(), block))
           continue;
         if (auto text = memo->read(block); text.isOk() && !text.value().empty())
           texts.emplace_back(int(i), text.take());
       }
-      if (const xbase::Status s = t.appendBlank(); !s.isOk()) throw Refused(writeFailure(shortName(target), s));
+      if (const xbase::Status s = t.appendBlank(); !s.isOk())
+        throw Refused(writeFailure(shortName(target), s));
       if (const xbase::Status s = t.setRecordBytes(rec); !s.isOk())
         throw Refused(writeFailure(shortName(target), s));
       for (auto& [i, text] : texts)
@@ -663,7 +677,8 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
           throw Refused(writeFailure(shortName(target), s));
       ++copied;
     }
-    if (const xbase::Status s = t.flush(); !s.isOk()) throw Refused(writeFailure(shortName(target), s));
+    if (const xbase::Status s = t.flush(); !s.isOk())
+      throw Refused(writeFailure(shortName(target), s));
     const xbase::KeyCompiler& compile = areas.keyCompiler();
     xbase::KeyFn fn = compile && !key.text.empty() ? compile(key.text) : xbase::KeyFn();
     if (fn && copied > 0) {
@@ -683,7 +698,8 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
     // The work went to scratch files; the user asked for `target`.
     throw Refused(shown(writeFailure(shortName(target), e)));
   }
-  if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(target) + xbase::kIndexExt));
+  if (const xbase::Status st =
+          env.replaceWith(scratchIndex, env.resolve(baseOf(target) + xbase::kIndexExt));
       !st.isOk())
     throw Refused(writeFailure(shortName(target), st));
   indexScratch.armed = false;
@@ -710,8 +726,10 @@ int runCheck(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     target = tableFileFor(rt, out);
     if (xbase::iequals(shortName(target), shortName(file)) ||
         xbase::iequals(baseOf(shortName(target)), baseOf(shortName(file))))
-      throw Refused("--out " + out + " would write over " + shortName(file) + " or its memo and index files");
-    if (env.exists(target)) throw Refused("database " + shortName(target) + " already exists: name a new one with --out");
+      throw Refused("--out " + out + " would write over " + shortName(file) +
+                    " or its memo and index files");
+    if (env.exists(target))
+      throw Refused("database " + shortName(target) + " already exists: name a new one with --out");
     checkOutName(rt, out, file);
     checkNewTable(rt, target);
   }
@@ -734,22 +752,26 @@ int runCheck(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     }
   }
 
-  const CheckResult res =
-      checkTable(rt, file, indexes, [&](const std::string& line) { io.out << line << "\n"; }, haveDefault);
+  const CheckResult res = checkTable(
+      rt, file, indexes, [&](const std::string& line) { io.out << line << "\n"; }, haveDefault);
   const std::string name = shortName(file);
   if (res.faults == 0) {
-    io.out << name << ": sound: " << res.wholeRecords << (res.wholeRecords == 1 ? " record, " : " records, ")
-           << res.memos << (res.memos == 1 ? " memo text, " : " memo texts, ")
-           << res.indexes.size() << (res.indexes.size() == 1 ? " index" : " indexes") << " with "
-           << res.indexEntries << " entries\n";
+    io.out << name << ": sound: " << res.wholeRecords
+           << (res.wholeRecords == 1 ? " record, " : " records, ") << res.memos
+           << (res.memos == 1 ? " memo text, " : " memo texts, ") << res.indexes.size()
+           << (res.indexes.size() == 1 ? " index" : " indexes") << " with " << res.indexEntries
+           << " entries\n";
   } else {
     io.out << name << ": " << res.faults << (res.faults == 1 ? " fault" : " faults") << "\n";
   }
   if (!target.empty()) {
-    if (!res.headerRead) throw Refused(name + ": its header cannot be read, so no record can be salvaged");
-    const uint64_t copied = salvage(rt, file, target, res, NewKey{res.defaultKey, res.defaultUnique});
-    io.out << shortName(target) << ": " << copied << " records salvaged of " << res.header.recordCount
-           << ", with the index " << baseOf(shortName(target)) << xbase::kIndexExt << "\n";
+    if (!res.headerRead)
+      throw Refused(name + ": its header cannot be read, so no record can be salvaged");
+    const uint64_t copied =
+        salvage(rt, file, target, res, NewKey{res.defaultKey, res.defaultUnique});
+    io.out << shortName(target) << ": " << copied << " records salvaged of "
+           << res.header.recordCount << ", with the index " << baseOf(shortName(target))
+           << xbase::kIndexExt << "\n";
   }
   return res.faults == 0 ? kOk : kRefused;
 }

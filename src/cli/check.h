@@ -18,12 +18,12 @@ namespace tl::cli {
 struct CheckResult {
   bool headerRead = false;  // the field list could be read: records can be salvaged
   xbase::DbfHeader header;
-  uint64_t wholeRecords = 0;  // records of the header's count that are whole in the file
-  std::vector<uint32_t> unreadable;  // records left out of a salvage (bad deletion flag)
-  uint64_t memos = 0;                // memo texts read
+  uint64_t wholeRecords = 0;            // records of the header's count that are whole in the file
+  std::vector<uint32_t> unreadable;     // records left out of a salvage (bad deletion flag)
+  uint64_t memos = 0;                   // memo texts read
   std::vector<uint32_t> badMemoBlocks;  // memo blocks whose text cannot be read, sorted
-  uint64_t indexEntries = 0;         // entries walked over every index
-  std::vector<std::string> indexes;  // the index files checked
+  uint64_t indexEntries = 0;            // entries walked over every index
+  std::vector<std::string> indexes;     // the index files checked
   // The key of the default index when its header could be read.
   std::string defaultKey;
   bool defaultUnique = false;

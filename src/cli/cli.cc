@@ -32,21 +32,29 @@ struct Subcommand {
 
 const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table = {
-      {"load", "LISTING... --db NAME [--ext ZIP,ARC,...] --rate BPS [--bbs CODE]\n"
-               "        [--category NAME] [--layout auto|fixed|files-bbs|descript-ion] [--append]",
+      {"load",
+       "LISTING... --db NAME [--ext ZIP,ARC,...] --rate BPS [--bbs CODE]\n"
+       "        [--category NAME] [--layout auto|fixed|files-bbs|descript-ion] [--append]",
        "Loads one or many BBS file listings into one list database (NAME.DBF with its\n"
        "default index NAME.NTX). --ext lists the extensions of the program lines to\n"
        "take (needed for --layout fixed, the menu's rules); --rate is the modem speed\n"
        "of the download times; --append adds to an existing database.\n",
-       {{"db", true}, {"ext", true}, {"rate", true}, {"bbs", true}, {"category", true},
-        {"layout", true}, {"append", false}},
+       {{"db", true},
+        {"ext", true},
+        {"rate", true},
+        {"bbs", true},
+        {"category", true},
+        {"layout", true},
+        {"append", false}},
        runLoad},
-      {"count", "NAME --query EXPR",
+      {"count",
+       "NAME --query EXPR",
        "Prints the number of records of NAME.DBF (not marked for deletion) for which\n"
        "the expression EXPR is true. Exit status 1 when none is.\n",
        {{"query", true}},
        runCount},
-      {"export", "NAME [--query EXPR] [--fields F,...] --format csv|jsonl|sqlite [--out FILE]",
+      {"export",
+       "NAME [--query EXPR] [--fields F,...] --format csv|jsonl|sqlite [--out FILE]",
        "Writes the records of NAME.DBF (not marked for deletion; with --query those\n"
        "for which EXPR is true) in record order, in UTF-8: CSV (RFC 4180, a header\n"
        "row), JSON lines (one object a record), or an SQLite database with one table\n"
@@ -55,14 +63,16 @@ const std::vector<Subcommand>& subcommands() {
        "into place when whole.\n",
        {{"query", true}, {"fields", true}, {"format", true}, {"out", true}},
        runExport},
-      {"list", "NAME [--query EXPR] [--fields F,...]",
+      {"list",
+       "NAME [--query EXPR] [--fields F,...]",
        "Prints the records of NAME.DBF (not marked for deletion; with --query those\n"
        "for which EXPR is true) in the order of its default index NAME.NTX (built when\n"
        "missing), one line each, in columns; by default every field but the memo,\n"
        "whose first line --fields NOTES shows. Exit status 1 when none is listed.\n",
        {{"query", true}, {"fields", true}},
        runList},
-      {"import-csv", "FILE --db NAME",
+      {"import-csv",
+       "FILE --db NAME",
        "Reads a CSV file (RFC 4180, UTF-8) with a header row into a new list database\n"
        "NAME.DBF with its default index. The header names list fields: FNAME SIZE DATE\n"
        "COMMENTS DT BBS CATALOG NOTES (FILENAME and DESCRIPTION are taken too); dates\n"
@@ -70,14 +80,16 @@ const std::vector<Subcommand>& subcommands() {
        "that does not fit refuses the file, and nothing is created.\n",
        {{"db", true}},
        runImportCsv},
-      {"have", "NAME DIR [--mark | --want FILE]",
+      {"have",
+       "NAME DIR [--mark | --want FILE]",
        "Compares NAME.DBF with the files under the folder DIR (recursively, names\n"
        "without regard to case): prints the file names of the records you have;\n"
        "--mark marks those records for deletion; --want FILE writes the want list of\n"
        "the records you lack (in index order, as the menu's want list).\n",
        {{"mark", false}, {"want", true}},
        runHave},
-      {"check", "NAME [--index F,...] [--repair [--out NEWNAME]]",
+      {"check",
+       "NAME [--index F,...] [--repair [--out NEWNAME]]",
        "Checks NAME.DBF, its memo file NAME.DBT, its default index NAME.NTX and the\n"
        "index files named by --index against each other without changing them: the\n"
        "header, the record count against the file size, the memo text of every memo\n"

@@ -20,8 +20,10 @@ std::string describe(const xbase::Error& e) {
 }
 
 std::string writeFailure(const std::string& target, const xbase::Status& s, const char* verb) {
-  if (s.code() == xbase::Status::Code::NoSpace) return std::string("cannot ") + verb + " " + target + ": the disk is full";
-  return std::string("cannot ") + verb + " " + target + ": " + (s.message().empty() ? s.toString() : s.message());
+  if (s.code() == xbase::Status::Code::NoSpace)
+    return std::string("cannot ") + verb + " " + target + ": the disk is full";
+  return std::string("cannot ") + verb + " " + target + ": " +
+         (s.message().empty() ? s.toString() : s.message());
 }
 
 std::string writeFailure(const std::string& target, const xbase::Error& e) {

@@ -1,8 +1,8 @@
 // tollery count: the records a query expression selects.
 #include <ostream>
 
-#include "cli/subcommands.h"
 #include "cli/query.h"
+#include "cli/subcommands.h"
 #include "xbase/dbf/workarea.h"
 
 namespace tl::cli {

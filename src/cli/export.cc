@@ -4,18 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "app/settings.h"
 #include "cli/query.h"
 #include "cli/sqlite_out.h"
 #include "cli/subcommands.h"
 #include "lists/layouts.h"
-#include "app/settings.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -52,13 +52,15 @@ void fieldText(xbase::Table& t, const ExportField& f, std::string& out) {
   switch (f.desc.type) {
     case 'M': {
       auto m = t.memoText(f.index);
-      if (!m.isOk()) throw Refused("record " + std::to_string(t.recno()) + ": " + m.status().toString());
+      if (!m.isOk())
+        throw Refused("record " + std::to_string(t.recno()) + ": " + m.status().toString());
       appendUtf8From437(out, m.value());
       return;
     }
     case 'D': {
       const std::string_view r = t.raw(f.index);
-      if (r.size() == 8 && std::all_of(r.begin(), r.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (r.size() == 8 &&
+          std::all_of(r.begin(), r.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         out.append(r.substr(0, 4)).push_back('-');
         out.append(r.substr(4, 2)).push_back('-');
         out.append(r.substr(6, 2));
@@ -71,8 +73,7 @@ void fieldText(xbase::Table& t, const ExportField& f, std::string& out) {
       else if (!r.empty() && std::strchr("FfNn", r[0])) out = "F";
       return;
     }
-    default:
-      appendUtf8From437(out, trimmedView(t.raw(f.index)));
+    default: appendUtf8From437(out, trimmedView(t.raw(f.index)));
   }
 }
 
@@ -201,15 +202,18 @@ void checkOutName(xbase::Runtime& rt, const std::string& out, const std::string&
   if (fs::equivalent(parent, fs::current_path(ec), ec)) {
     const std::string name = upper(p.filename().string());
     const std::string base = upper(baseOf(table));
-    const std::vector<std::string> kept = {
-        upper(table), base + ".DBF", base + ".DBT", base + ".NTX", upper(kSettingsFile),
-        kBbsTable, kBbsIndex, kCategoryTable, kCategoryIndex, "PLIST.DBF", "QUERIES.DBF"};
+    const std::vector<std::string> kept = {upper(table),  base + ".DBF",        base + ".DBT",
+                                           base + ".NTX", upper(kSettingsFile), kBbsTable,
+                                           kBbsIndex,     kCategoryTable,       kCategoryIndex,
+                                           "PLIST.DBF",   "QUERIES.DBF"};
     for (const std::string& k : kept)
-      if (name == upper(k)) throw Refused("--out " + out + " would replace " + k + ", a file the program keeps");
+      if (name == upper(k))
+        throw Refused("--out " + out + " would replace " + k + ", a file the program keeps");
   }
   // Nor is any other table, memo or index file, here or elsewhere.
   const std::string ext = upper(p.extension().string());
-  if ((ext == ".DBF" || ext == ".DBT" || ext == ".NTX") && (rt.env->exists(out) || fs::exists(p, ec)))
+  if ((ext == ".DBF" || ext == ".DBT" || ext == ".NTX") &&
+      (rt.env->exists(out) || fs::exists(p, ec)))
     throw Refused("--out " + out + " would replace a database file");
 }
 
@@ -240,7 +244,8 @@ int runExport(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   if (*format != "csv" && *format != "jsonl" && *format != "sqlite")
     throw UsageError("--format: '" + *format + "' is none of csv, jsonl, sqlite");
   const std::string out = p.value("out").value_or("");
-  if (*format == "sqlite" && out.empty()) throw UsageError("--format sqlite writes a file: --out FILE is needed");
+  if (*format == "sqlite" && out.empty())
+    throw UsageError("--format sqlite writes a file: --out FILE is needed");
   const std::string file = tableFileFor(rt, p.words[0]);
   if (!out.empty()) checkOutName(rt, out, file);
   openDatabase(rt, p.words[0]);
@@ -291,16 +296,11 @@ int runExport(xbase::Runtime& rt, const Parsed& p, Streams& io) {
           b.push_back(':');
           fieldText(t, fields[i], text);
           const char type = fields[i].desc.type;
-          if (type == 'N' && text.empty())
-            b += "null";
-          else if (type == 'N' && isJsonNumber(text))
-            b += text;
-          else if (type == 'L')
-            b += text.empty() ? "null" : text == "T" ? "true" : "false";
-          else if (type == 'D' && text.empty())
-            b += "null";
-          else
-            appendJsonString(b, text);
+          if (type == 'N' && text.empty()) b += "null";
+          else if (type == 'N' && isJsonNumber(text)) b += text;
+          else if (type == 'L') b += text.empty() ? "null" : text == "T" ? "true" : "false";
+          else if (type == 'D' && text.empty()) b += "null";
+          else appendJsonString(b, text);
         }
         b += "}\n";
       }

@@ -74,7 +74,8 @@ int runHave(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     if (wa.deleted()) continue;
     const std::string name = fnameOf(t, f);
     const bool got = have.count(name) != 0;
-    if (want ? !got : got) names.push_back(std::string(t.raw(f)).substr(0, t.raw(f).find_last_not_of(' ') + 1));
+    if (want ? !got : got)
+      names.push_back(std::string(t.raw(f)).substr(0, t.raw(f).find_last_not_of(' ') + 1));
   }
   if (want) {
     const std::string bytes = wantListBytes(names);

@@ -34,8 +34,8 @@ bool csvDate(const std::string& t, xbase::DayNumber& day) {
   if (t.empty()) return true;
   int y = 0, m = 0, d = 0;
   char a = 0, b = 0;
-  if (t.size() == 10 && std::sscanf(t.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d) == 5 && a == '-' &&
-      b == '-') {
+  if (t.size() == 10 && std::sscanf(t.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d) == 5 &&
+      a == '-' && b == '-') {
   } else if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos) {
     y = std::stoi(t.substr(0, 4)), m = std::stoi(t.substr(4, 2)), d = std::stoi(t.substr(6, 2));
   } else if (std::sscanf(t.c_str(), "%d/%d/%d", &m, &d, &y) == 3) {
@@ -82,8 +82,9 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
           if (u == "DESCRIPTION" || u == "DESC") u = "COMMENTS";
           const int f = wa.fieldIndex(u);
           if (f < 0) {
-            failure = "line " + std::to_string(line) + ": column '" + h +
-                      "' is no field of a list database (FNAME SIZE DATE COMMENTS DT BBS CATALOG NOTES)";
+            failure =
+                "line " + std::to_string(line) + ": column '" + h +
+                "' is no field of a list database (FNAME SIZE DATE COMMENTS DT BBS CATALOG NOTES)";
             return false;
           }
           for (int c : columns)
@@ -96,8 +97,8 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
         return true;
       }
       if (row.size() != columns.size()) {
-        failure = "line " + std::to_string(line) + ": " + std::to_string(row.size()) + " fields, the header has " +
-                  std::to_string(columns.size());
+        failure = "line " + std::to_string(line) + ": " + std::to_string(row.size()) +
+                  " fields, the header has " + std::to_string(columns.size());
         return false;
       }
       if (const auto s = t.appendBlank(); !s.isOk()) {
@@ -126,7 +127,8 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
           }
           if (text.size() > static_cast<size_t>(fd.width)) {
             // A long description is kept whole in NOTES; other fields must fit.
-            if (columns[c] != fComments) return bad("'" + row[c] + "' is longer than " + std::to_string(fd.width));
+            if (columns[c] != fComments)
+              return bad("'" + row[c] + "' is longer than " + std::to_string(fd.width));
             overflow = text;
           }
           v.setChr(text);

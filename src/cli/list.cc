@@ -58,7 +58,9 @@ int runList(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   std::vector<size_t> widths;
   std::vector<bool> right;
   for (const ExportField& f : fields) {
-    size_t w = f.desc.type == 'M' ? kMemoColumn : f.desc.type == 'D' ? 10 : static_cast<size_t>(f.desc.width);
+    size_t w = f.desc.type == 'M'   ? kMemoColumn
+               : f.desc.type == 'D' ? 10
+                                    : static_cast<size_t>(f.desc.width);
     widths.push_back(std::max(w, f.desc.name.size()));
     right.push_back(f.desc.type == 'N' || f.desc.name == "SIZE");
   }

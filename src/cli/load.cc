@@ -79,12 +79,14 @@ struct AreaClosed {
 }  // namespace
 
 void checkNewTable(xbase::Runtime& rt, const std::string& file) {
-  if (rt.env->exists(file)) throw Refused("database " + file + " already exists (--append adds to it)");
+  if (rt.env->exists(file))
+    throw Refused("database " + file + " already exists (--append adds to it)");
   if (const std::string taken = sharedFilesMessage(rt, file); !taken.empty()) throw Refused(taken);
 }
 
 uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
-                    const std::function<uint64_t(xbase::WorkArea&)>& fill, const std::string& whenEmpty) {
+                    const std::function<uint64_t(xbase::WorkArea&)>& fill,
+                    const std::string& whenEmpty) {
   xbase::Env& env = *rt.env;
   xbase::WorkAreas& areas = *rt.areas;
   areas.closeAll();
@@ -112,11 +114,13 @@ uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
     // The work went to scratch files; the user asked for `file`.
     throw Refused(writeFailure(file, e));
   }
-  if (const xbase::Status st = env.replaceWith(scratchIndex, env.resolve(baseOf(file) + xbase::kIndexExt));
+  if (const xbase::Status st =
+          env.replaceWith(scratchIndex, env.resolve(baseOf(file) + xbase::kIndexExt));
       !st.isOk())
     throw Refused(writeFailure(file, st));
   indexScratch.armed = false;
-  if (const xbase::Status st = pair.commitClosed(); !st.isOk()) throw Refused(writeFailure(file, st));
+  if (const xbase::Status st = pair.commitClosed(); !st.isOk())
+    throw Refused(writeFailure(file, st));
   return n;
 }
 
@@ -128,7 +132,8 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   Layout layout = Layout::Auto;
   if (const auto l = p.value("layout")) {
     const auto parsed = parseLayout(*l);
-    if (!parsed) throw UsageError("--layout: '" + *l + "' is none of auto, fixed, files-bbs, descript-ion");
+    if (!parsed)
+      throw UsageError("--layout: '" + *l + "' is none of auto, fixed, files-bbs, descript-ion");
     layout = *parsed;
   }
   std::string extList;
@@ -163,13 +168,14 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   auto loadAll = [&](ListWriter& out) {
     std::unique_ptr<ProgressLine> line;
     size_t shown = p.words.size();
-    const auto results = loadListings(env, p.words, out, extList, layout, [&](size_t i, uint64_t d, uint64_t t) {
-      if (i != shown) {
-        line = std::make_unique<ProgressLine>(io, p.words[i]);
-        shown = i;
-      }
-      line->show(d, t);
-    });
+    const auto results =
+        loadListings(env, p.words, out, extList, layout, [&](size_t i, uint64_t d, uint64_t t) {
+          if (i != shown) {
+            line = std::make_unique<ProgressLine>(io, p.words[i]);
+            shown = i;
+          }
+          line->show(d, t);
+        });
     line.reset();
     for (size_t i = 0; i < results.size(); ++i) {
       const ListingResult& r = results[i];
@@ -181,11 +187,14 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   };
 
   if (!append) {
-    createList(rt, io, file, [&](xbase::WorkArea& wa) {
-      ListWriter out(wa, codes);
-      loadAll(out);
-      return records;
-    }, "No Text Lines Were Found Containing Program Names");
+    createList(
+        rt, io, file,
+        [&](xbase::WorkArea& wa) {
+          ListWriter out(wa, codes);
+          loadAll(out);
+          return records;
+        },
+        "No Text Lines Were Found Containing Program Names");
   } else {
     try {
       AreaClosed closed(rt);
@@ -198,7 +207,8 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
       wa.table()->hold();
       ListWriter out(wa, codes);
       loadAll(out);
-      if (const xbase::Status st = wa.table()->endHold(); !st.isOk()) throw Refused(writeFailure(file, st));
+      if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
+        throw Refused(writeFailure(file, st));
     } catch (const xbase::Error& e) {
       throw Refused(writeFailure(file, e));
     }

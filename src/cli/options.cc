@@ -23,8 +23,8 @@ std::string parseOptions(const std::vector<std::string>& args, const std::vector
       inlineValue = name.substr(eq + 1);
       name.resize(eq);
     }
-    const auto def = std::find_if(defs.begin(), defs.end(),
-                                  [&](const OptionDef& s) { return name == s.name; });
+    const auto def =
+        std::find_if(defs.begin(), defs.end(), [&](const OptionDef& s) { return name == s.name; });
     if (def == defs.end()) return "unknown option --" + name;
     if (out.options.count(name)) return "--" + name + " given twice";
     if (!def->takesValue) {

@@ -37,8 +37,8 @@ bool RecordFilter::accepts() {
   try {
     v = rt_.eval->eval(expr_);
   } catch (const xbase::Error& e) {
-    throw Refused("the query '" + text_ + "' fails on record " + std::to_string(wa.recno()) +
-                  ": " + describe(e));
+    throw Refused("the query '" + text_ + "' fails on record " + std::to_string(wa.recno()) + ": " +
+                  describe(e));
   }
   if (!v.isLogic()) throw Refused("the query '" + text_ + "' is not a logical expression");
   return v.logic();

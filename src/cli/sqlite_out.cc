@@ -85,11 +85,15 @@ void SqliteOut::row(xbase::Table& t) {
       if (fields_[i].desc.decimals) {
         const double v = std::strtod(text.c_str(), &end);
         if (*end == 0) sqlite3_bind_double(insert_, col, v);
-        else sqlite3_bind_text(insert_, col, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        else
+          sqlite3_bind_text(insert_, col, text.data(), static_cast<int>(text.size()),
+                            SQLITE_STATIC);
       } else {
         const long long v = std::strtoll(text.c_str(), &end, 10);
         if (*end == 0) sqlite3_bind_int64(insert_, col, v);
-        else sqlite3_bind_text(insert_, col, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        else
+          sqlite3_bind_text(insert_, col, text.data(), static_cast<int>(text.size()),
+                            SQLITE_STATIC);
       }
     } else if (type == 'L') {
       sqlite3_bind_int(insert_, col, text == "T" ? 1 : 0);

@@ -67,7 +67,8 @@ void checkOutName(xbase::Runtime& rt, const std::string& out, const std::string&
 // Why writing `target` failed, told under its name ("cannot write NEW.dbf:
 // the disk is full"): the scratch file the work went to is never named,
 // the user asked for `target`.
-std::string writeFailure(const std::string& target, const xbase::Status& s, const char* verb = "write");
+std::string writeFailure(const std::string& target, const xbase::Status& s,
+                         const char* verb = "write");
 std::string writeFailure(const std::string& target, const xbase::Error& e);
 
 // The table's base name: the file name without its extension.

@@ -32,7 +32,9 @@ std::string fieldText(xbase::WorkArea& wa, const char* name) {
 // a table is open there) on every way out; the auxiliary table is closed.
 class Presel {
  public:
-  explicit Presel(Runtime& rt) : rt_(rt), presel_(rt.areas->selected()) { rt.areas->select(kAuxArea); }
+  explicit Presel(Runtime& rt) : rt_(rt), presel_(rt.areas->selected()) {
+    rt.areas->select(kAuxArea);
+  }
   ~Presel() {
     rt_.areas->select(kAuxArea);
     rt_.areas->closeCurrent();
@@ -59,7 +61,8 @@ void editAux(Runtime& rt, bool bbs) {
         [&wa] { return Value::chr(fieldText(wa, "BBS") + " " + fieldText(wa, "BBSCODE")); },
         kBbsIndex);
   else
-    wa.indexOn(kCategoryKey, [&wa] { return wa.get("CATALOG"); }, kCategoryIndex);
+    wa.indexOn(
+        kCategoryKey, [&wa] { return wa.get("CATALOG"); }, kCategoryIndex);
   setQuery(rt, "");
   wa.goTop();
   const size_t n = static_cast<size_t>(wa.fieldCount());
@@ -71,8 +74,9 @@ void editAux(Runtime& rt, bool bbs) {
   Value others = Value::newArray(2);
   (*others.arr())[0] = Value::chr("1 Reports;LISTER()");
   (*others.arr())[1] = Value::chr("2 Remove Duplicates;DUMPRECS()");
-  viewPort(rt, Value::logic(true), flds, fdes, arrayOf(n, Value::chr("")), arrayOf(n, Value::chr("")),
-           arrayOf(n, Value::chr("")), others, arrayOf(n, Value::logic(true)));
+  viewPort(rt, Value::logic(true), flds, fdes, arrayOf(n, Value::chr("")),
+           arrayOf(n, Value::chr("")), arrayOf(n, Value::chr("")), others,
+           arrayOf(n, Value::logic(true)));
   setQuery(rt, "");
   rt.areas->select(kAuxArea);
   if (rt.areas->current().used()) rt.areas->current().goTop();

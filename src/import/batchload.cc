@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <cctype>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "import/dates.h"
@@ -192,12 +192,14 @@ struct PieceResult {
 // Reads the lines of bytes [begin, end) of a listing (begin at a line
 // start) and writes its program lines through `out`; `done` is told the
 // offset read up to.
-PieceResult readPiece(xbase::File& file, uint64_t begin, uint64_t end, Layout layout, Columns columns,
-                      RecordSink& out, std::string_view extList, const std::function<void(uint64_t)>& done) {
+PieceResult readPiece(xbase::File& file, uint64_t begin, uint64_t end, Layout layout,
+                      Columns columns, RecordSink& out, std::string_view extList,
+                      const std::function<void(uint64_t)>& done) {
   PieceResult result;
   CutFields f;
   FreeLayoutReader free(out, extList,
-                        layout == Layout::DescriptIon ? EntryForm::DescriptIon : EntryForm::FilesBbs);
+                        layout == Layout::DescriptIon ? EntryForm::DescriptIon
+                                                      : EntryForm::FilesBbs);
   free.setColumns(columns);
   const bool fixed = layout == Layout::Fixed;
   auto onLine = [&](std::string_view l) {
@@ -236,7 +238,8 @@ PieceResult readPiece(xbase::File& file, uint64_t begin, uint64_t end, Layout la
 }
 
 // Reads an opened listing whole and writes its program lines through `out`.
-ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extList, const Progress& progress) {
+ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extList,
+                          const Progress& progress) {
   ListingResult result = o.result;
   if (!result.status.isOk()) return result;
   Columns columns;
@@ -246,10 +249,10 @@ ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extL
       return result;
     }
   }
-  const PieceResult r = readPiece(*o.file, 0, o.total, result.layout, columns, out, extList,
-                                  [&](uint64_t off) {
-                                    if (progress) progress(off, o.total);
-                                  });
+  const PieceResult r =
+      readPiece(*o.file, 0, o.total, result.layout, columns, out, extList, [&](uint64_t off) {
+        if (progress) progress(off, o.total);
+      });
   result.status = r.status;
   result.lines = r.lines;
   result.records = r.records;
@@ -266,7 +269,7 @@ xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t tot
   if (pos == 0) return uint64_t(0);
   if (pos >= total) return total;
   constexpr size_t kWindow = 64 * 1024;
-  std::string buf;     // the listing's bytes from `at` on
+  std::string buf;        // the listing's bytes from `at` on
   uint64_t at = pos - 1;  // a line starts after a '\n' at pos - 1 or later
   auto more = [&](bool* any) -> xbase::Status {
     const uint64_t from = at + buf.size();
@@ -327,11 +330,14 @@ class BatchSink : public RecordSink {
  public:
   BatchSink(const RecordEncoder& enc, RecordBatch& batch) : enc_(enc), batch_(batch) {}
   size_t commentsWidth() const override { return enc_.commentsWidth(); }
-  void write(const CutFields& f) override { write(f.fname, f.size, stodDate(f.dateText), f.comments, {}); }
+  void write(const CutFields& f) override {
+    write(f.fname, f.size, stodDate(f.dateText), f.comments, {});
+  }
   void write(const std::string& fname, const std::string& size, xbase::DayNumber date,
              const std::string& comments, std::string_view notes) override {
     enc_.encode(fname, size, date, comments, batch_.bytes);
-    if (!notes.empty() && enc_.notesField() >= 0) batch_.notes.emplace_back(batch_.count, std::string(notes));
+    if (!notes.empty() && enc_.notesField() >= 0)
+      batch_.notes.emplace_back(batch_.count, std::string(notes));
     ++batch_.count;
   }
 
@@ -361,17 +367,19 @@ ListingResult loadListing(xbase::Env& env, const std::string& path, RecordSink& 
   return readListing(o, out, extList, progress);
 }
 
-std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::string>& paths, ListWriter& out,
-                                        std::string_view extList, Layout layout, const ListingsProgress& progress,
+std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::string>& paths,
+                                        ListWriter& out, std::string_view extList, Layout layout,
+                                        const ListingsProgress& progress,
                                         const LoadOptions& options) {
   std::vector<ListingResult> results;
   unsigned threads = options.threads;
   if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
   if (threads <= 1 || !out.takesBatches()) {
     for (size_t i = 0; i < paths.size(); ++i) {
-      results.push_back(loadListing(env, paths[i], out, extList, layout, [&](uint64_t d, uint64_t t) {
-        if (progress) progress(i, d, t);
-      }));
+      results.push_back(
+          loadListing(env, paths[i], out, extList, layout, [&](uint64_t d, uint64_t t) {
+            if (progress) progress(i, d, t);
+          }));
       if (!results.back().status.isOk()) break;
     }
     return results;
@@ -433,14 +441,16 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
             p->result.status = surveyStatus[p->listing];
           } else {
             auto begin = pieceStart(*o.file, p->from, o.total);
-            auto end = p->last ? xbase::Result<uint64_t>(o.total) : pieceStart(*o.file, p->to, o.total);
+            auto end =
+                p->last ? xbase::Result<uint64_t>(o.total) : pieceStart(*o.file, p->to, o.total);
             if (!begin.isOk()) {
               p->result.status = begin.status();
             } else if (!end.isOk()) {
               p->result.status = end.status();
             } else if (*begin < *end) {
               BatchSink sink(enc, p->batch);
-              p->result = readPiece(*o.file, *begin, *end, l, columns[p->listing], sink, extList, {});
+              p->result =
+                  readPiece(*o.file, *begin, *end, l, columns[p->listing], sink, extList, {});
             }
             p->readUpTo = end.isOk() ? *end : p->to;
           }

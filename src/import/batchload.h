@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/listwriter.h"
 #include "import/loadin.h"
@@ -37,9 +37,9 @@ const char* layoutName(Layout l);
 bool looksLikeText(std::string_view head);
 
 struct ListingResult {
-  xbase::Status status;  // a failed read
-  uint64_t lines = 0;    // lines read
-  uint64_t records = 0;  // records written
+  xbase::Status status;           // a failed read
+  uint64_t lines = 0;             // lines read
+  uint64_t records = 0;           // records written
   Layout layout = Layout::Fixed;  // the layout used (auto: the one recognised)
 };
 
@@ -56,7 +56,7 @@ using ListingsProgress = std::function<void(size_t listing, uint64_t done, uint6
 
 // How a load of many listings shares its work.
 struct LoadOptions {
-  unsigned threads = 0;          // worker threads; 0: one per core, at most 8; 1: none
+  unsigned threads = 0;           // worker threads; 0: one per core, at most 8; 1: none
   uint64_t pieceBytes = 2 << 20;  // the size of the pieces the listings are read in
 };
 
@@ -68,8 +68,9 @@ struct LoadOptions {
 // does not grow with the listings. Stops after the first listing that
 // fails (its result is the last). A failure of the table is thrown as it
 // would be without the workers.
-std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::string>& paths, ListWriter& out,
-                                        std::string_view extList, Layout layout,
-                                        const ListingsProgress& progress = {}, const LoadOptions& options = {});
+std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::string>& paths,
+                                        ListWriter& out, std::string_view extList, Layout layout,
+                                        const ListingsProgress& progress = {},
+                                        const LoadOptions& options = {});
 
 }  // namespace tl

@@ -3,13 +3,13 @@
 #include <span>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/settings.h"
 #include "import/dates.h"
 #include "import/extlist.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
-#include "app/app_state.h"
-#include "app/notices.h"
-#include "app/settings.h"
 #include "ui/dialog.h"
 #include "ui/term.h"
 #include "xbase/dbf/workarea.h"

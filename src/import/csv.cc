@@ -109,9 +109,10 @@ bool CsvReader::finish() {
     for (int k = 0; k < bomPos_; ++k)
       if (!take(kBom[k])) return false;
   }
-  if (state_ == State::Quoted) return fail(recordLine_, "a quote is left open at the end of the file");
-  if (state_ == State::AfterCr || (state_ == State::FieldStart && fields_.empty() && field_.empty() &&
-                                   !anyField_))
+  if (state_ == State::Quoted)
+    return fail(recordLine_, "a quote is left open at the end of the file");
+  if (state_ == State::AfterCr ||
+      (state_ == State::FieldStart && fields_.empty() && field_.empty() && !anyField_))
     return true;
   endRecord();
   return error_.empty();

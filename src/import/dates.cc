@@ -5,9 +5,7 @@
 namespace tl {
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The next run of digits at or after i; false when there is none. Runs too
 // long for a date part read as invalid (-1).

@@ -46,7 +46,8 @@ int monthOf(std::string_view s) {
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   if (s.size() != 3) return 0;
   char u[3];
-  for (int k = 0; k < 3; ++k) u[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[k])));
+  for (int k = 0; k < 3; ++k)
+    u[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[k])));
   for (int m = 0; m < 12; ++m)
     if (std::memcmp(u, kMonths[m], 3) == 0) return m + 1;
   return 0;
@@ -76,10 +77,8 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
       j = k + 1;
       const size_t yStart = j;
       if (digits(s, j, c, 4) && j - yStart >= 2) {
-        if (lenA == 4 && sep == '-')
-          day = dayOf(a, b, c), ok = true;  // 1993-01-31
-        else if (lenA <= 2)
-          day = dayOf(c, a, b), ok = true;  // 01-31-93, 1/31/1993
+        if (lenA == 4 && sep == '-') day = dayOf(a, b, c), ok = true;  // 1993-01-31
+        else if (lenA <= 2) day = dayOf(c, a, b), ok = true;           // 01-31-93, 1/31/1993
       }
     } else if (lenA <= 2 && j + 3 <= s.size() && monthOf(s.substr(j, 3)) && j + 3 < s.size() &&
                s[j + 3] == sep) {
@@ -117,7 +116,8 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
       size_t p = skipBlanks(s, j);
       if (p + 2 <= s.size() && endsToken(s, p + 2)) {
         const std::string ap = {static_cast<char>(std::toupper(static_cast<unsigned char>(s[p]))),
-                                static_cast<char>(std::toupper(static_cast<unsigned char>(s[p + 1])))};
+                                static_cast<char>(
+                                    std::toupper(static_cast<unsigned char>(s[p + 1])))};
         if (ap == "AM" || ap == "PM") j = p + 2;
       }
     }
@@ -172,7 +172,8 @@ bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name) 
       if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c)) return false;
   } else {
     const std::string_view base = dot == std::string_view::npos ? tok : tok.substr(0, dot);
-    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : tok.substr(dot + 1);
+    const std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : tok.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
     if (dot != std::string_view::npos && ext.empty()) return false;
     for (char c : base)
@@ -234,7 +235,8 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
         start + 9 < line.size() && line.size() >= start + 10) {
       size_t e = start + 9;
       size_t k = e;
-      while (k < line.size() && k < e + 3 && (std::isalnum(static_cast<unsigned char>(line[k])))) ++k;
+      while (k < line.size() && k < e + 3 && (std::isalnum(static_cast<unsigned char>(line[k]))))
+        ++k;
       bool blanksBetween = true;
       for (size_t b = i; b < e; ++b)
         if (line[b] != ' ') blanksBetween = false;
@@ -282,9 +284,9 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
     for (char c : out.name)
       if (isUpperAlpha(c)) letter = true;
     if (!letter) return false;
-    const bool gap = afterName < line.size() &&
-                     (line[afterName] == '\t' ||
-                      (afterName + 1 < line.size() && isBlank(line[afterName + 1])));
+    const bool gap =
+        afterName < line.size() &&
+        (line[afterName] == '\t' || (afterName + 1 < line.size() && isBlank(line[afterName + 1])));
     if (!gap) return false;
   }
   return true;

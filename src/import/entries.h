@@ -16,10 +16,10 @@
 namespace tl {
 
 struct Entry {
-  std::string name;         // as written (a quoted name without its quotes)
-  std::string size;         // digits of the size in bytes ("12k" read as 12288); "" when none
+  std::string name;           // as written (a quoted name without its quotes)
+  std::string size;           // digits of the size in bytes ("12k" read as 12288); "" when none
   xbase::DayNumber date = 0;  // 0 when none or impossible
-  std::string description;  // trimmed
+  std::string description;    // trimmed
 };
 
 // Which forms a line may take.

@@ -7,9 +7,7 @@
 namespace tl {
 namespace {
 
-bool isWs(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool isWs(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The text without leading blanks, tabs, carriage returns and line feeds.
 std::string_view ltrimWs(std::string_view s) {
@@ -18,13 +16,9 @@ std::string_view ltrimWs(std::string_view s) {
   return s.substr(i);
 }
 
-std::string_view trimSpaces(std::string_view s) {
-  return xbase::strip(s);
-}
+std::string_view trimSpaces(std::string_view s) { return xbase::strip(s); }
 
-std::string_view rtrimSpaces(std::string_view s) {
-  return xbase::stripRight(s);
-}
+std::string_view rtrimSpaces(std::string_view s) { return xbase::stripRight(s); }
 
 // The part of s from the 1-based position pos on (empty past the end), as
 // the run time's SUBSTR(s, pos) gives it.
@@ -33,9 +27,7 @@ std::string_view from(std::string_view s, size_t pos) {
   return pos - 1 < s.size() ? s.substr(pos - 1) : std::string_view();
 }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool containedIn(std::string_view piece, std::string_view list) {
   return !piece.empty() && list.find(piece) != std::string_view::npos;
@@ -70,7 +62,8 @@ bool acceptLineWith(std::string_view line, const Contains& inList) {
 }  // namespace
 
 bool acceptLine(std::string_view line, std::string_view extList) {
-  return acceptLineWith(line, [extList](std::string_view piece) { return containedIn(piece, extList); });
+  return acceptLineWith(line,
+                        [extList](std::string_view piece) { return containedIn(piece, extList); });
 }
 
 ExtensionSet::Key ExtensionSet::pack(std::string_view piece) {
@@ -112,7 +105,9 @@ bool ExtensionSet::contains(std::string_view piece) const {
 }
 
 bool acceptLine(std::string_view line, const ExtensionSet& extensions) {
-  return acceptLineWith(line, [&extensions](std::string_view piece) { return extensions.contains(piece); });
+  return acceptLineWith(line, [&extensions](std::string_view piece) {
+    return extensions.contains(piece);
+  });
 }
 
 void cutLine(std::string_view line, CutFields& out, size_t commentsWidth) {

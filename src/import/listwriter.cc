@@ -25,18 +25,14 @@ Appender::~Appender() {
 }
 
 void Appender::appendBlank() {
-  if (table_)
-    check(table_->appendBlank(), "APPEND");
-  else
-    wa_.appendBlank();
+  if (table_) check(table_->appendBlank(), "APPEND");
+  else wa_.appendBlank();
 }
 
 void Appender::put(int field, const xbase::Value& v) {
   if (field < 0) return;
-  if (table_)
-    check(table_->put(field, v), "REPLACE");
-  else
-    wa_.put(field, v);
+  if (table_) check(table_->put(field, v), "REPLACE");
+  else wa_.put(field, v);
 }
 
 void Appender::finish() {
@@ -59,7 +55,8 @@ RecordEncoder::RecordEncoder(const std::vector<xbase::FieldDesc>& fields, const 
   fDt_ = index("DT");
   fNotes_ = index("NOTES");
   if (fNotes_ >= 0 && fields_[size_t(fNotes_)].type != 'M') fNotes_ = -1;
-  commentsWidth_ = fComments_ >= 0 ? static_cast<size_t>(fields_[size_t(fComments_)].width) : kLoadCommentsWidth;
+  commentsWidth_ =
+      fComments_ >= 0 ? static_cast<size_t>(fields_[size_t(fComments_)].width) : kLoadCommentsWidth;
   size_t off = 1;
   for (const auto& f : fields_) {
     offsets_.push_back(off);
@@ -72,7 +69,8 @@ RecordEncoder::RecordEncoder(const std::vector<xbase::FieldDesc>& fields, const 
 
 void RecordEncoder::put(int field, const xbase::Value& v, char* rec) const {
   if (field < 0) return;
-  check(xbase::dbf::encodeField(fields_[size_t(field)], v, rec + offsets_[size_t(field)]), "REPLACE");
+  check(xbase::dbf::encodeField(fields_[size_t(field)], v, rec + offsets_[size_t(field)]),
+        "REPLACE");
 }
 
 void RecordEncoder::encode(const std::string& fname, const std::string& size, xbase::DayNumber date,
@@ -97,12 +95,17 @@ ListWriter::ListWriter(xbase::WorkArea& list, const LoadCodes& codes)
     : out_(list),
       table_(list.indexCount() == 0 ? list.table() : nullptr),
       enc_(list.structure(), codes),
-      fFname_(list.fieldIndex("FNAME")), fSize_(list.fieldIndex("SIZE")),
-      fDate_(list.fieldIndex("DATE")), fComments_(list.fieldIndex("COMMENTS")),
-      fDt_(list.fieldIndex("DT")), fBbs_(list.fieldIndex("BBS")),
-      fCatalog_(list.fieldIndex("CATALOG")), fNotes_(list.fieldIndex("NOTES")),
+      fFname_(list.fieldIndex("FNAME")),
+      fSize_(list.fieldIndex("SIZE")),
+      fDate_(list.fieldIndex("DATE")),
+      fComments_(list.fieldIndex("COMMENTS")),
+      fDt_(list.fieldIndex("DT")),
+      fBbs_(list.fieldIndex("BBS")),
+      fCatalog_(list.fieldIndex("CATALOG")),
+      fNotes_(list.fieldIndex("NOTES")),
       bps_(codes.bytesPerSecond),
-      bbs_(xbase::Value::chr(codes.bbs)), category_(xbase::Value::chr(codes.category)) {
+      bbs_(xbase::Value::chr(codes.bbs)),
+      category_(xbase::Value::chr(codes.category)) {
   if (fNotes_ >= 0 && list.field(fNotes_).type != 'M') fNotes_ = -1;
 }
 
@@ -125,7 +128,8 @@ void ListWriter::write(const RecordBatch& batch) {
   size_t next = 0;
   for (uint32_t i = 0; i < batch.count; ++i) {
     std::string_view notes;
-    if (next < batch.notes.size() && batch.notes[next].first == i) notes = batch.notes[next++].second;
+    if (next < batch.notes.size() && batch.notes[next].first == i)
+      notes = batch.notes[next++].second;
     append(std::string_view(batch.bytes).substr(size_t(i) * len, len), notes);
   }
 }

@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/notices.h"
+#include "app/status.h"
 #include "import/codes.h"
 #include "import/dates.h"
 #include "import/extlist.h"
@@ -14,17 +17,14 @@
 #include "lists/blddbf.h"
 #include "lists/database.h"
 #include "lists/layouts.h"
-#include "app/app_state.h"
-#include "app/notices.h"
-#include "app/status.h"
-#include "ui/scopes.h"
 #include "ui/dialog.h"
-#include "ui/text.h"
+#include "ui/scopes.h"
 #include "ui/term.h"
+#include "ui/text.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
-#include "xbase/error.h"
 #include "xbase/env.h"
+#include "xbase/error.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/screen.h"
@@ -39,13 +39,9 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
 
-std::string trim(const std::string& s) {
-  return xbase::trimBoth(s);
-}
+std::string trim(const std::string& s) { return xbase::trimBoth(s); }
 
-std::string upToPoint(const std::string& name) {
-  return name.substr(0, name.find('.'));
-}
+std::string upToPoint(const std::string& name) { return name.substr(0, name.find('.')); }
 
 void setColourVar(Runtime& rt, const char* name) {
   const Value v = memVar(rt, name);
@@ -372,7 +368,8 @@ void loadIn(Runtime& rt) {
   // once complete: a stop halfway leaves no table under the chosen name
   // that looks whole, only scratch files that the next start removes.
   xbase::TablePair pair(rt.env, name);
-  ScratchTable target(rt, kListArea, pair.scratchPath());  // erased again if the load does not finish
+  ScratchTable target(rt, kListArea,
+                      pair.scratchPath());  // erased again if the load does not finish
   // A failure on the scratch files is told under the names they stand for.
   auto named = [&](xbase::Error& e) {
     const std::string memo = xbase::Table::memoPathOf(pair.scratchPath());

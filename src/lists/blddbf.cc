@@ -18,7 +18,8 @@ bool create(xbase::WorkAreas& areas, const std::string& name,
   if (descriptors.empty()) return false;
   std::vector<xbase::FieldDesc> fields;
   fields.reserve(descriptors.size());
-  for (const FieldDescriptor& s : descriptors) fields.push_back({s.name, s.type, s.width, s.decimals});
+  for (const FieldDescriptor& s : descriptors)
+    fields.push_back({s.name, s.type, s.width, s.decimals});
   areas.create(name, fields);
   areas.use(name);
   return existsUnder(*areas.env(), name);

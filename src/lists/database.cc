@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "lists/blddbf.h"
-#include "lists/layouts.h"
 #include "app/app_state.h"
 #include "app/notices.h"
+#include "lists/blddbf.h"
+#include "lists/layouts.h"
 #include "ui/box.h"
-#include "ui/scopes.h"
 #include "ui/dialog.h"
+#include "ui/scopes.h"
 #include "ui/term.h"
 #include "ui/text.h"
 #include "xbase/dbf/table.h"
@@ -29,9 +29,7 @@ using xbase::Value;
 
 namespace {
 
-std::string trim(const std::string& s) {
-  return xbase::trimBoth(s);
-}
+std::string trim(const std::string& s) { return xbase::trimBoth(s); }
 
 bool endsWithNoCase(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && xbase::iequals(s.substr(s.size() - tail.size()), tail);
@@ -240,10 +238,8 @@ void makeTl(Runtime& rt, const std::function<void(Runtime&)>& structureEditor) {
   const int style = boxMsg(rt, MessageText("Style Database To Create?"), opt);
   if (style == 0) return;
   if (style == 2) {
-    if (structureEditor)
-      structureEditor(rt);
-    else
-      infos(rt, "User Define: the structure editor is not available yet.");
+    if (structureEditor) structureEditor(rt);
+    else infos(rt, "User Define: the structure editor is not available yet.");
     return;
   }
   for (;;) {
@@ -299,8 +295,9 @@ bool dbfDel(Runtime& rt) {
   const std::string oldColour = scr.setColor("N/W,W/N+");
   // F10 ends the selection as Esc does.
   xbase::Keyboard& keys = *rt.keys;
-  xbase::KeyHandler oldF10 = keys.setKey(
-      xbase::key::F10, [&keys](int, const xbase::WaitPlace&) { keys.push(xbase::key::Esc); });
+  xbase::KeyHandler oldF10 = keys.setKey(xbase::key::F10, [&keys](int, const xbase::WaitPlace&) {
+    keys.push(xbase::key::Esc);
+  });
   struct Restore {
     Runtime& rt;
     xbase::KeyHandler f10;

@@ -18,9 +18,7 @@ std::string_view piece(std::string_view text, char sep, int n) {
   return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-bool blank(std::string_view s) {
-  return s.find_first_not_of(' ') == std::string_view::npos;
-}
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 using xbase::upper;
 
@@ -61,11 +59,8 @@ bool parseDescriptor(std::string_view desc, FieldDescriptor& out) {
       out.width = 10;
       out.decimals = 0;
       break;
-    case 'C':
-      out.decimals = 0;
-      break;
-    default:
-      break;  // N keeps both
+    case 'C': out.decimals = 0; break;
+    default: break;  // N keeps both
   }
   return true;
 }

@@ -103,7 +103,8 @@ bool dumpRecs(Runtime& rt) {
 }
 
 void removeDuplicates(Runtime& rt) {
-  thenReopenIndexes(rt, [](Runtime& r) { dupCk(r); }, tlOpenEm);
+  thenReopenIndexes(
+      rt, [](Runtime& r) { dupCk(r); }, tlOpenEm);
 }
 
 void registerDuplicateFunctions(xbase::Registry& r) {

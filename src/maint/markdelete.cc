@@ -47,7 +47,8 @@ void markDelete(xbase::Runtime& rt) {
     // A query that fails on some record: the records marked so far stay
     // marked and the question below still lets the user unmark them.
     waitOff(rt);
-    infos(rt, damagedRead(err) ? damagedFileLines(err) : std::vector<std::string>{kQueryMismatch, err.description});
+    infos(rt, damagedRead(err) ? damagedFileLines(err)
+                               : std::vector<std::string>{kQueryMismatch, err.description});
   }
   waitOff(rt);
   wa.setOrder(order);

@@ -69,7 +69,8 @@ Value sumDt(xbase::Runtime& rt) {
   xbase::WorkArea& wa = rt.areas->current();
   const int dt = wa.fieldIndex("DT");
   for (;;) {
-    const int choice = boxChoice(rt, kTallyTitle, {"Tag Records to Sum", "Sum all records", "EXIT"});
+    const int choice =
+        boxChoice(rt, kTallyTitle, {"Tag Records to Sum", "Sum all records", "EXIT"});
     if (choice == 0) return Value::logic(false);
     if (choice == 3) return Value::chr("");
     setCursorOn(rt, false);

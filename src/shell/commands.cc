@@ -6,18 +6,18 @@
 #include "import/codes.h"
 #include "import/loadin.h"
 #include "lists/database.h"
+#include "maint/duplicates.h"
+#include "maint/markdelete.h"
 #include "maint/tally.h"
 #include "maint/wantlist.h"
-#include "maint/markdelete.h"
-#include "maint/duplicates.h"
 #include "tools/append.h"
 #include "tools/browse.h"
 #include "tools/copy.h"
+#include "tools/globrep.h"
+#include "tools/indexbuilder.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
 #include "tools/query.h"
-#include "tools/globrep.h"
-#include "tools/indexbuilder.h"
 #include "tools/structure.h"
 #include "tools/viewer.h"
 #include "tools/viewport.h"
@@ -124,20 +124,14 @@ MenuCommand gTable[] = {
      kNone, nullptr, nullptr, nullptr},
 };
 
-bool isSeparator(const MenuCommand& c) {
-  return c.prompt[0] == '-';
-}
+bool isSeparator(const MenuCommand& c) { return c.prompt[0] == '-'; }
 
 
 }  // namespace
 
-std::span<MenuCommand> commandTable() {
-  return gTable;
-}
+std::span<MenuCommand> commandTable() { return gTable; }
 
-MenuCommand& command(int item) {
-  return gTable[item - 1];
-}
+MenuCommand& command(int item) { return gTable[item - 1]; }
 
 std::vector<std::string> notAvailableNotice(int item) {
   std::string name = item >= 1 && item <= 28 && !isSeparator(command(item))
@@ -159,16 +153,14 @@ void dispatch(Runtime& rt, int item) {
   const MenuCommand& c = command(item);
   if (isSeparator(c)) return;
   switch (c.guard) {
-    case Guard::None:
-      break;
+    case Guard::None: break;
     case Guard::OpenDatabase:
       if (!appState(rt).isFOpen) {
         infos(rt, kNeedDbf);
         return;
       }
       break;
-    case Guard::Own:
-      break;
+    case Guard::Own: break;
   }
   // An own check comes after the open-database guard (Tally Downtimes has both).
   if (c.check && !c.check(rt)) return;

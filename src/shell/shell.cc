@@ -6,19 +6,19 @@
 #include <cmath>
 #include <span>
 
-#include "import/codes.h"
-#include "lists/blddbf.h"
 #include "app/app_state.h"
+#include "app/errorsys.h"
+#include "app/install.h"
 #include "app/notices.h"
 #include "app/settings.h"
 #include "app/status.h"
-#include "shell/commands.h"
-#include "app/errorsys.h"
-#include "app/install.h"
-#include "tools/exprbuilder.h"
-#include "tools/indexbuilder.h"
+#include "import/codes.h"
+#include "lists/blddbf.h"
 #include "maint/duplicates.h"
 #include "maint/tally.h"
+#include "shell/commands.h"
+#include "tools/exprbuilder.h"
+#include "tools/indexbuilder.h"
 #include "tools/labels.h"
 #include "tools/lister.h"
 #include "tools/locate.h"
@@ -80,9 +80,7 @@ const std::vector<std::string> kClosingLines = {
     "   Thank you for using Tollery.",
 };
 
-xbase::Screen& scr(xbase::Runtime& rt) {
-  return *rt.screen;
-}
+xbase::Screen& scr(xbase::Runtime& rt) { return *rt.screen; }
 
 void cursor(xbase::Runtime& rt, bool on) {
   scr(rt).setCursor(on ? xbase::CursorShape::Normal : xbase::CursorShape::None);
@@ -189,10 +187,8 @@ void startUp(xbase::Runtime& rt, MainState& ms) {
   (void)rt.env->removeScratchFiles("");
 
   step(2);
-  if (!rt.env->exists(kSettingsFile))
-    initSup(rt);
-  else
-    loadSettings(rt);
+  if (!rt.env->exists(kSettingsFile)) initSup(rt);
+  else loadSettings(rt);
 
   step(3);
   s.clear();

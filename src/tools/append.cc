@@ -21,9 +21,9 @@
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
-#include "xbase/input/achoice.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/quote.h"
+#include "xbase/input/achoice.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
 
@@ -53,8 +53,7 @@ std::optional<std::string> conversionFor(const FieldDesc& t, const std::string& 
         case 'D':
           if (t.width < 8) return std::nullopt;
           return date();
-        case 'L':
-          return iif();
+        case 'L': return iif();
         case 'N':
           if (t.width < workLen)
             return a.truncateNumber ? std::optional<std::string>("SUBST(STR(" + e + "),-" + n + ")")
@@ -111,20 +110,24 @@ class Appender {
  public:
   Appender(Runtime& rt, int target, int source, std::string targetName, std::string sourceName,
            RecordChoice selection)
-      : rt_(rt), target_(target), source_(source), tName_(std::move(targetName)),
-        sName_(std::move(sourceName)), sel_(std::move(selection)) {}
+      : rt_(rt),
+        target_(target),
+        source_(source),
+        tName_(std::move(targetName)),
+        sName_(std::move(sourceName)),
+        sel_(std::move(selection)) {}
   void impor();  // SFIM_IMPOR
 
  private:
   xbase::WorkArea& tgt() { return rt_.areas->area(target_); }
   xbase::WorkArea& src() { return rt_.areas->area(source_); }
-  void draw();                 // SFIM_DRAW
-  void sayIt();                // SFIM_SAYIT
-  void down(int n);            // SFIM_DOWN
-  void up(int n);              // SFIM_UP
-  void alpha(int k);           // SFIM_ALPHA
-  void match();                // SFIM_MATCH
-  void doIt();                 // SFIM_DOIT
+  void draw();        // SFIM_DRAW
+  void sayIt();       // SFIM_SAYIT
+  void down(int n);   // SFIM_DOWN
+  void up(int n);     // SFIM_UP
+  void alpha(int k);  // SFIM_ALPHA
+  void match();       // SFIM_MATCH
+  void doIt();        // SFIM_DOIT
   std::string convert(int field, const std::string& entry, char work, int workLen);
   void message(const std::vector<std::string>& lines);
 
@@ -134,7 +137,7 @@ class Appender {
   RecordChoice sel_;
   std::vector<FieldDesc> db_, im_;  // DB_FLDS ..., IM_FLDS ...
   std::vector<std::string> allImf_;
-  std::vector<std::string> work_;   // IM_WORK
+  std::vector<std::string> work_;  // IM_WORK
   int current_ = 0, offset_ = 0;
 };
 
@@ -155,16 +158,18 @@ std::string Appender::convert(int field, const std::string& entry, char work, in
   auto logicTexts = [&](int width) {
     Value yes = Value::chr(std::string(static_cast<size_t>(width), ' '));
     Value no = yes;
-    popRead(rt_, true, {{"Convert Logical TRUE to Character value  :", &yes, ""},
-                        {"Convert Logical FALSE to Character value :", &no, ""}});
+    popRead(rt_, true,
+            {{"Convert Logical TRUE to Character value  :", &yes, ""},
+             {"Convert Logical FALSE to Character value :", &no, ""}});
     a.trueText = yes.str();
     a.falseText = no.str();
   };
   switch (t.type) {
     case 'C':
       if ((work == 'C' || work == 'M') && workLen > t.width)
-        a.truncateRight = messYn(rt_, "Length of Source fields exceeds length of Target field",
-                                 std::make_pair(std::string("Truncate Right"), std::string("Truncate Left")));
+        a.truncateRight =
+            messYn(rt_, "Length of Source fields exceeds length of Target field",
+                   std::make_pair(std::string("Truncate Right"), std::string("Truncate Left")));
       if (work == 'D') {
         if (t.width < 8) {
           message({t.name + " is less than 8 characters.", "8 characters or more are required"});
@@ -174,8 +179,9 @@ std::string Appender::convert(int field, const std::string& entry, char work, in
       }
       if (work == 'L') logicTexts(t.width);
       if (work == 'N' && t.width < workLen)
-        a.truncateNumber = messYn(rt_, "Length of Source fields exceeds length of Target field",
-                                  std::make_pair(std::string("Truncate result"), std::string("Abandon")));
+        a.truncateNumber =
+            messYn(rt_, "Length of Source fields exceeds length of Target field",
+                   std::make_pair(std::string("Truncate result"), std::string("Abandon")));
       break;
     case 'M':
       if (work == 'D') dateQuestion();
@@ -190,7 +196,8 @@ std::string Appender::convert(int field, const std::string& entry, char work, in
       break;
     case 'L':
       if (work != 'L') {
-        message({"You are attempting to move a non-logical value into", "a Logical field. No-can-do!"});
+        message(
+            {"You are attempting to move a non-logical value into", "a Logical field. No-can-do!"});
         return {};
       }
       break;
@@ -252,28 +259,27 @@ void Appender::draw() {
   box(40, 78);
   say(rt_, 1, 42, "Instructions");
   say(rt_, 2, 40, "\xC3" + std::string(37, '\xC4') + "\xB4");
-  const std::vector<std::string> lines = {
-      "You are attempting to bring fields",
-      "into " + tName_ + " from " + sName_ + ".",
-      "",
-      "The box on the left is for matching",
-      "up the corresponding fields of the",
-      "two datafiles. This is necessary as",
-      "the fields may have different names",
-      "or even different types.",
-      "",
-      "The first column is the " + tName_,
-      "field list. The second column is",
-      "a list of fields from " + sName_,
-      "that match.",
-      "",
-      "Select a field from " + tName_ + " by",
-      "pointing to it and pressing ENTER.",
-      "A box will pop up with a list of",
-      sName_ + " fields to choose from.",
-      "Pick the one which matches, and",
-      "its name will appear in the second",
-      "column."};
+  const std::vector<std::string> lines = {"You are attempting to bring fields",
+                                          "into " + tName_ + " from " + sName_ + ".",
+                                          "",
+                                          "The box on the left is for matching",
+                                          "up the corresponding fields of the",
+                                          "two datafiles. This is necessary as",
+                                          "the fields may have different names",
+                                          "or even different types.",
+                                          "",
+                                          "The first column is the " + tName_,
+                                          "field list. The second column is",
+                                          "a list of fields from " + sName_,
+                                          "that match.",
+                                          "",
+                                          "Select a field from " + tName_ + " by",
+                                          "pointing to it and pressing ENTER.",
+                                          "A box will pop up with a list of",
+                                          sName_ + " fields to choose from.",
+                                          "Pick the one which matches, and",
+                                          "its name will appear in the second",
+                                          "column."};
   for (size_t i = 0; i < lines.size(); ++i)
     say(rt_, 3 + static_cast<int>(i), 42, lines[i].substr(0, 36));
   sayIt();
@@ -327,11 +333,17 @@ void Appender::match() {
     char type = s.type;
     int len = s.width;
     rt_.areas->select(source_);
-    if (type != 'L' && type != 'M' && messYn(rt_, "Extend " + s.name + " as a complex expression?")) {
+    if (type != 'L' && type != 'M' &&
+        messYn(rt_, "Extend " + s.name + " as a complex expression?")) {
       e = buildEx(rt_, "Import Value", s.name, true);
       try {
         const Value v = rt_.eval->eval(e);
-        type = v.isChar() ? 'C' : v.isMemo() ? 'M' : v.isNum() ? 'N' : v.isDate() ? 'D' : v.isLogic() ? 'L' : 'U';
+        type = v.isChar()    ? 'C'
+               : v.isMemo()  ? 'M'
+               : v.isNum()   ? 'N'
+               : v.isDate()  ? 'D'
+               : v.isLogic() ? 'L'
+                             : 'U';
         len = varLen(v, rt_.sets);
       } catch (const xbase::Error& err) {
         message({"The expression cannot be used:", err.description});
@@ -365,8 +377,9 @@ void Appender::impor() {
   for (size_t i = 0; i < db_.size(); ++i) {
     for (const FieldDesc& s : im_) {
       if (s.name != db_[i].name) continue;
-      const bool same = s.type == db_[i].type &&
-                        (s.type != 'N' || (s.width == db_[i].width && s.decimals == db_[i].decimals));
+      const bool same =
+          s.type == db_[i].type &&
+          (s.type != 'N' || (s.width == db_[i].width && s.decimals == db_[i].decimals));
       current_ = static_cast<int>(i);
       work_[i] = same ? s.name : convert(static_cast<int>(i), s.name, s.type, s.width);
     }
@@ -381,13 +394,19 @@ void Appender::impor() {
     const int k = waitKey(rt_, 0);
     att(rt_, row, 3, row, 13, standard(rt_));
     switch (k) {
-      case key::Enter: match(); draw(); break;
+      case key::Enter:
+        match();
+        draw();
+        break;
       case key::Down: down(1); break;
       case key::PgDn: down(10); break;
       case key::End: down(n); break;
       case key::Up: up(1); break;
       case key::PgUp: up(10); break;
-      case key::Home: current_ = 0; offset_ = 0; break;
+      case key::Home:
+        current_ = 0;
+        offset_ = 0;
+        break;
       case key::Esc:
         if (messYn(rt_, "Abandon Append Procedure?")) return;
         break;
@@ -507,8 +526,7 @@ void Appender::doIt() {
             std::string buf(static_cast<size_t>(t.width), ' ');
             if (xbase::dbf::encodeField(t, values[k], buf.data()).isOk())
               std::memcpy(at, buf.data(), buf.size());
-            else
-              ++unfit;
+            else ++unfit;
           }
         }
         if (const xbase::Status st = out->setRecordBytes(rec); !st.isOk())

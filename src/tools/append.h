@@ -20,9 +20,9 @@ void appendRecords(xbase::Runtime& rt);
 
 // The questions the conversion of a matched field may ask, answered.
 struct ConversionAnswers {
-  bool truncateRight = true;   // text longer than the target: keep its left part
-  bool dateAsDtos = false;     // a date into text: YYYYMMDD rather than MM/DD/YY
-  bool truncateNumber = true;  // a number too wide for a text field: its right part
+  bool truncateRight = true;        // text longer than the target: keep its left part
+  bool dateAsDtos = false;          // a date into text: YYYYMMDD rather than MM/DD/YY
+  bool truncateNumber = true;       // a number too wide for a text field: its right part
   std::string trueText, falseText;  // a logical into text
 };
 

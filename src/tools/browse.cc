@@ -37,15 +37,9 @@ constexpr const char* kNormDefault = "W/B,GR+/R,,,W/N";
 // The memory variable ONE_READ edits for "Go to record #".
 constexpr const char* kGotoVar = "DB_GOREC_";
 
-std::string popCol(Runtime& rt) {
-  return dialog::popColour(rt);
-}
-std::string popMenu(Runtime& rt) {
-  return dialog::popMenuColour(rt);
-}
-std::string normCol(Runtime& rt) {
-  return dialog::schemeColour(rt, "C_NORMCOL", kNormDefault);
-}
+std::string popCol(Runtime& rt) { return dialog::popColour(rt); }
+std::string popMenu(Runtime& rt) { return dialog::popMenuColour(rt); }
+std::string normCol(Runtime& rt) { return dialog::schemeColour(rt, "C_NORMCOL", kNormDefault); }
 
 bool tableOpen(Runtime& rt) {
   return rt.areas && rt.screen && rt.keys && rt.areas->current().used();
@@ -85,9 +79,7 @@ bool readMemo(Runtime& rt, int i, std::string& out) {
 }
 
 // The notice for a memo edit with no record under the pointer.
-void noRecordForMemo(Runtime& rt) {
-  msg(rt, {Value::chr(kNoRecordForMemo)});
-}
+void noRecordForMemo(Runtime& rt) { msg(rt, {Value::chr(kNoRecordForMemo)}); }
 
 // A box of the browse's frame in one colour, written straight into the cells.
 void frameBox(Runtime& rt, int top, int left, int bottom, int right, const std::string& colours) {
@@ -471,14 +463,11 @@ class Browse {
       const int f = wa_.fieldIndex(fields_[i]);
       if (f >= 0 && wa_.field(f).type != 'M') {
         const Value v = wa_.get(f);
-        if (v.isLogic())
-          val = v.logic() ? "True" : "False";
-        else if (v.isDate())
-          val = xbase::dtoc(v.day(), rt_.sets);
+        if (v.isLogic()) val = v.logic() ? "True" : "False";
+        else if (v.isDate()) val = xbase::dtoc(v.day(), rt_.sets);
         else if (v.isChar())
           val = v.str().substr(std::min(v.str().size(), v.str().find_first_not_of(' ')));
-        else
-          val = trimBoth(valueText(v, rt_.sets));
+        else val = trimBoth(valueText(v, rt_.sets));
       }
       (*lines.arr())[i] = Value::chr(head + val);
     }
@@ -650,9 +639,7 @@ std::string editDb(Runtime& rt, const Value& addOk, const Value& size, const Val
   return {};
 }
 
-void browseEdit(Runtime& rt) {
-  editDb(rt, Value::logic(true));
-}
+void browseEdit(Runtime& rt) { editDb(rt, Value::logic(true)); }
 
 bool genEd(Runtime& rt, bool isAppend, std::optional<int> boxTop, std::optional<int> boxBot,
            const std::optional<std::vector<std::string>>& fields,
@@ -755,14 +742,10 @@ void doMemEd(Runtime& rt, const std::string& proc, int line, const std::string& 
 std::string getAKey(int k) {
   switch (k) {
     case key::Up:
-    case key::PgUp:
-      return "BWD";
-    case key::Esc:
-      return "ESC";
-    case key::CtrlW:
-      return "CTW";
-    default:
-      return "FWD";
+    case key::PgUp: return "BWD";
+    case key::Esc: return "ESC";
+    case key::CtrlW: return "CTW";
+    default: return "FWD";
   }
 }
 

@@ -68,9 +68,7 @@ void thenReopenIndexes(Runtime& rt, ToolProc dupCk, ToolProc openIndexes) {
   inProc(rt, "TL_OPENEM", [&] { openIndexes(rt); });
 }
 
-void queryInForce(Runtime& rt, std::string (*query)(Runtime&)) {
-  setQuery(rt, query(rt));
-}
+void queryInForce(Runtime& rt, std::string (*query)(Runtime&)) { setQuery(rt, query(rt)); }
 
 void withCursorOff(Runtime& rt, ToolProc sumDt) {
   CursorOff off(rt);

@@ -30,10 +30,8 @@ void copyTo(Runtime& rt, const std::string& file, const RecordChoice& sel) {
   plsWait(rt, true, "Copying....");
   std::string failure;
   try {
-    if (sel.kind == RecordChoice::Kind::All)
-      wa.copyTo(file);
-    else
-      wa.copyTo(file, [&] { return sel.matches(rt, rt.areas->current()); });
+    if (sel.kind == RecordChoice::Kind::All) wa.copyTo(file);
+    else wa.copyTo(file, [&] { return sel.matches(rt, rt.areas->current()); });
   } catch (const xbase::Error& e) {
     // The copy is gone with the unwinding either way. A table or memo file
     // found damaged while it was read ends the command through its
@@ -67,8 +65,9 @@ std::string coGetDbf(Runtime& rt) {
       continue;
     }
     if (!rt.env->exists(file)) return file;
-    const bool another = messYn(rt, "Database " + file + " already exists - ",
-                                std::make_pair(std::string("Use another name"), std::string("Overwrite")));
+    const bool another =
+        messYn(rt, "Database " + file + " already exists - ",
+               std::make_pair(std::string("Use another name"), std::string("Overwrite")));
     // Esc is no answer: the name is asked again.
     if (another || lastKey(rt) == key::Esc) continue;
     return file;
@@ -79,8 +78,9 @@ std::string coGetDbf(Runtime& rt) {
 std::string copyItOut(Runtime& rt) {
   ensureColourScheme(rt);
   if (!rt.areas->current().used()) return "";
-  const int how = menuV(rt, "Copy Records:",
-                        {"Tag records to copy", "Copy records meeting Query", "All records", "Forget it"});
+  const int how =
+      menuV(rt, "Copy Records:",
+            {"Tag records to copy", "Copy records meeting Query", "All records", "Forget it"});
   if (how == 0 || how == 4) return "";
   const std::string file = coGetDbf(rt);
   if (file.empty()) return "";
@@ -92,7 +92,8 @@ std::string copyItOut(Runtime& rt) {
     const Value q = memVar(rt, "QUERY_EXP");
     std::string query = q.isChar() ? trimBoth(q.str()) : "";
     if (query.empty()) {
-      if (!messYn(rt, "No Query set", std::make_pair(std::string("Set one now?"), std::string("Forget it"))))
+      if (!messYn(rt, "No Query set",
+                  std::make_pair(std::string("Set one now?"), std::string("Forget it"))))
         return "";
       query = trimBoth(runQueryBuilder(rt));
       setPublicVar(rt, "QUERY_EXP", Value::chr(query));

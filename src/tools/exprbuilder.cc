@@ -230,8 +230,7 @@ std::string ExprBuilder::dateLiteral(xbase::DayNumber d) {
 // deeper on it. Esc abandons the action.
 std::string ExprBuilder::secondary(const std::string& types) {
   const int t = kTop;
-  const std::string box =
-      makeBox(rt_, t + 3, col_ + 2, t + 17, col_ + 49, dialog::popColour(rt_));
+  const std::string box = makeBox(rt_, t + 3, col_ + 2, t + 17, col_ + 49, dialog::popColour(rt_));
   say(rt_, t + 4, col_ + 3, center(Value::chr("S E L E C T   F I E L D  T O  S T A R T"), 46));
   say(rt_, t + 5, col_ + 2, dialog::separator(46));
   for (;;) {
@@ -257,27 +256,29 @@ std::vector<std::string> ExprBuilder::actionList() const {
                                 "UNDO         last change",
                                 "HELP         help with expression builder"};
   if (type_ == 'C') {
-    for (const char* s : {"EXTRACT      subset or rearrange", "JUSTIFY      left right centered",
-                          "CASE         uppercase lowercase proper",
-                          "MOVE         spaces to end of string", "ADD          or imbed characters",
-                          "SUBSTITUTE   one value for another"})
+    for (const char* s :
+         {"EXTRACT      subset or rearrange", "JUSTIFY      left right centered",
+          "CASE         uppercase lowercase proper", "MOVE         spaces to end of string",
+          "ADD          or imbed characters", "SUBSTITUTE   one value for another"})
       a.emplace_back(s);
     if (typeChange_) a.emplace_back("DIFFERENT    change to date or numeric");
   } else if (type_ == 'D') {
     a.emplace_back("PLUS         + or - days, weeks, months, years");
     a.emplace_back("END          or start of week,month,quarter");
     if (typeChange_) {
-      for (const char* s : {"DAY          of week-month-year as number",
-                            "WEEK         of month,year as number", "MONTH        of year as number",
-                            "YEAR         as number", "AS WORDS     day, month, full date"})
+      for (const char* s :
+           {"DAY          of week-month-year as number", "WEEK         of month,year as number",
+            "MONTH        of year as number", "YEAR         as number",
+            "AS WORDS     day, month, full date"})
         a.emplace_back(s);
       a.push_back("CHARACTER    as " + skel_ + " or yyyymmdd");
       a.emplace_back("BETWEEN      days/weeks/months/yrs between dates");
     }
   } else {
-    for (const char* s : {"CALCULATION  (plus minus multiply divide)", "ROUNDED      to <x> decimals",
-                          "WHOLE        decimals cut off, no rounding",
-                          "ABSOLUTE     absolute value ignoring sign (-+)"})
+    for (const char* s :
+         {"CALCULATION  (plus minus multiply divide)", "ROUNDED      to <x> decimals",
+          "WHOLE        decimals cut off, no rounding",
+          "ABSOLUTE     absolute value ignoring sign (-+)"})
       a.emplace_back(s);
     if (typeChange_) a.emplace_back("DIFFERENT    converted to character type");
   }
@@ -307,8 +308,7 @@ std::string ExprBuilder::run() {
 
   const ScreenState state = saveState(rt_);
   setCursorOn(rt_, false);
-  const std::string box = makeBox(rt_, kTop, col_, 23, col_ + 50,
-                                  dialog::popColour(rt_));
+  const std::string box = makeBox(rt_, kTop, col_, 23, col_ + 50, dialog::popColour(rt_));
   std::string title;
   for (char c : std::string("EXPRESSION BUILDER")) {
     if (!title.empty()) title += '\xF9';
@@ -370,9 +370,9 @@ bool ExprBuilder::charAction(int k) {
   const std::string L = num(len);
   switch (k) {
     case 5: {  // EXTRACT
-      const int s = sub({"Left  <x> characters", "Right <x> characters",
-                         "From  <x> for <y>, <x> for <y>...", "Everything but right <x> characters",
-                         "Arrange order of characters"});
+      const int s =
+          sub({"Left  <x> characters", "Right <x> characters", "From  <x> for <y>, <x> for <y>...",
+               "Everything but right <x> characters", "Arrange order of characters"});
       clearWork();
       if (s == 1 || s == 2) {
         const char* side = s == 1 ? "LEFT" : "RIGHT";
@@ -399,8 +399,8 @@ bool ExprBuilder::charAction(int k) {
           shown += (portion == 1 ? "Extracting from  " : "; from ") + num(sv) + " to " + num(kv);
           say(rt_, 12, col_ + 2, shown.substr(0, 47));
           if (portion == 4) break;
-          const int more = echoi(14, col_ + 2, 15, col_ + 49,
-                                 {"Extract additional portions", "I'm finished "});
+          const int more =
+              echoi(14, col_ + 2, 15, col_ + 49, {"Extract additional portions", "I'm finished "});
           if (more == 0) throw Abandon{};
           if (more == 2) break;
         }
@@ -440,13 +440,13 @@ bool ExprBuilder::charAction(int k) {
       return set(kFn[s - 1] + e + ")", 'C');
     }
     case 8: {  // MOVE
-      const int s = sub({"Move all spaces to right end of string",
-                         "Move all but single spaces to right end"});
+      const int s = sub(
+          {"Move all spaces to right end of string", "Move all but single spaces to right end"});
       return set("CRUNCH(" + e + (s == 1 ? ",0)" : ",1)"), 'C');
     }
     case 9: {  // ADD
-      const int s = sub({"Add to Left side ", "Right side ", "Insert <character> every <x> characters",
-                         "Stuff at position <x>"});
+      const int s = sub({"Add to Left side ", "Right side ",
+                         "Insert <character> every <x> characters", "Stuff at position <x>"});
       if (s == 1 || s == 2) {
         std::vector<std::string> how = {"Type in characters", "Use <x> copies of character <y>"};
         if (level_ < 3) how.emplace_back("Build a secondary expression");
@@ -464,7 +464,8 @@ bool ExprBuilder::charAction(int k) {
             if (t.empty()) t = " ";
           } else {
             Value c = Value::chr(" "), n = Value::num(1);
-            read({{7, "Character to use        ", &c, "X"}, {8, "Number of characters    ", &n, "99"}});
+            read({{7, "Character to use        ", &c, "X"},
+                  {8, "Number of characters    ", &n, "99"}});
             const std::string ch = c.str().empty() ? std::string(" ") : c.str().substr(0, 1);
             t.assign(static_cast<size_t>(std::max<long long>(whole(n), 0)), ch[0]);
           }
@@ -516,7 +517,8 @@ bool ExprBuilder::charAction(int k) {
                          "Convert to date from " + skel_ + " or YYYMMDD form"});
       if (s == 1) return set("VAL(" + e + ")", 'N');
       if (s == 2) return set("TRUEVAL(" + e + ")", 'N');
-      const int f = sub({"Convert from form " + skel_ + " to date", "Convert from form YYYYMMDD to date"});
+      const int f =
+          sub({"Convert from form " + skel_ + " to date", "Convert from form YYYYMMDD to date"});
       // STOD reads an eight-digit YYYYMMDD text as a date.
       return set(f == 1 ? "CTOD(" + e + ")" : "STOD(" + e + ")", 'D');
     }
@@ -534,7 +536,8 @@ bool ExprBuilder::dateAction(int k) {
       clearWork();
       Value n = Value::num(0);
       say(rt_, 7, col_ + 2, "(enter a '-' for minus)");
-      read({{8, "Plus or minus #" + entries[static_cast<size_t>(s - 1)].substr(0, 6) + ":", &n, "99999"}});
+      read({{8, "Plus or minus #" + entries[static_cast<size_t>(s - 1)].substr(0, 6) + ":", &n,
+             "99999"}});
       if (whole(n) == 0) return false;
       return set("DATECALC(" + e + "," + num(whole(n)) + "," + num(s) + ")", 'D');
     }
@@ -549,8 +552,9 @@ bool ExprBuilder::dateAction(int k) {
       if (w == 1) {
         clearWork();
         say(rt_, 7, col_ + 2, trimRight(choice) + " week falls on :");
-        const int f = echoi(8, col_ + 2, 14, col_ + 49,
-                            {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+        const int f =
+            echoi(8, col_ + 2, 14, col_ + 49,
+                  {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
         if (f == 0) throw Abandon{};
         out += "," + num(f);
       }
@@ -568,7 +572,8 @@ bool ExprBuilder::dateAction(int k) {
     case 9: return set("MONTH(" + e + ")", 'N');
     case 10: return set("YEAR(" + e + ")", 'N');
     case 11: {  // AS WORDS
-      const int s = sub({"Date  ie.    [Jan 1, 1989]", "Month  ie .  [January]", "Weekday  ie. [Thursday]"});
+      const int s =
+          sub({"Date  ie.    [Jan 1, 1989]", "Month  ie .  [January]", "Weekday  ie. [Thursday]"});
       static const char* kFn[] = {"DTOW(", "CMONTH(", "CDOW("};
       return set(kFn[s - 1] + e + ")", 'C');
     }
@@ -577,9 +582,9 @@ bool ExprBuilder::dateAction(int k) {
       return set((s == 1 ? "DTOC(" : "DTOS(") + e + ")", 'C');
     }
     case 13: {  // BETWEEN
-      const int s = sub({"DAYS   - number of whole days between", "WEEKS  - number of whole weeks between",
-                         "MONTHS - number of whole months between",
-                         "YEARS  - number of whole years between"});
+      const int s = sub(
+          {"DAYS   - number of whole days between", "WEEKS  - number of whole weeks between",
+           "MONTHS - number of whole months between", "YEARS  - number of whole years between"});
       std::vector<std::string> how = {"Current date", "Type in a date"};
       if (level_ < 3) how.emplace_back("Use secondary date expression");
       clearWork();
@@ -607,8 +612,8 @@ bool ExprBuilder::numAction(int k) {
   const std::string e = expr_;
   switch (k) {
     case 5: {  // CALCULATION
-      const int op = sub({"Plus a value ", "Minus a value", "Multiplied by a value", "Divided by a value",
-                          "Divided into value"});
+      const int op = sub({"Plus a value ", "Minus a value", "Multiplied by a value",
+                          "Divided by a value", "Divided into value"});
       int how = 1;
       if (level_ < 3) how = sub({"Type in a value", "Build secondary expression"});
       std::string v;
@@ -684,7 +689,8 @@ void ExprBuilder::test() {
     }
     clearRegion(rt_, 13, col_ + 1, 17, col_ + 49);
     for (int i = 0; i < 3; ++i)
-      if (text.size() > static_cast<size_t>(40 * i)) say(rt_, 13 + i, col_ + 2, text.substr(40 * i, 40));
+      if (text.size() > static_cast<size_t>(40 * i))
+        say(rt_, 13 + i, col_ + 2, text.substr(40 * i, 40));
     std::string rec = std::to_string(wa.recno());
     if (rec.size() < 10) rec.insert(0, 10 - rec.size(), ' ');
     say(rt_, 17, col_ + 2, "Record # " + rec);
@@ -730,7 +736,9 @@ std::string buildEx(Runtime& rt, const std::string& expName, const std::string& 
 
 void registerExprBuilder(xbase::Registry& r) {
   r.add("BUILDEX", 0, 5, [](Runtime& rt, std::span<Value> a) {
-    auto text = [&](size_t i) { return i < a.size() && a[i].isChar() ? a[i].str() : std::string(); };
+    auto text = [&](size_t i) {
+      return i < a.size() && a[i].isChar() ? a[i].str() : std::string();
+    };
     const bool typeChange = a.size() > 2 && a[2].isLogic() && a[2].logic();
     return Value::chr(buildEx(rt, text(0), text(1), typeChange, a.size() > 3 ? a[3] : Value(),
                               a.size() > 4 ? a[4] : Value()));

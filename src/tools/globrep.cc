@@ -31,12 +31,11 @@ using xbase::Value;
 namespace {
 
 constexpr const char* kNoMemo = "Sorry - can't do replacements on MEMO fields";
-constexpr const char* kNeedChar = "Must be type character to convert to Uppercase, Lowercase or Proper";
+constexpr const char* kNeedChar =
+    "Must be type character to convert to Uppercase, Lowercase or Proper";
 constexpr int kTagsForReplace = 500;
 
-std::string popMenu(Runtime& rt) {
-  return dialog::popMenuColour(rt);
-}
+std::string popMenu(Runtime& rt) { return dialog::popMenuColour(rt); }
 
 Value names(const std::vector<FieldDesc>& fields) {
   Value a = Value::newArray(fields.size());
@@ -72,9 +71,7 @@ class GlobalReplace {
   void run();
 
  private:
-  void status(int row, const std::string& text) {
-    say(rt_, row, 3, addSpace(text, 74));
-  }
+  void status(int row, const std::string& text) { say(rt_, row, 3, addSpace(text, 74)); }
   void clearStatus() {
     for (int r = 20; r <= 22; ++r) status(r, "");
   }
@@ -261,12 +258,11 @@ bool GlobalReplace::otherField() {
             !ask("Leftmost numbers in field " + s.name + " will be converted to NUMERIC",
                  "Continue", "Abandon"))
           return false;
-        if (s.type == 'D' &&
-            !ask("Dates will be converted to numbers in the form YYYYMMDD  ", "Continue", "Abandon"))
+        if (s.type == 'D' && !ask("Dates will be converted to numbers in the form YYYYMMDD  ",
+                                  "Continue", "Abandon"))
           return false;
         break;
-      default:
-        break;
+      default: break;
     }
   } else if (t.type == 'N' && t.decimals < s.decimals) {
     if (!ask("Decimals will be lost during this conversion.", "Continue", "Abandon")) return false;
@@ -294,9 +290,9 @@ bool GlobalReplace::convertCase(int k) {
 
 // Step 5: which records; nothing for Cancel or Esc.
 std::optional<RecordChoice> GlobalReplace::selection() {
-  const int k = menuV(rt_, "[Record Selection]",
-                      {"All Records           ", "Query Matches      ", "Tagged Records         ",
-                       "Cancel"});
+  const int k =
+      menuV(rt_, "[Record Selection]",
+            {"All Records           ", "Query Matches      ", "Tagged Records         ", "Cancel"});
   if (k == 0 || k == 4) return std::nullopt;
   if (k == 1) {
     status(22, "Records being replaced    : ALL RECORDS IN DATABASE");
@@ -365,9 +361,7 @@ void GlobalReplace::replace(const RecordChoice& which) {
       if (which.kind == RecordChoice::Kind::Tagged && which.tagged.empty()) break;
       if (!which.matches(rt_, wa_)) continue;
       switch (kind_) {
-        case Kind::Typed:
-          wa_.put(ti, value);
-          break;
+        case Kind::Typed: wa_.put(ti, value); break;
         case Kind::Field: {
           bool fits = true;
           Value v = sfmrConvt(wa_.get(source_), t, rt_.sets, fits);
@@ -375,9 +369,7 @@ void GlobalReplace::replace(const RecordChoice& which) {
           wa_.put(ti, v);
           break;
         }
-        default:
-          wa_.put(ti, rt_.eval->eval(*caseFn));
-          break;
+        default: wa_.put(ti, rt_.eval->eval(*caseFn)); break;
       }
     }
     wa_.flush();
@@ -441,8 +433,7 @@ Value sfmrConvt(const Value& src, const FieldDesc& t, const xbase::Sets& sets, b
         return Value::date(xbase::ctod(s, sets));
       }
       return Value::date(0);
-    case 'L':
-      return src.isLogic() ? src : Value::logic(false);
+    case 'L': return src.isLogic() ? src : Value::logic(false);
     case 'N': {
       double d = 0;
       if (src.isNum()) {
@@ -460,8 +451,7 @@ Value sfmrConvt(const Value& src, const FieldDesc& t, const xbase::Sets& sets, b
       const double p = std::pow(10.0, t.decimals);
       return Value::num(std::round(d * p) / p, t.width, t.decimals);
     }
-    default:
-      return src;
+    default: return src;
   }
 }
 

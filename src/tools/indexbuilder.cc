@@ -37,12 +37,8 @@ constexpr const char* kTooManyParts = "A key holds at most 20 fields";
 constexpr const char* kKeyTooLong = "The key is longer than an index file holds (255 characters)";
 constexpr const char* kPlainName = "Type a plain name: no path, drive or \"..\"";
 
-std::string popCol(Runtime& rt) {
-  return dialog::popColour(rt);
-}
-std::string popMenu(Runtime& rt) {
-  return dialog::popMenuColour(rt);
-}
+std::string popCol(Runtime& rt) { return dialog::popColour(rt); }
+std::string popMenu(Runtime& rt) { return dialog::popMenuColour(rt); }
 
 // One run of the builder: the fields offered, the key composed so far, the
 // order chosen and the last index built.
@@ -53,7 +49,8 @@ class IndexBuilder {
     builderLoaded_ = isLoaded(rt, "BUILDEX()");
     if (fields.isArray() && fdesc.isArray()) {
       for (const Value& v : *fields.arr())
-        if (v.isChar() && !xbase::trimBoth(v.str()).empty()) names_.push_back(xbase::trimBoth(v.str()));
+        if (v.isChar() && !xbase::trimBoth(v.str()).empty())
+          names_.push_back(xbase::trimBoth(v.str()));
       fields_ = fields;
       fdesc_ = fdesc;
     } else {
@@ -136,14 +133,13 @@ std::string IndexBuilder::run() {
     menu.prompt(rt_, 3, 3, "Create Index File from Expression");
     menu.prompt(rt_, 4, 3, "View records against Expression");
     menu.prompt(rt_, 5, 3,
-                descend_ ? "Toggle order: DESCENDING/ascending" : "Toggle order: descending/ASCENDING");
+                descend_ ? "Toggle order: DESCENDING/ascending"
+                         : "Toggle order: descending/ASCENDING");
     menu.prompt(rt_, 6, 3, "Quit");
     choice = menu.menuTo(rt_, choice);
     setColour(rt_, popCol(rt_));
     switch (choice) {
-      case 1:
-        express_ = compose();
-        break;
+      case 1: express_ = compose(); break;
       case 2:
         if (!express_.empty()) create();
         break;
@@ -157,11 +153,8 @@ std::string IndexBuilder::run() {
           if (record != 0) rt_.errors.guard([&] { wa_.go(record); });
         }
         break;
-      case 4:
-        descend_ = !descend_;
-        break;
-      default:
-        return ndxName_;
+      case 4: descend_ = !descend_; break;
+      default: return ndxName_;
     }
   }
 }

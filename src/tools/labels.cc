@@ -44,9 +44,7 @@ std::string padTo(std::string_view s, size_t n) {
   return t;
 }
 
-bool blank(std::string_view s) {
-  return s.find_first_not_of(' ') == std::string_view::npos;
-}
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
 
@@ -203,7 +201,7 @@ long printLabels(Runtime& rt, xbase::WorkArea& wa, const LabelDef& d, const Reco
   std::string topLines;
   for (int k = 0; k < run.topMargin; ++k) topLines += "\r\n";
 
-  std::vector<std::string> row(height);   // the output lines of the row being filled
+  std::vector<std::string> row(height);    // the output lines of the row being filled
   std::vector<std::string> label(height);  // the current record's label lines
   int pos = 0;
   std::string buf;
@@ -239,7 +237,8 @@ long printLabels(Runtime& rt, xbase::WorkArea& wa, const LabelDef& d, const Reco
       if (!lines[k]) continue;
       std::string text;
       if (lines[k]->rawField >= 0 && loaded) text = sflb21(wa.table()->raw(lines[k]->rawField));
-      else if (lines[k]->rawField >= 0) text = sflb21(lineText(wa.get(lines[k]->rawField), rt.sets));
+      else if (lines[k]->rawField >= 0)
+        text = sflb21(lineText(wa.get(lines[k]->rawField), rt.sets));
       else text = sflb21(lineText(rt.eval->eval(lines[k]->expr), rt.sets));
       if (text.empty()) continue;  // an empty line gives way to the lines below it
       label[n++] = std::move(text);
@@ -296,12 +295,8 @@ Value textArray(const std::vector<std::string>& items) {
   return a;
 }
 
-std::string popColour(Runtime& rt) {
-  return dialog::popColour(rt);
-}
-std::string menuColour(Runtime& rt) {
-  return dialog::popMenuColour(rt);
-}
+std::string popColour(Runtime& rt) { return dialog::popColour(rt); }
+std::string menuColour(Runtime& rt) { return dialog::popMenuColour(rt); }
 std::string normColour(Runtime& rt) {
   return dialog::schemeColour(rt, "C_NORMCOL", "W+/B,N/W,,,W/B");
 }
@@ -352,7 +347,7 @@ class CLabel {
   void testPrint();
   void generate();
   bool readFile(const std::string& name, LabelDef& into, bool quiet);
-  void writeFile();  // SFLB_WRITE
+  void writeFile();                        // SFLB_WRITE
   bool makeFile(const std::string& name);  // SFLB_MAKEL
   std::string query() const;
 
@@ -378,9 +373,10 @@ CLabel::CLabel(Runtime& rt, const Value& flds, const Value& fdes, const Value& t
       if (!f[i].isChar()) break;
       names_.push_back(trimBoth(f[i].str()));
       desc_.push_back(i < d.size() && d[i].isChar() ? d[i].str() : f[i].str());
-      types_.push_back(i < t.size() && t[i].isChar() && !t[i].str().empty()
-                           ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[i].str()[0])))
-                           : 'C');
+      types_.push_back(
+          i < t.size() && t[i].isChar() && !t[i].str().empty()
+              ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[i].str()[0])))
+              : 'C');
     }
     return;
   }
@@ -500,7 +496,8 @@ void CLabel::newFile() {
   if (lastKey(rt_) == key::Esc || n.empty()) return;
   const std::string file = n + ".LBL";
   // A bare name of the current folder, not one of the program's files.
-  if (std::string why = typedFileProblem(rt_, file); !why.empty() || n.find('.') != std::string::npos) {
+  if (std::string why = typedFileProblem(rt_, file);
+      !why.empty() || n.find('.') != std::string::npos) {
     msg(rt_, {Value::chr(why.empty() ? kNotAFileName : why)});
     return;
   }
@@ -516,7 +513,8 @@ void CLabel::eraseFile() {
     msg(rt_, {Value::chr(kNoLabelFiles)});
     return;
   }
-  const int k = mChoice(rt_, textArray(shownFileNames(files)), 5, 5, 10, 30, "Label File to Erase:");
+  const int k =
+      mChoice(rt_, textArray(shownFileNames(files)), 5, 5, 10, 30, "Label File to Erase:");
   if (k <= 0) return;
   const std::string name = files[static_cast<size_t>(k - 1)];
   if (!messYn(rt_, "Erase :" + shownFileName(name) + "?")) return;
@@ -752,7 +750,8 @@ void CLabel::contents() {
   say(rt_, 23, 6, "( Use format: field1+field2+field3 )");
   std::vector<Value> values;
   values.reserve(kLabelLines);
-  for (int k = 0; k < def_.height; ++k) values.push_back(Value::chr(def_.lines[static_cast<size_t>(k)]));
+  for (int k = 0; k < def_.height; ++k)
+    values.push_back(Value::chr(def_.lines[static_cast<size_t>(k)]));
   xbase::GetList gets;
   for (int k = 0; k < def_.height; ++k) {
     std::string label = std::to_string(k + 1);
@@ -784,7 +783,8 @@ void CLabel::contents() {
   rt_.keys->setKey(key::F3, oldF3);
   refuseOnce_ = false;
   for (int k = 0; k < def_.height; ++k)
-    def_.lines[static_cast<size_t>(k)] = padTo(values[static_cast<size_t>(k)].str(), kLabelLineWidth);
+    def_.lines[static_cast<size_t>(k)] =
+        padTo(values[static_cast<size_t>(k)].str(), kLabelLineWidth);
   if (messYn(rt_, "Save changes ?")) writeFile();
   else def_ = saved_;
   unBox(rt_, box);
@@ -882,9 +882,7 @@ void CLabel::generate() {
       rt_.out->setConsole(false);
       return lastKey(rt_) != key::Esc;
     };
-    rt_.errors.guard([&] {
-      printLabels(rt_, *wa_, def_, choice, run, sink, nextSheet, looking);
-    });
+    rt_.errors.guard([&] { printLabels(rt_, *wa_, def_, choice, run, sink, nextSheet, looking); });
   }
   unBox(rt_, box);
   setColour(rt_, before);
@@ -895,8 +893,9 @@ void CLabel::run() {
   ensureColourScheme(rt_);
   const ScreenState state = saveState(rt_);
   const std::string screen = saveScreen(rt_, 0, 0, 24, 79);
-  xbase::KeyHandler oldF10 = rt_.keys->setKey(
-      key::F10, [this](int, const xbase::WaitPlace&) { stuffKey(rt_, key::CtrlW); });
+  xbase::KeyHandler oldF10 = rt_.keys->setKey(key::F10, [this](int, const xbase::WaitPlace&) {
+    stuffKey(rt_, key::CtrlW);
+  });
   struct Leave {
     Runtime& rt;
     const ScreenState& state;
@@ -921,11 +920,10 @@ void CLabel::run() {
     say(rt_, 20, 2, "Dbf file in use    : [" + wa_->alias() + "]");
     say(rt_, 21, 2, "Default Printer    : [" + toolPrinter(rt_) + "]" + std::string(5, ' '));
     xbase::Menu menu;
-    const char* const entries[] = {"Open Label File",         "New Label File",
-                                   "Erase Label File",        "Dimensions of Label File",
-                                   "Contents of Label File",  "Print Test Pattern",
-                                   "Generate Mailing Labels", "Set Printer Port",
-                                   "Quit"};
+    const char* const entries[] = {
+        "Open Label File",          "New Label File",         "Erase Label File",
+        "Dimensions of Label File", "Contents of Label File", "Print Test Pattern",
+        "Generate Mailing Labels",  "Set Printer Port",       "Quit"};
     int row = 2;
     for (const char* e : entries) menu.prompt(rt_, row++, 3, e);
     menu.prompt(rt_, 12, 3, "Tag Records to Print");
@@ -947,9 +945,9 @@ void CLabel::run() {
       case 11: {
         std::vector<std::string> types;
         for (char t : types_) types.push_back(std::string(1, t));
-        setPublicVar(rt_, "QUERY_EXP", Value::chr(tl::query(rt_, textArray(names_),
-                                                            textArray(names_), textArray(types),
-                                                            " to Labels ")));
+        setPublicVar(rt_, "QUERY_EXP",
+                     Value::chr(tl::query(rt_, textArray(names_), textArray(names_),
+                                          textArray(types), " to Labels ")));
         break;
       }
       case 12:

@@ -22,8 +22,8 @@ class WorkArea;
 
 namespace tl {
 
-inline constexpr int kLabelLines = 16;       // content lines of a label file
-inline constexpr int kLabelLineWidth = 60;   // characters of a content line
+inline constexpr int kLabelLines = 16;      // content lines of a label file
+inline constexpr int kLabelLineWidth = 60;  // characters of a content line
 inline constexpr size_t kLabelFileSize = 1034;
 
 // The working definition of a label format.
@@ -66,11 +66,11 @@ bool definitionMatches(Runtime& rt, const LabelDef& d);
 
 // The settings of one label run.
 struct LabelRun {
-  long maximum = 0;        // labels in all; 0: no limit
-  int copies = 1;          // NBROF: labels of each record
-  bool sheets = false;     // single sheets
-  int perSheet = 0;        // NBRONPAGE: labels per sheet; 0: the sheet never fills
-  int topMargin = 0;       // TOPMARG: empty lines at the top of the run and of each sheet
+  long maximum = 0;     // labels in all; 0: no limit
+  int copies = 1;       // NBROF: labels of each record
+  bool sheets = false;  // single sheets
+  int perSheet = 0;     // NBRONPAGE: labels per sheet; 0: the sheet never fills
+  int topMargin = 0;    // TOPMARG: empty lines at the top of the run and of each sheet
   bool pauseBetween = false;
   bool ejectEach = false;  // a form feed after each sheet (and after the last one)
 };

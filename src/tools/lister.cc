@@ -49,9 +49,9 @@ Value textArray(const std::vector<std::string>& items) {
 }  // namespace
 
 std::string reportDate(int year, int month, int day) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   if (month < 1 || month > 12) return {};
   return std::string(kMonths[month - 1]) + " " + std::to_string(day) + ", " + std::to_string(year);
 }
@@ -90,7 +90,7 @@ long writeReport(Runtime& rt, xbase::WorkArea& wa, const std::vector<ListColumn>
   struct Shown {
     const ListColumn* col;
     int field;
-    bool raw;  // a character field: its bytes are its text
+    bool raw;   // a character field: its bytes are its text
     bool date;  // a date field: its texts are kept by their stored bytes
   };
   // Listings hold few distinct dates: each one's text is made once.
@@ -253,7 +253,7 @@ class Lister {
   std::string run();
 
  private:
-  void showList();           // SFLI_SHOWL
+  void showList();  // SFLI_SHOWL
   void showCount(int dashes);
   void pickFields(bool clear);
   void output();
@@ -319,16 +319,16 @@ void Lister::showList() {
 }
 
 void Lister::showCount(int dashes) {
-  say(rt_, 23, 2, "[ # of columns needed: " + std::to_string(charCount()) + "]" +
-                      std::string(static_cast<size_t>(dashes), '\xC4'));
+  say(rt_, 23, 2,
+      "[ # of columns needed: " + std::to_string(charCount()) + "]" +
+          std::string(static_cast<size_t>(dashes), '\xC4'));
 }
 
 void Lister::pickFields(bool clear) {
   if (clear) columns_.clear();
   ExactScope exact(rt_, true);
   const std::string before = colour(rt_);
-  const std::string box = makeBox(rt_, 1, 20, 17, 55,
-                                  dialog::popMenuColour(rt_));
+  const std::string box = makeBox(rt_, 1, 20, 17, 55, dialog::popMenuColour(rt_));
   say(rt_, 1, 22, "[Enter - Select/Deselect Fields]");
   say(rt_, 17, 22, "[Press F10 when done           ]");
   xbase::KeyHandler old =
@@ -349,10 +349,8 @@ void Lister::pickFields(bool clear) {
     const std::string& name = names_[static_cast<size_t>(k - 1)];
     auto it = std::find_if(columns_.begin(), columns_.end(),
                            [&](const ListColumn& c) { return xbase::iequals(c.name, name); });
-    if (it == columns_.end())
-      columns_.push_back(columnOf(static_cast<size_t>(k - 1)));
-    else
-      columns_.erase(it);
+    if (it == columns_.end()) columns_.push_back(columnOf(static_cast<size_t>(k - 1)));
+    else columns_.erase(it);
   }
   rt_.keys->setKey(key::F10, old);
   unBox(rt_, box);
@@ -360,8 +358,9 @@ void Lister::pickFields(bool clear) {
 }
 
 bool Lister::askSelection(RecordSelection& sel) {
-  const int kind = menuV(rt_, "[Record Selection]",
-                         {"All Records           ", "Query Matches      ", "Tagged Records         "});
+  const int kind =
+      menuV(rt_, "[Record Selection]",
+            {"All Records           ", "Query Matches      ", "Tagged Records         "});
   // Esc here gives up the output: no selection was made.
   if (kind == 0) return false;
   sel.kind = static_cast<RecordSelection::Kind>(kind);
@@ -432,8 +431,7 @@ void Lister::report(ReportSink& sink, const ReportSettings& s, const RecordSelec
 }
 
 void Lister::output() {
-  const std::string box =
-      makeBox(rt_, 10, 25, 17, 40, dialog::popColour(rt_));
+  const std::string box = makeBox(rt_, 10, 25, 17, 40, dialog::popColour(rt_));
   say(rt_, 10, 27, "[Send to: ]");
   xbase::Menu menu;
   menu.prompt(rt_, 12, 28, "Printer");
@@ -651,20 +649,26 @@ std::string Lister::run() {
     showCount(2);
     setColour(rt_, dialog::popMenuColour(rt_));
     xbase::Menu menu;
-    const char* const entries[] = {"Pick fields to list", "Modify fields to list", "Output list ",
+    const char* const entries[] = {"Pick fields to list",
+                                   "Modify fields to list",
+                                   "Output list ",
                                    "Save list definition to disk",
-                                   "Restore list definition from disk", "Delete stored definitions"};
+                                   "Restore list definition from disk",
+                                   "Delete stored definitions"};
     int row = 2;
     for (const char* e : entries) menu.prompt(rt_, row++, 3, e);
-    menu.prompt(rt_, row++, 3,
-                "Choose Printer Port  (now " + memVar(rt_, "_TOOLPRN").str() + ")");
+    menu.prompt(rt_, row++, 3, "Choose Printer Port  (now " + memVar(rt_, "_TOOLPRN").str() + ")");
     menu.prompt(rt_, row++, 3, "Quit");
     choice = menu.menuTo(rt_, choice);
     switch (choice) {
       case 1: pickFields(true); break;
       case 2: pickFields(false); break;
-      case 3: if (!columns_.empty()) output(); break;
-      case 4: if (!columns_.empty()) save(); break;
+      case 3:
+        if (!columns_.empty()) output();
+        break;
+      case 4:
+        if (!columns_.empty()) save();
+        break;
       case 5: restore(); break;
       case 6: purge(); break;
       case 7: prnPort(rt_); break;

@@ -18,7 +18,7 @@
 namespace xbase {
 class WorkArea;
 class Registry;
-}
+}  // namespace xbase
 
 namespace tl {
 
@@ -32,12 +32,12 @@ struct ListColumn {
 
 // The settings of one report.
 struct ReportSettings {
-  int charsLine = 78;     // CHARS_LINE: the longest line
-  int spaceBetw = 1;      // SPACE_BETW: blanks after each column
-  long maxRecords = 0;    // NBRTOPRNT
-  int linesPage = 60;     // LINES_PAGE: header lines included
-  bool printer = false;   // form feeds between pages and at the end
-  std::string dateText;   // the date of the page header ("December 20, 2026")
+  int charsLine = 78;    // CHARS_LINE: the longest line
+  int spaceBetw = 1;     // SPACE_BETW: blanks after each column
+  long maxRecords = 0;   // NBRTOPRNT
+  int linesPage = 60;    // LINES_PAGE: header lines included
+  bool printer = false;  // form feeds between pages and at the end
+  std::string dateText;  // the date of the page header ("December 20, 2026")
 };
 
 // Which records a report takes (QTYPE): all, those for which the query text

@@ -17,10 +17,10 @@
 #include "ui/text.h"
 #include "xbase/clock.h"
 #include "xbase/dbf/workarea.h"
-#include "xbase/expr/parallel.h"
 #include "xbase/env.h"
 #include "xbase/error.h"
 #include "xbase/expr/evaluator.h"
+#include "xbase/expr/parallel.h"
 #include "xbase/expr/quote.h"
 #include "xbase/expr/registry.h"
 #include "xbase/input/achoice.h"
@@ -99,16 +99,25 @@ std::string upperText(std::string s) {
 
 // The operator entries of the field search.
 const std::vector<std::string>& characterOperators() {
-  static const std::vector<std::string> ops = {
-      "== is exactly equal to", ">  is greater than",  "<  is less than",
-      ">= is greater than or equal to", "<= is less than or equal to", "#  is not equal to",
-      "$  contains",  "S  starts with", "E  ends with", "?  WILDCARD"};
+  static const std::vector<std::string> ops = {"== is exactly equal to",
+                                               ">  is greater than",
+                                               "<  is less than",
+                                               ">= is greater than or equal to",
+                                               "<= is less than or equal to",
+                                               "#  is not equal to",
+                                               "$  contains",
+                                               "S  starts with",
+                                               "E  ends with",
+                                               "?  WILDCARD"};
   return ops;
 }
 const std::vector<std::string>& otherOperators() {
-  static const std::vector<std::string> ops = {
-      "=  is equal to", ">  is greater than", "<  is less than", ">= is greater than or equal to",
-      "<= is less than or equal to", "#  is not equal to"};
+  static const std::vector<std::string> ops = {"=  is equal to",
+                                               ">  is greater than",
+                                               "<  is less than",
+                                               ">= is greater than or equal to",
+                                               "<= is less than or equal to",
+                                               "#  is not equal to"};
   return ops;
 }
 
@@ -124,9 +133,10 @@ class Locate {
       for (size_t i = 0; i < n.size() && i < t.size(); ++i) {
         if (!n[i].isText()) break;
         names_.push_back(upperText(trimBoth(n[i].str())));
-        types_.push_back(t[i].isText() && !t[i].str().empty()
-                             ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[i].str()[0])))
-                             : 'C');
+        types_.push_back(
+            t[i].isText() && !t[i].str().empty()
+                ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[i].str()[0])))
+                : 'C');
         lengths_.push_back(i < l.size() && l[i].isNum() ? static_cast<int>(l[i].num()) : 10);
       }
     } else {
@@ -152,16 +162,10 @@ class Locate {
       start_ = wa_.recno();
       std::string cond;
       switch (chooseCondition(cond)) {
-        case Step::Again:
-          continue;
-        case Step::End:
-          return;
-        case Step::Aborted:
-          outcome(false, kUserAborted);
-          return;
-        case Step::Search:
-          find(cond);
-          return;
+        case Step::Again: continue;
+        case Step::End: return;
+        case Step::Aborted: outcome(false, kUserAborted); return;
+        case Step::Search: find(cond); return;
       }
     }
   }
@@ -175,25 +179,17 @@ class Locate {
                            {"Field Contents Match      ", "Query match", "End of file",
                             "Beginning of File", "Deleted Records", "Memo contents", "Never Mind"});
     switch (kind) {
-      case 1:
-        return fieldCondition(cond);
-      case 2:
-        return queryCondition(cond);
+      case 1: return fieldCondition(cond);
+      case 2: return queryCondition(cond);
       case 3:
       case 4:
-        if (kind == 3)
-          wa_.goBottom();
-        else
-          wa_.goTop();
+        if (kind == 3) wa_.goBottom();
+        else wa_.goTop();
         setPublicVar(rt_, "LF_CONT_", Value::logic(false));
         return Step::End;
-      case 5:
-        cond = "DELETED()";
-        return Step::Search;
-      case 6:
-        return memoCondition(cond);
-      default:
-        return Step::End;
+      case 5: cond = "DELETED()"; return Step::Search;
+      case 6: return memoCondition(cond);
+      default: return Step::End;
     }
   }
 
@@ -271,9 +267,7 @@ class Locate {
         cond = f + " " + opText + "val(" + *q + ")";
         break;
       }
-      case 'L':
-        cond = v.logic() ? f : "!" + f;
-        break;
+      case 'L': cond = v.logic() ? f : "!" + f; break;
       default: {
         auto q = literal(xbase::dtoc(v.day(), rt_.sets));
         if (!q) return Step::Again;
@@ -444,7 +438,8 @@ std::string popEx(xbase::Runtime& rt, const std::string& skeleton, const std::st
   if (names.empty()) return "";
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+      return std::toupper(static_cast<unsigned char>(x)) <
+             std::toupper(static_cast<unsigned char>(y));
     });
   });
   const size_t cut = pattern.find_last_of("/\\:");
@@ -455,8 +450,7 @@ std::string popEx(xbase::Runtime& rt, const std::string& skeleton, const std::st
   const int h = static_cast<int>(std::lround(n / 2.0));
   const int top = std::max(2, 12 - h);
   const int bottom = std::min(22, 12 + h + 1);
-  const std::string box =
-      makeBox(rt, top, 30, bottom, 50, dialog::popColour(rt));
+  const std::string box = makeBox(rt, top, 30, bottom, 50, dialog::popColour(rt));
   say(rt, top, 31, "[" + title.substr(0, 16) + "]");
   setCursorOn(rt, false);
   const int k = xbase::achoice(rt, top + 1, 31, bottom - 1, 49, shownFileNames(names));
@@ -476,7 +470,8 @@ Value fileInfo(xbase::Runtime& rt, const std::string& name, int what) {
     std::time_t t = static_cast<std::time_t>(e.mtime);
     std::tm tm{};
     localtime_r(&t, &tm);
-    if (what == 2) return Value::date(xbase::dayFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+    if (what == 2)
+      return Value::date(xbase::dayFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     return Value::chr(buf);
@@ -492,12 +487,15 @@ void registerLocateFunctions(xbase::Registry& r) {
                                a.size() > 2 ? a[2] : none));
   });
   r.add("SMALLS", 1, 6, [](xbase::Runtime& rt, Args a) {
-    auto text = [&](size_t i) { return a.size() > i && a[i].isText() ? a[i].str() : std::string(); };
+    auto text = [&](size_t i) {
+      return a.size() > i && a[i].isText() ? a[i].str() : std::string();
+    };
     auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
     return Value::chr(smalls(rt, text(0), text(1), arg(2), text(3), arg(4), arg(5)));
   });
   r.add("IS_IT_TAG", 1, 1, [](xbase::Runtime&, Args a) {
-    return Value::logic(a[0].isNum() && a[0].num() >= 1 && isItTag(static_cast<uint32_t>(a[0].num())));
+    return Value::logic(a[0].isNum() && a[0].num() >= 1 &&
+                        isItTag(static_cast<uint32_t>(a[0].num())));
   });
   r.add("TAGIT", 1, 4, [](xbase::Runtime& rt, Args a) {
     auto arg = [&](size_t i) { return a.size() > i ? a[i] : Value(); };
@@ -509,7 +507,9 @@ void registerLocateFunctions(xbase::Registry& r) {
     return Value::logic(true);
   });
   r.add("EDITMEMO", 0, 7, [](xbase::Runtime& rt, Args a) {
-    auto num = [&](size_t i) { return a.size() > i && a[i].isNum() ? static_cast<int>(a[i].num()) : -1; };
+    auto num = [&](size_t i) {
+      return a.size() > i && a[i].isNum() ? static_cast<int>(a[i].num()) : -1;
+    };
     const std::string name = a.size() > 0 && a[0].isText() ? a[0].str() : "MEMO";
     // Fewer than five arguments: the default box.
     const bool box = a.size() >= 5;

@@ -21,7 +21,7 @@ namespace key = xbase::key;
 
 namespace {
 
-constexpr int kTop = 7;      // first row of the list
+constexpr int kTop = 7;  // first row of the list
 constexpr int kMaxRows = 10;
 
 // SMALLS: one call of the lookup list.
@@ -52,8 +52,8 @@ class Lookup {
     left_ = (78 - width) / 2;
     const int right = left_ + width + 2;
     bottom_ = std::min(rows_ + 6, 16);
-    const std::string box = makeBox(rt_, kTop - 1, left_ - 1, bottom_ + 1, right + 1,
-                                    dialog::popColour(rt_));
+    const std::string box =
+        makeBox(rt_, kTop - 1, left_ - 1, bottom_ + 1, right + 1, dialog::popColour(rt_));
     say(rt_, kTop - 1, left_, title_);
     fill(first_);
     for (bool done = false; !done;) {
@@ -62,8 +62,12 @@ class Lookup {
       switch (k) {
         case key::Down: down(); break;
         case key::Up: up(); break;
-        case key::PgDn: for (int i = 0; i < kMaxRows; ++i) down(); break;
-        case key::PgUp: for (int i = 0; i < kMaxRows; ++i) up(); break;
+        case key::PgDn:
+          for (int i = 0; i < kMaxRows; ++i) down();
+          break;
+        case key::PgUp:
+          for (int i = 0; i < kMaxRows; ++i) up();
+          break;
         case key::Home: fill(first_); break;
         case key::End: end(); break;
         case key::Enter:
@@ -205,8 +209,8 @@ class Lookup {
   void search(int k) {
     std::string text(1, static_cast<char>(std::toupper(k)));
     const int top = std::max(kTop - 1, bottom_ - 2);
-    const std::string box = makeBox(rt_, top, left_ - 1, top + 2, left_ + width_ + 3,
-                                    dialog::popColour(rt_));
+    const std::string box =
+        makeBox(rt_, top, left_ - 1, top + 2, left_ + width_ + 3, dialog::popColour(rt_));
     say(rt_, top, left_, kSearchFor);
     const int room = std::max(1, width_ + 2);
     size_t pos = 1;
@@ -271,8 +275,8 @@ class Lookup {
 // Puts back the work area, SET EXACT and SET SOFTSEEK, and closes a table
 // opened for the list, on every way out.
 struct LookupScope {
-  LookupScope(xbase::Runtime& rt) : rt(rt), area(rt.areas->selected()), exact(rt.sets.exact),
-        state(saveState(rt)) {
+  LookupScope(xbase::Runtime& rt)
+      : rt(rt), area(rt.areas->selected()), exact(rt.sets.exact), state(saveState(rt)) {
     rt.sets.exact = false;
   }
   ~LookupScope() {

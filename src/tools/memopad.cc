@@ -45,8 +45,15 @@ class MemoPad {
  public:
   MemoPad(xbase::Runtime& rt, int field, int top, int left, int bottom, int right, bool edit,
           int lineWidth)
-      : rt_(rt), wa_(rt.areas->current()), field_(field), top_(top), left_(left),
-        bottom_(bottom), right_(right), edit_(edit), lineWidth_(lineWidth) {}
+      : rt_(rt),
+        wa_(rt.areas->current()),
+        field_(field),
+        top_(top),
+        left_(left),
+        bottom_(bottom),
+        right_(right),
+        edit_(edit),
+        lineWidth_(lineWidth) {}
 
   void run() {
     // Read before the box opens: a damaged memo file fails here, on a
@@ -55,8 +62,7 @@ class MemoPad {
     const BoxScheme scheme = boxScheme(rt_);
     const bool edge = top_ == 0 || bottom_ == 24 || left_ == 0 || right_ == 79;
     setCursorOn(rt_, true);
-    box_ = makeBox(rt_, top_, left_, bottom_, right_,
-                   dialog::popColour(rt_),
+    box_ = makeBox(rt_, top_, left_, bottom_, right_, dialog::popColour(rt_),
                    edge ? 0 : scheme.shadowPos);
     say(rt_, top_, left_ + 1, "[MEMO PAD]");
     say(rt_, bottom_, left_ + 1,
@@ -144,8 +150,7 @@ class MemoPad {
           stuffKey(rt_, key::Esc);
         }
         return xbase::memo::Ignore;
-      default:
-        return xbase::memo::Default;
+      default: return xbase::memo::Default;
     }
   }
 
@@ -173,8 +178,9 @@ class MemoPad {
       msg(rt_, {Value::chr(kNotText)});
       return;
     }
-    const int choice = menuV(rt_, "Options: (CHANGES ARE PERMANENT!)",
-                             {"Replace existing contents", "Append to Existing contents", "Cancel"});
+    const int choice =
+        menuV(rt_, "Options: (CHANGES ARE PERMANENT!)",
+              {"Replace existing contents", "Append to Existing contents", "Cancel"});
     if (choice != 1 && choice != 2) return;
     std::string next = choice == 1 ? bytes : text + "\r\n" + bytes;
     if (next.size() > kMemoPadLimit) {

@@ -76,7 +76,9 @@ std::string dateLiteral(Runtime& rt, xbase::DayNumber d) {
   return "CTOD(\"" + xbase::dtoc(d, s) + "\")";
 }
 
-std::string numberLiteral(Runtime& rt, const Value& v) { return trimBoth(xbase::strOf(v, rt.sets)); }
+std::string numberLiteral(Runtime& rt, const Value& v) {
+  return trimBoth(xbase::strOf(v, rt.sets));
+}
 
 // The query text as one row of the editor and the stored field: blanks cut.
 std::string trimQuery(std::string_view s) { return trimBoth(s); }
@@ -192,7 +194,8 @@ std::string QueryBuilder::run() {
     const std::string before = colour(rt_);
     setColour(rt_, popMenu(rt_));
     xbase::Menu menu;
-    for (size_t i = 0; i < entries.size(); ++i) menu.prompt(rt_, 5 + static_cast<int>(i), 18, entries[i]);
+    for (size_t i = 0; i < entries.size(); ++i)
+      menu.prompt(rt_, 5 + static_cast<int>(i), 18, entries[i]);
     item = menu.menuTo(rt_, item);
     setColour(rt_, before);
     if (item == 0 || item == 11) break;
@@ -200,10 +203,16 @@ std::string QueryBuilder::run() {
     try {
       switch (item) {
         case 1: build(false); break;
-        case 2: if (have) build(true); break;
-        case 3: if (have) count(); break;
+        case 2:
+          if (have) build(true);
+          break;
+        case 3:
+          if (have) count();
+          break;
         case 4: setQuery(""); break;
-        case 5: if (have) save(); break;
+        case 5:
+          if (have) save();
+          break;
         case 6: restore(); break;
         case 7: purge(); break;
         case 8: showQuery(); break;
@@ -282,7 +291,8 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
                              std::pair<std::string, std::string>{"No", "Yes"});
       if (!no && lastKey(rt_) == key::Esc) continue;  // Esc: back to the field list
       if (!no) {
-        Value names = Value::newArray(fields_.size() - 1), descsA = Value::newArray(fields_.size() - 1);
+        Value names = Value::newArray(fields_.size() - 1),
+              descsA = Value::newArray(fields_.size() - 1);
         for (size_t i = 1; i < fields_.size(); ++i) {
           (*names.arr())[i - 1] = Value::chr(fields_[i].name);
           (*descsA.arr())[i - 1] = Value::chr(fields_[i].desc);
@@ -318,16 +328,19 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
     } else if (f.type == 'L') {
       ops = {{"T   True/Yes", "="}, {"F   False/No", "#"}};
     } else {
-      ops = {{"=   (EXACTLY EQUAL TO)", "="}, {"<>  (NOT EQUAL TO)", "<>"},
-             {"<   (LESS THAN)", "<"},        {">   (GREATER THAN)", ">"},
-             {"<=  (LESS THAN OR EQUAL TO)", "<="}, {">=  (GREATER OR EQUAL TO)", ">="}};
+      ops = {{"=   (EXACTLY EQUAL TO)", "="},
+             {"<>  (NOT EQUAL TO)", "<>"},
+             {"<   (LESS THAN)", "<"},
+             {">   (GREATER THAN)", ">"},
+             {"<=  (LESS THAN OR EQUAL TO)", "<="},
+             {">=  (GREATER OR EQUAL TO)", ">="}};
       if (f.type == 'C')
         for (Op o : std::initializer_list<Op>{{"$   (CONTAINS)", "$"},
-                                             {"!$  (DOES NOT CONTAIN)", "!$"},
-                                             {"?*  (WILDCARD MATCH)", "?"},
-                                             {"S   (IS SIMILIAR TO)", "QL"},
-                                             {"B   (BEGINS WITH)", "B"},
-                                             {"E   (ENDS WITH)", "E"}})
+                                              {"!$  (DOES NOT CONTAIN)", "!$"},
+                                              {"?*  (WILDCARD MATCH)", "?"},
+                                              {"S   (IS SIMILIAR TO)", "QL"},
+                                              {"B   (BEGINS WITH)", "B"},
+                                              {"E   (ENDS WITH)", "E"}})
           ops.push_back(o);
     }
     std::vector<std::string> opEntries;
@@ -350,9 +363,10 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
     if (f.type == 'M' || f.type == 'L') {
       c = typedValue(f, op, fieldLen);
     } else {
-      const int src = menuV(rt_, "Compare to ",
-                            {"Type in a value to compare ", "Select a single value from the database (scroll) ",
-                             "Compare to another field in the same record"});
+      const int src =
+          menuV(rt_, "Compare to ",
+                {"Type in a value to compare ", "Select a single value from the database (scroll) ",
+                 "Compare to another field in the same record"});
       if (src == 0) continue;
       c = src == 1 ? typedValue(f, op, fieldLen) : src == 2 ? pickedValue(f) : otherField(f);
       fromField = src == 3;
@@ -407,7 +421,8 @@ bool QueryBuilder::condition(const std::string& pending, bool& stop) {
   }
 }
 
-std::optional<std::string> QueryBuilder::typedValue(const Field& f, const std::string& op, int fieldLen) {
+std::optional<std::string> QueryBuilder::typedValue(const Field& f, const std::string& op,
+                                                    int fieldLen) {
   const std::string& name = f.name;
   if (f.type == 'L') return op == "=" ? name : "!" + name;
   if (f.type == 'M' && op == "E") return "EMPTY(" + name + ")";
@@ -454,8 +469,9 @@ std::optional<std::string> QueryBuilder::typedValue(const Field& f, const std::s
     if (typed.empty() && f.type == 'M') {
       c = "EMPTY(" + name + ")";
     } else if (typed.empty()) {
-      const bool null = messYn(rt_, "Value to compare left blank",
-                               std::pair<std::string, std::string>{"Test for empty (null)", "Test for space(s)"});
+      const bool null =
+          messYn(rt_, "Value to compare left blank",
+                 std::pair<std::string, std::string>{"Test for empty (null)", "Test for space(s)"});
       if (!null) {
         Value n = Value::num(1);
         clearRegion(rt_, 19, 10, 22, 69);
@@ -471,7 +487,8 @@ std::optional<std::string> QueryBuilder::typedValue(const Field& f, const std::s
       if (c.empty() && op == "=") c = "EMPTY(" + name + ")";
       else if (c.empty() && op == "<>") c = "!EMPTY(" + name + ")";
     }
-    if (c.empty() || (c.rfind("SPACE(", 0) != 0 && c.rfind("EMPTY(", 0) != 0 && c.rfind("!EMPTY(", 0) != 0)) {
+    if (c.empty() ||
+        (c.rfind("SPACE(", 0) != 0 && c.rfind("EMPTY(", 0) != 0 && c.rfind("!EMPTY(", 0) != 0)) {
       std::optional<std::string> q = xbase::quoteLiteral(trimBoth(typed));
       if (!q) {
         unBox(rt_, box);
@@ -557,7 +574,8 @@ void QueryBuilder::count() {
   };
   bool done = false;
   try {
-    done = scanMatches(rt_, wa_, expr_, [&] { ++matched; }, show);
+    done = scanMatches(
+        rt_, wa_, expr_, [&] { ++matched; }, show);
   } catch (...) {
     wa_.setOrder(order);
     unBox(rt_, box);
@@ -578,7 +596,8 @@ void QueryBuilder::count() {
 }
 
 bool QueryBuilder::openStore(bool create) {
-  if (upperText(std::string(wa_.fileName()).substr(wa_.fileName().find_last_of('/') + 1)) == kQueriesFile) {
+  if (upperText(std::string(wa_.fileName()).substr(wa_.fileName().find_last_of('/') + 1)) ==
+      kQueriesFile) {
     msg(rt_, {Value::chr("QUERIES.DBF is the open table: queries cannot be stored in it now.")});
     return false;
   }
@@ -799,7 +818,8 @@ void QueryBuilder::showRecord(int first) {
   clearRegion(rt_, 4, 11, 19, 69);
   std::vector<std::pair<std::string, bool>> rows;  // name, memo
   rows.emplace_back("DELETED()", false);
-  for (int i = 0; i < wa_.fieldCount(); ++i) rows.emplace_back(wa_.field(i).name, wa_.field(i).type == 'M');
+  for (int i = 0; i < wa_.fieldCount(); ++i)
+    rows.emplace_back(wa_.field(i).name, wa_.field(i).type == 'M');
   for (int i = 0; i < 15 && first + i < static_cast<int>(rows.size()); ++i) {
     const auto& [name, memo] = rows[static_cast<size_t>(first + i)];
     std::string line = addSpace(name, 20) + (memo ? " (MEMO FIELD)" : " ");
@@ -875,7 +895,8 @@ void QueryBuilder::view() {
           which = static_cast<size_t>(m - 1);
         }
         const std::string mbox = makeBox(rt_, 0, 15, 24, 79, popCol(rt_));
-        say(rt_, 0, 18, ("[VIEWING MEMO FIELD: " + memos[which] + " Press ESCAPE when done]").substr(0, 60));
+        say(rt_, 0, 18,
+            ("[VIEWING MEMO FIELD: " + memos[which] + " Press ESCAPE when done]").substr(0, 60));
         xbase::MemoEditOptions mo;
         mo.top = 1;
         mo.left = 16;
@@ -976,7 +997,8 @@ bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,
 
 std::string query(Runtime& rt, const Value& flds, const Value& fdes, const Value& types,
                   const std::string& quitTo) {
-  if (!rt.areas->current().used()) return memVar(rt, "QUERY_EXP").isChar() ? memVar(rt, "QUERY_EXP").str() : "";
+  if (!rt.areas->current().used())
+    return memVar(rt, "QUERY_EXP").isChar() ? memVar(rt, "QUERY_EXP").str() : "";
   QueryBuilder b(rt, flds, fdes, types, quitTo);
   return b.run();
 }
@@ -985,17 +1007,23 @@ void queryBuilder(Runtime& rt) { query(rt); }
 
 void registerQueryFunctions(xbase::Registry& r) {
   using Args = std::span<Value>;
-  auto text = [](Args a, size_t i) { return i < a.size() && a[i].isText() ? a[i].str() : std::string(); };
+  auto text = [](Args a, size_t i) {
+    return i < a.size() && a[i].isText() ? a[i].str() : std::string();
+  };
   // Called once per record by queries: the texts are read in place.
-  auto view = [](Args a, size_t i) { return a[i].isText() ? std::string_view(a[i].str()) : std::string_view(); };
-  r.add("SFQ_CNTAIN", 2, 2, [view](Runtime&, Args a) { return Value::logic(sfqCntain(view(a, 0), view(a, 1))); });
+  auto view = [](Args a, size_t i) {
+    return a[i].isText() ? std::string_view(a[i].str()) : std::string_view();
+  };
+  r.add("SFQ_CNTAIN", 2, 2,
+        [view](Runtime&, Args a) { return Value::logic(sfqCntain(view(a, 0), view(a, 1))); });
   r.add("SFQ_LIKE", 2, 2, [text](Runtime& rt, Args a) {
     const xbase::FunctionDef* sx = rt.functions->find("SOUNDEX");
     if (!sx) return Value::logic(false);
     std::vector<Value> x = {Value::chr(text(a, 0))}, y = {Value::chr(text(a, 1))};
     return Value::logic(sx->fn(rt, Args(x)).str() == sx->fn(rt, Args(y)).str());
   });
-  r.add("SFQ_MAKECH", 1, 1, [text](Runtime& rt, Args a) { return Value::chr(sfqMakeCh(rt, text(a, 0))); });
+  r.add("SFQ_MAKECH", 1, 1,
+        [text](Runtime& rt, Args a) { return Value::chr(sfqMakeCh(rt, text(a, 0))); });
   r.add("EVALQ", 1, 1, [text](Runtime& rt, Args a) { return rt.eval->eval(text(a, 0)); });
   r.add("QUERY", 0, 4, [](Runtime& rt, Args a) {
     auto at = [&](size_t i) { return i < a.size() ? a[i] : Value(); };

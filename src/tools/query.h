@@ -51,7 +51,8 @@ std::string sfqMakeCh(Runtime& rt, std::string_view name);
 // table the condition may be tested on several threads first, and onMatch
 // then called once a match after it: onMatch must not look at the record). Every so many
 // records it calls progress(visited, matched); an Esc typed meanwhile stops
-// the scan (false returned); other keys typed ahead stay in the queue. Errors of the condition are raised.
+// the scan (false returned); other keys typed ahead stay in the queue. Errors of the condition are
+// raised.
 bool scanMatches(Runtime& rt, xbase::WorkArea& wa, const std::string& condition,
                  const std::function<void()>& onMatch,
                  const std::function<void(long visited, long matched)>& progress = {});

@@ -17,8 +17,8 @@ namespace tl {
 
 struct RecordChoice {
   enum class Kind { All, Query, Tagged } kind = Kind::All;
-  std::string condition;  // the query text (Query)
-  xbase::Expr compiled;   // the query compiled (Query)
+  std::string condition;                // the query text (Query)
+  xbase::Expr compiled;                 // the query compiled (Query)
   std::unordered_set<uint32_t> tagged;  // record numbers (Tagged)
 
   // The current record of `wa` (the selected area) is selected. Errors of

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "lists/database.h"
+#include "tools/filecheck.h"
+#include "tools/locate.h"
 #include "ui/box.h"
 #include "ui/dialog.h"
 #include "ui/screen_helpers.h"
 #include "ui/term.h"
 #include "ui/text.h"
-#include "tools/filecheck.h"
-#include "tools/locate.h"
 #include "xbase/dbf/restructure.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
@@ -30,7 +30,7 @@ namespace key = xbase::key;
 namespace {
 
 constexpr const char* kNameChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890_";
-constexpr int kFirstRow = 4;   // screen row of the first field shown
+constexpr int kFirstRow = 4;    // screen row of the first field shown
 constexpr int kShownRows = 18;  // field rows on the screen (4-21)
 constexpr const char* kAbandon = "Abandon Structure Modification?";
 
@@ -97,8 +97,12 @@ Value textArray(const std::vector<std::string>& items) {
 // Puts the run time's settings the editor changes back on every way out.
 struct SettingsKept {
   explicit SettingsKept(Runtime& rt)
-      : rt(rt), exact(rt.sets.exact), readExit(rt.sets.readExit), area(rt.areas->selected()),
-        state(saveState(rt)), image(saveScreen(rt, 0, 0, kRows - 1, kCols - 1)) {}
+      : rt(rt),
+        exact(rt.sets.exact),
+        readExit(rt.sets.readExit),
+        area(rt.areas->selected()),
+        state(saveState(rt)),
+        image(saveScreen(rt, 0, 0, kRows - 1, kCols - 1)) {}
   ~SettingsKept() {
     rt.sets.exact = exact;
     rt.sets.readExit = readExit;
@@ -120,25 +124,25 @@ class StructureEditor {
   std::string run();
 
  private:
-  bool getStructure();      // SFMF_GETST: picks the table, runs the editor, writes
+  bool getStructure();  // SFMF_GETST: picks the table, runs the editor, writes
   std::optional<std::string> askNewName();
-  bool editStructure();     // SFMF_EDSTR: true for "Save and Quit"
+  bool editStructure();  // SFMF_EDSTR: true for "Save and Quit"
   bool readyToSave();
   void paintForm();
-  void draw();              // SFMF_DRAW
+  void draw();  // SFMF_DRAW
   void drawRow(int screenRow);
   void highlight(bool on);
   int cursRow() const { return kFirstRow + element_ - offset_; }
-  void mDown(int n);        // SFMF_MDOWN
-  void mUp(int n);          // SFMF_MUP
-  void mHome();             // SFMF_MHOME
-  void mEnd();              // SFMF_MEND
-  void mGoto(int n);        // SFMF_MGOTO
-  void mAlph(int k);        // SFMF_MALPH
-  void mAdd();              // SFMF_MADD
-  void mEdit();             // SFMF_MEDIT
-  bool mLoop(int first);    // SFMF_MLOOP: true when the edit was stored
-  void mSort();             // SFMF_MSORT
+  void mDown(int n);      // SFMF_MDOWN
+  void mUp(int n);        // SFMF_MUP
+  void mHome();           // SFMF_MHOME
+  void mEnd();            // SFMF_MEND
+  void mGoto(int n);      // SFMF_MGOTO
+  void mAlph(int k);      // SFMF_MALPH
+  void mAdd();            // SFMF_MADD
+  void mEdit();           // SFMF_MEDIT
+  bool mLoop(int first);  // SFMF_MLOOP: true when the edit was stored
+  void mSort();           // SFMF_MSORT
   void moveField();
   void deleteField();
   void undeleteField();
@@ -187,8 +191,9 @@ std::optional<std::string> StructureEditor::askNewName() {
       continue;
     }
     if (!rt_.env->exists(file)) return file;
-    const bool another = messYn(rt_, "Database " + base + " already exists - ",
-                                std::make_pair(std::string("Use another name"), std::string("Overwrite")));
+    const bool another =
+        messYn(rt_, "Database " + base + " already exists - ",
+               std::make_pair(std::string("Use another name"), std::string("Overwrite")));
     // Esc is no answer: the question is asked again.
     if (another || lastKey(rt_) == key::Esc) continue;
     return file;
@@ -244,7 +249,8 @@ bool StructureEditor::getStructure() {
 }
 
 void StructureEditor::paintForm() {
-  const std::string normal = memVar(rt_, "C_NORMCOL").isChar() ? memVar(rt_, "C_NORMCOL").str() : "W/B";
+  const std::string normal =
+      memVar(rt_, "C_NORMCOL").isChar() ? memVar(rt_, "C_NORMCOL").str() : "W/B";
   setColour(rt_, "w/n");
   clearScreen(rt_);
   say(rt_, 0, 2, "Structure Modification                  Instructions");
@@ -397,15 +403,15 @@ std::optional<std::vector<std::string>> StructureEditor::checkInput(int item, Ro
         if (static_cast<int>(i) != element_ && work_[i].name == name)
           return std::vector<std::string>{"Duplicate of existing fieldname"};
       for (const Row& s : start_)
-        if (s.name == name) return std::vector<std::string>{"Duplicate of existing [deleted] fieldname"};
+        if (s.name == name)
+          return std::vector<std::string>{"Duplicate of existing [deleted] fieldname"};
       return std::nullopt;
     }
     case 2: {
       const int len = textNumber(w.len);
       const int before = textNumber(stored.len);
       std::optional<std::vector<std::string>> bad;
-      if (len <= 0)
-        bad = std::vector<std::string>{"Field length must be greater than 0"};
+      if (len <= 0) bad = std::vector<std::string>{"Field length must be greater than 0"};
       else if (w.type == 'N' && len >= 20)
         bad = std::vector<std::string>{"Field length must be less than 20"};
       else if (w.type == 'N' && stored.type == 'N' && len < before)
@@ -419,8 +425,7 @@ std::optional<std::vector<std::string>> StructureEditor::checkInput(int item, Ro
       const int dec = textNumber(w.dec);
       const int most = std::max(len - 2, 0);
       std::optional<std::vector<std::string>> bad;
-      if (dec >= 19)
-        bad = std::vector<std::string>{"Decimals must be less than 19"};
+      if (dec >= 19) bad = std::vector<std::string>{"Decimals must be less than 19"};
       else if (dec > most)
         bad = std::vector<std::string>{"Too many decimals for field length",
                                        "Maximum is " + num3(most).substr(1)};
@@ -452,11 +457,27 @@ bool StructureEditor::mLoop(int first) {
     int col = 0;
     std::string picture;
     switch (item) {
-      case 0: v = Value::chr(addSpace(w.name, 10)); col = 7; picture = "@!"; break;
-      case 1: v = Value::chr(std::string(1, w.type)); col = 20; picture = "@!"; break;
+      case 0:
+        v = Value::chr(addSpace(w.name, 10));
+        col = 7;
+        picture = "@!";
+        break;
+      case 1:
+        v = Value::chr(std::string(1, w.type));
+        col = 20;
+        picture = "@!";
+        break;
       // Lengths and decimals are edited as numbers (typed from the right).
-      case 2: v = Value::num(textNumber(w.len), 3, 0); col = 25; picture = "999"; break;
-      default: v = Value::num(textNumber(w.dec), 3, 0); col = 32; picture = "999"; break;
+      case 2:
+        v = Value::num(textNumber(w.len), 3, 0);
+        col = 25;
+        picture = "999";
+        break;
+      default:
+        v = Value::num(textNumber(w.dec), 3, 0);
+        col = 32;
+        picture = "999";
+        break;
     }
     setCursorOn(rt_, true);
     xbase::GetList gets;
@@ -486,9 +507,18 @@ bool StructureEditor::mLoop(int first) {
         continue;
       }
       switch (w.type) {
-        case 'D': w.len = num3(8); w.dec = num3(0); break;
-        case 'L': w.len = num3(1); w.dec = num3(0); break;
-        case 'M': w.len = num3(10); w.dec = num3(0); break;
+        case 'D':
+          w.len = num3(8);
+          w.dec = num3(0);
+          break;
+        case 'L':
+          w.len = num3(1);
+          w.dec = num3(0);
+          break;
+        case 'M':
+          w.len = num3(10);
+          w.dec = num3(0);
+          break;
         case 'C': w.dec = num3(0); break;
         default: break;
       }
@@ -503,10 +533,8 @@ bool StructureEditor::mLoop(int first) {
     work_[static_cast<size_t>(element_)] = w;
     drawRow(row);
     work_[static_cast<size_t>(element_)] = stored;
-    if (k == key::Up || k == key::PgUp)
-      item = std::max(item - 1, first);
-    else
-      ++item;
+    if (k == key::Up || k == key::PgUp) item = std::max(item - 1, first);
+    else ++item;
   }
   work_[static_cast<size_t>(element_)] = w;
   drawRow(row);
@@ -619,7 +647,8 @@ bool StructureEditor::editStructure() {
         continue;
       }
     }
-    say(rt_, 23, 2, addSpace(table_ + " , " + num3(static_cast<int>(work_.size())) + " fields. ", 36));
+    say(rt_, 23, 2,
+        addSpace(table_ + " , " + num3(static_cast<int>(work_.size())) + " fields. ", 36));
     highlight(true);
     const int k = waitKey(rt_, 0);
     highlight(false);
@@ -634,13 +663,14 @@ bool StructureEditor::editStructure() {
       case key::Del: deleteField(); break;
       case key::Ins: mAdd(); break;
       case key::Enter: mEdit(); break;
-      case 286: mSort(); break;        // Alt-A
+      case 286: mSort(); break;          // Alt-A
       case 278: undeleteField(); break;  // Alt-U
       case key::Esc:
         if (messYn(rt_, kAbandon)) return false;
         break;
       case key::F10: {
-        const int c = menuV(rt_, "", {"Save and Quit", "Quit..don't save", "Continue Modifications"});
+        const int c =
+            menuV(rt_, "", {"Save and Quit", "Quit..don't save", "Continue Modifications"});
         if (c == 2) return false;
         if (c == 1 && readyToSave()) return true;
         break;

@@ -69,8 +69,7 @@ class TagGrid {
     }
     o.user = [this](int mode, int) { return udf(mode); };
 
-    const std::string box =
-        makeBox(rt_, 4, 5, 22, 75, dialog::popColour(rt_));
+    const std::string box = makeBox(rt_, 4, 5, 22, 75, dialog::popColour(rt_));
     if (!title.empty()) say(rt_, 4, 6, "[" + title + "]");
     const std::string rule(69, '\xC4');
     say(rt_, 6, 6, rule);
@@ -116,11 +115,8 @@ class TagGrid {
       case 'c':
         for (Value& v : tags_) v = Value();
         return xbase::dbedit::Refresh;
-      case key::Esc:
-        rt_.keys->setLastKey(key::Esc);
-        return xbase::dbedit::Abort;
-      default:
-        return xbase::dbedit::Continue;
+      case key::Esc: rt_.keys->setLastKey(key::Esc); return xbase::dbedit::Abort;
+      default: return xbase::dbedit::Continue;
     }
   }
 

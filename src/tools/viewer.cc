@@ -11,8 +11,8 @@
 #include "ui/text.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/cp437.h"
-#include "xbase/screen/screen.h"
 #include "xbase/screen/keys.h"
+#include "xbase/screen/screen.h"
 
 namespace tl {
 
@@ -162,8 +162,14 @@ namespace {
 class FileViewer {
  public:
   FileViewer(Runtime& rt, int top, int left, int bottom, int right, TextLines& text)
-      : rt_(rt), text_(text), top_(top), left_(left), bottom_(bottom), right_(right),
-        n_(std::max(bottom - top - 3, 1)), w_(std::max(right - left - 1, 1)),
+      : rt_(rt),
+        text_(text),
+        top_(top),
+        left_(left),
+        bottom_(bottom),
+        right_(right),
+        n_(std::max(bottom - top - 3, 1)),
+        w_(std::max(right - left - 1, 1)),
         rows_(static_cast<size_t>(n_)) {}
 
   void run(const std::string& shownName);
@@ -176,9 +182,9 @@ class FileViewer {
   };
 
   bool endOfFile();
-  void sayAll(uint64_t pos);   // RF_SAYALL
-  void resay();                // RF_RESAY
-  void scrollUp();             // RF_SCRLUP: one line up
+  void sayAll(uint64_t pos);     // RF_SAYALL
+  void resay();                  // RF_RESAY
+  void scrollUp();               // RF_SCRLUP: one line up
   void scrollDown(int howMany);  // RF_SCRLDN
   // FGOBAK, lines times. A line before that is too long to be text stops
   // the steps there; it marks the file as not text only when asked for.
@@ -191,8 +197,8 @@ class FileViewer {
   TextLines& text_;
   int top_, left_, bottom_, right_, n_, w_;
   std::vector<Row> rows_;
-  uint64_t topOff_ = 0;  // where the window starts, even when it shows nothing
-  int lineOffset_ = 1;   // LINEOFFSET
+  uint64_t topOff_ = 0;     // where the window starts, even when it shows nothing
+  int lineOffset_ = 1;      // LINEOFFSET
   bool longLines_ = false;  // LONG_LINES
   int attr_ = 7;
 };
@@ -305,9 +311,9 @@ void FileViewer::followShrink() {
 void FileViewer::run(const std::string& shownName) {
   const ScreenState state = saveState(rt_);
   setCursorOn(rt_, false);
-  const std::string box = makeBox(rt_, top_, left_, bottom_, right_,
-                                  dialog::popColour(rt_), 0);
-  say(rt_, bottom_ - 2, left_, "\xC3" + std::string(static_cast<size_t>(right_ - left_ - 1), '\xC4') + "\xB4");
+  const std::string box = makeBox(rt_, top_, left_, bottom_, right_, dialog::popColour(rt_), 0);
+  say(rt_, bottom_ - 2, left_,
+      "\xC3" + std::string(static_cast<size_t>(right_ - left_ - 1), '\xC4') + "\xB4");
   say(rt_, top_, left_ + 2, "[" + shownName + "]");
   say(rt_, bottom_ - 1, left_ + 2, "[\x18\x19\x1A\x1B PGUP PGDN HOME END] [ESC to quit]");
   attr_ = standard(rt_);
@@ -323,21 +329,15 @@ void FileViewer::run(const std::string& shownName) {
     if (k == key::Esc) break;
     followShrink();
     switch (k) {
-      case key::Up:
-        scrollUp();
-        break;
+      case key::Up: scrollUp(); break;
       case key::Down:
         if (!endOfFile()) scrollDown(1);
         break;
-      case key::PgUp:
-        sayAll(stepBack(std::min(topOff_, text_.end()), n_, false));
-        break;
+      case key::PgUp: sayAll(stepBack(std::min(topOff_, text_.end()), n_, false)); break;
       case key::PgDn:
         if (!endOfFile()) scrollDown(n_);
         break;
-      case key::Home:
-        sayAll(0);
-        break;
+      case key::Home: sayAll(0); break;
       case key::End:
         if (!endOfFile()) sayAll(stepBack(text_.end(), n_, false));
         break;
@@ -356,8 +356,7 @@ void FileViewer::run(const std::string& shownName) {
           resay();
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   unBox(rt_, box);
@@ -376,7 +375,8 @@ bool fileRead(Runtime& rt, int top, int left, int bottom, int right,
   } else {
     xbase::PrivateScope scope(*rt.vars);
     rt.vars->declarePrivate("FILENAME") = Value::chr(std::string(12, ' '));
-    oneRead(rt, {{"File to list (ENTER or *Wildcards for picklist - ESC to exit)", "filename", ""}});
+    oneRead(rt,
+            {{"File to list (ENTER or *Wildcards for picklist - ESC to exit)", "filename", ""}});
     if (lastKey(rt) == key::Esc) return false;
     const Value* v = rt.vars->find("FILENAME");
     name = v && v->isChar() ? v->str() : std::string();

@@ -48,18 +48,20 @@ namespace {
 constexpr const char* kNormDefault = "W/B,GR+/R,,,W/N";
 
 // The form's geometry.
-constexpr int kGetLength = 45;             // GETLENGTH: width of the value column
-constexpr int kAtGet = 78 - kGetLength;    // ATGET: column of the values
+constexpr int kGetLength = 45;           // GETLENGTH: width of the value column
+constexpr int kAtGet = 78 - kGetLength;  // ATGET: column of the values
 constexpr int kDescCol = 18;
-constexpr int kTRow = 2;                   // TROW: row of the first field
-constexpr int kMaxRows = 20;               // BROW - TROW
+constexpr int kTRow = 2;      // TROW: row of the first field
+constexpr int kMaxRows = 20;  // BROW - TROW
 // The variable that holds the value under edit; "@@" in a validation.
 constexpr const char* kWorkVar = "WORKINONIT";
 
 // Code page 437 texts of the form.
 const std::string kPgUpPgDn = "\xB6 Pgup Pgdn \xC7";
 const std::string kEditHelp = "\xB6 F10 to save       ESC to cancel       F2 for Lookup\xC7";
-const std::string kTitle = "  V\xFAI\xFA" "E\xFAW  P\xFAO\xFAR\xFAT  for file: ";
+const std::string kTitle =
+    "  V\xFAI\xFA"
+    "E\xFAW  P\xFAO\xFAR\xFAT  for file: ";
 
 std::string popCol(Runtime& rt) { return dialog::popColour(rt); }
 std::string popMenu(Runtime& rt) { return dialog::popMenuColour(rt); }
@@ -101,10 +103,8 @@ void aShift(const Value& a, size_t from, size_t to) {
   auto& v = *a.arr();
   if (from >= v.size() || to >= v.size() || from == to) return;
   Value moved = v[from];
-  if (from < to)
-    std::move(v.begin() + from + 1, v.begin() + to + 1, v.begin() + from);
-  else
-    std::move_backward(v.begin() + to, v.begin() + from, v.begin() + from + 1);
+  if (from < to) std::move(v.begin() + from + 1, v.begin() + to + 1, v.begin() + from);
+  else std::move_backward(v.begin() + to, v.begin() + from, v.begin() + from + 1);
   v[to] = std::move(moved);
 }
 
@@ -113,11 +113,14 @@ class KeyBindings {
  public:
   explicit KeyBindings(Runtime& rt) : rt_(rt) {}
   ~KeyBindings() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) rt_.keys->setKey(it->first, it->second);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      rt_.keys->setKey(it->first, it->second);
   }
   KeyBindings(const KeyBindings&) = delete;
   KeyBindings& operator=(const KeyBindings&) = delete;
-  void bind(int code, xbase::KeyHandler h) { saved_.emplace_back(code, rt_.keys->setKey(code, std::move(h))); }
+  void bind(int code, xbase::KeyHandler h) {
+    saved_.emplace_back(code, rt_.keys->setKey(code, std::move(h)));
+  }
 
  private:
   Runtime& rt_;
@@ -131,7 +134,8 @@ xbase::KeyHandler ctrlW(Runtime& rt) {
 
 class ViewPort {
  public:
-  ViewPort(Runtime& rt, bool allowed, bool carry) : rt_(rt), wa_(rt.areas->current()), allowed_(allowed), carry_(carry) {}
+  ViewPort(Runtime& rt, bool allowed, bool carry)
+      : rt_(rt), wa_(rt.areas->current()), allowed_(allowed), carry_(carry) {}
 
   void setUp(const Value& flds, const Value& desc, const Value& pics, const Value& vals,
              const Value& looks, const Value& others, const Value& edit) {
@@ -227,9 +231,9 @@ class ViewPort {
     for (;;) {
       setCursorOn(rt_, false);
       showStatus();
-      std::vector<std::string> entries = {"Next Record", "Prev Record", "Search File", "Key Search",
-                                          "TableView",   "Hardcopy",    "Viewmemo",    "Build Query",
-                                          "Field Order"};
+      std::vector<std::string> entries = {"Next Record", "Prev Record", "Search File",
+                                          "Key Search",  "TableView",   "Hardcopy",
+                                          "Viewmemo",    "Build Query", "Field Order"};
       if (allowed_) {
         entries.push_back("Edit Record");
         entries.push_back("Add Record");
@@ -264,8 +268,10 @@ class ViewPort {
     const int w = static_cast<int>(elem(lens_, i).isNum() ? elem(lens_, i).num() : 0);
     const int d = static_cast<int>(elem(decs_, i).isNum() ? elem(decs_, i).num() : 0);
     if (t == "C") return w > kGetLength ? "@S" + std::to_string(kGetLength) : "";
-    if (t == "N") return d > 0 ? std::string(size_t(std::max(0, w - d - 1)), '9') + "." + std::string(size_t(d), '9')
-                               : std::string(size_t(std::max(1, w)), '9');
+    if (t == "N")
+      return d > 0 ? std::string(size_t(std::max(0, w - d - 1)), '9') + "." +
+                         std::string(size_t(d), '9')
+                   : std::string(size_t(std::max(1, w)), '9');
     if (t == "L") return "Y";
     return "";
   }
@@ -332,10 +338,8 @@ class ViewPort {
   void says(bool all) {
     if (n_ == 0) return;
     for (size_t i = startFld_; i <= lastFld() && i < n_; ++i) {
-      if (all)
-        sayField(i);
-      else
-        sayValue(i);
+      if (all) sayField(i);
+      else sayValue(i);
     }
   }
 
@@ -445,10 +449,8 @@ class ViewPort {
       memo(true);
     } else if (chosen == "UnDelete" || chosen == "Delete  ") {
       if (!onRecord()) return;
-      if (wa_.deleted())
-        wa_.recall();
-      else
-        wa_.deleteRecord();
+      if (wa_.deleted()) wa_.recall();
+      else wa_.deleteRecord();
       wa_.flush();
       initW();
     } else if (chosen == "Other Menu") {
@@ -456,9 +458,7 @@ class ViewPort {
     }
   }
 
-  void repaint() {
-    paint();
-  }
+  void repaint() { paint(); }
 
   void keySearch() {
     const std::string keyText = wa_.used() ? wa_.indexKey(0) : std::string();
@@ -608,7 +608,8 @@ class ViewPort {
     size_t from = 0;
     while (parts.size() < 4) {
       const size_t semi = entry.find(';', from);
-      std::string piece = entry.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+      std::string piece =
+          entry.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
       if (piece.empty()) break;
       parts.push_back(piece);
       if (semi == std::string::npos) break;
@@ -617,7 +618,8 @@ class ViewPort {
     const int area = rt_.areas->selected();
     const uint32_t rec = wa_.recno();
     smalls(rt_, parts[0], parts.size() > 1 ? parts[1] : std::string(),
-           parts.size() > 2 ? Value::chr(parts[2]) : Value(), parts.size() > 3 ? parts[3] : std::string());
+           parts.size() > 2 ? Value::chr(parts[2]) : Value(),
+           parts.size() > 3 ? parts[3] : std::string());
     // A lookup over this same table moves the pointer: the edit stays on
     // its record.
     rt_.areas->select(area);
@@ -642,7 +644,8 @@ class ViewPort {
       wa_.go(wa_.lastrec() + 1);
       // Any answer but "No" (Esc too) carries the current record forward.
       if (hadRecords && carry_ &&
-          !messYn(rt_, "Carry contents of current record forward?", std::make_pair(std::string("No"), std::string("Yes"))))
+          !messYn(rt_, "Carry contents of current record forward?",
+                  std::make_pair(std::string("No"), std::string("Yes"))))
         wa_.go(rec);
       initW();
       if (hadRecords) wa_.go(rec);
@@ -738,13 +741,15 @@ class ViewPort {
     in.name = kWorkVar;
     in.bind = xbase::GetBinding::memvar(*rt_.vars, kWorkVar);
     in.picture = textElem(pics_, i);
-    if (textElem(types_, i) == "C" && in.picture.empty() && work_[i].isChar() && work_[i].str().size() > size_t(kGetLength))
+    if (textElem(types_, i) == "C" && in.picture.empty() && work_[i].isChar() &&
+        work_[i].str().size() > size_t(kGetLength))
       in.picture = "@S" + std::to_string(kGetLength);
     const std::string valid = textElem(vals_, i);
     if (!xbase::trimBoth(valid).empty()) {
       const size_t semi = valid.find(';');
       const std::string cond = valid.substr(0, semi);
-      const std::string message = semi == std::string::npos ? std::string() : valid.substr(semi + 1);
+      const std::string message =
+          semi == std::string::npos ? std::string() : valid.substr(semi + 1);
       in.valid = [this, cond, message] { return genValSafely(cond, message); };
     }
     setCursorOn(rt_, true);
@@ -782,7 +787,8 @@ class ViewPort {
     const std::string image = saveScreen(rt_, 0, 0, kRows - 1, kCols - 1);
     const std::string cur = colour(rt_);
     const int longest = dialog::longest(otherMenu_);
-    const std::string box = makeBox(rt_, 8, 6, 10 + int(otherMenu_.size()), 6 + longest + 2, popCol(rt_));
+    const std::string box =
+        makeBox(rt_, 8, 6, 10 + int(otherMenu_.size()), 6 + longest + 2, popCol(rt_));
     setColour(rt_, popMenu(rt_));
     xbase::Menu menu;
     for (size_t i = 0; i < otherMenu_.size(); ++i) menu.prompt(rt_, 9 + int(i), 8, otherMenu_[i]);
@@ -795,7 +801,8 @@ class ViewPort {
     try {
       rt_.eval->eval(proc);
     } catch (const xbase::Error& e) {
-      msg(rt_, {Value::chr("This action cannot be run:"), Value::chr(proc), Value::chr(e.description)});
+      msg(rt_,
+          {Value::chr("This action cannot be run:"), Value::chr(proc), Value::chr(e.description)});
     }
     rt_.areas->select(area);
     restScreen(rt_, 0, 0, kRows - 1, kCols - 1, image);
@@ -841,17 +848,15 @@ class ViewPort {
           std::string name = fieldName(i).substr(0, 12);
           name.resize(12, ' ');
           std::string v;
-          if (isMemo(i))
-            v = "(memo)";
-          else if (work_[i].isChar())
-            v = work_[i].str().substr(0, 60);
-          else
-            v = xbase::transform(work_[i], textElem(pics_, i), rt_.sets);
+          if (isMemo(i)) v = "(memo)";
+          else if (work_[i].isChar()) v = work_[i].str().substr(0, 60);
+          else v = xbase::transform(work_[i], textElem(pics_, i), rt_.sets);
           lines.push_back(name + v);
         }
         out = pages(lines);
       } else {
-        const std::string name = memos_.size() == 1 ? memos_[0] : pickMemo(8, 27, 15, 54, "Memo field to print");
+        const std::string name =
+            memos_.size() == 1 ? memos_[0] : pickMemo(8, 27, 15, 54, "Memo field to print");
         if (!name.empty()) {
           const Value m = onRecord() ? wa_.get(name) : Value::chr("");
           const std::string text = m.isText() ? m.str() : std::string();
@@ -936,13 +941,13 @@ class ViewPort {
   size_t n_ = 0;
   Value flds_, desc_, pics_, vals_, looks_, edit_, types_, lens_, decs_;
   std::vector<xbase::Expr> exprs_;
-  std::vector<Value> work_;          // DE_WORK
-  std::vector<std::string> memos_;   // DE_MEMOS
+  std::vector<Value> work_;         // DE_WORK
+  std::vector<std::string> memos_;  // DE_MEMOS
   std::vector<std::string> otherMenu_, otherProc_;
   bool hasOthers_ = false;
   int nbrRows_ = 0;
-  size_t startFld_ = 0;              // START_FLD, from 0
-  size_t cur_ = 0;                   // the field under edit
+  size_t startFld_ = 0;  // START_FLD, from 0
+  size_t cur_ = 0;       // the field under edit
 };
 
 }  // namespace
@@ -978,8 +983,8 @@ void verticalEdit(Runtime& rt, ViewPortProc viewPort) {
   Value fedit = filled(size_t(n), Value::logic(true));
   Value others = textArray({"1 Reports;LISTER()", "2 Display Download Times;SUM_DT()",
                             "3 Remove Duplicates;DUMPRECS()"});
-  viewPort(rt, true, textArray(names), textArray(names), textArray(blanks),
-           textArray(blanks), textArray(blanks), others, fedit);
+  viewPort(rt, true, textArray(names), textArray(names), textArray(blanks), textArray(blanks),
+           textArray(blanks), others, fedit);
   setQuery(rt, "");
   if (rt.areas->current().used()) rt.areas->current().goTop();
 }

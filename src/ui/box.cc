@@ -59,8 +59,7 @@ uint8_t codeByte(int n) { return static_cast<uint8_t>(std::clamp(n, 0, 255)); }
 void fillRect(Runtime& rt, int top, int left, int bottom, int right, int attr, uint8_t ch) {
   if (ch != 0)
     rt.screen->fill(top, left, bottom, right, xbase::Cell{ch, static_cast<uint8_t>(attr)});
-  else
-    rt.screen->fillAttr(top, left, bottom, right, static_cast<uint8_t>(attr));
+  else rt.screen->fillAttr(top, left, bottom, right, static_cast<uint8_t>(attr));
 }
 
 void drawShadow(Runtime& rt, const Rect& b, int position, int a) {
@@ -81,18 +80,29 @@ void drawShadow(Runtime& rt, const Rect& b, int position, int a) {
       fillRect(rt, b.top - 1, b.left + 1, b.top - 1, b.right + 1, a);
       fillRect(rt, b.top, b.right + 1, b.bottom - 1, b.right + 1, a);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 Rect shadowRegion(const Rect& b, int position) {
   Rect r = b;
   switch (position) {
-    case 1: r.bottom = std::min(b.bottom + 1, 24); r.left = std::max(b.left - 1, 0); break;
-    case 3: r.bottom = std::min(b.bottom + 1, 24); r.right = std::min(b.right + 1, 79); break;
-    case 7: r.top = std::max(b.top - 1, 0); r.left = std::max(b.left - 1, 0); break;
-    case 9: r.top = std::max(b.top - 1, 0); r.right = std::min(b.right + 1, 79); break;
+    case 1:
+      r.bottom = std::min(b.bottom + 1, 24);
+      r.left = std::max(b.left - 1, 0);
+      break;
+    case 3:
+      r.bottom = std::min(b.bottom + 1, 24);
+      r.right = std::min(b.right + 1, 79);
+      break;
+    case 7:
+      r.top = std::max(b.top - 1, 0);
+      r.left = std::max(b.left - 1, 0);
+      break;
+    case 9:
+      r.top = std::max(b.top - 1, 0);
+      r.right = std::min(b.right + 1, 79);
+      break;
     default: break;
   }
   return r;
@@ -128,12 +138,24 @@ void xbxx(Runtime& rt, Rect b, int attr, int shadowPos, int shadowAttr, std::str
   // Widen, then heighten, without pauses, until the remaining distances to
   // the box's edges are about the same both ways.
   while (c1 - b.left > r1 - b.top && (c1 > b.left || c2 < b.right)) {
-    if (c1 > b.left) { --c1; paint(r1, c1, r2, c1); }
-    if (c2 < b.right) { ++c2; paint(r1, c2, r2, c2); }
+    if (c1 > b.left) {
+      --c1;
+      paint(r1, c1, r2, c1);
+    }
+    if (c2 < b.right) {
+      ++c2;
+      paint(r1, c2, r2, c2);
+    }
   }
   while (r1 - b.top > c1 - b.left && (r1 > b.top || r2 < b.bottom)) {
-    if (r1 > b.top) { --r1; paint(r1, c1, r1, c2); }
-    if (r2 < b.bottom) { ++r2; paint(r2, c1, r2, c2); }
+    if (r1 > b.top) {
+      --r1;
+      paint(r1, c1, r1, c2);
+    }
+    if (r2 < b.bottom) {
+      ++r2;
+      paint(r2, c1, r2, c2);
+    }
   }
   const long stepsPerRing = (delay + 4) / 5;
   const int rings = std::max({r1 - b.top, b.bottom - r2, c1 - b.left, b.right - c2});
@@ -234,8 +256,14 @@ bool boxRest(Runtime& rt, std::string_view saved, std::optional<int> newTop,
   auto region = boxSaveRegion(saved);
   if (!region) return true;
   Rect r = *region;
-  if (newTop) { r.bottom += *newTop - r.top; r.top = *newTop; }
-  if (newLeft) { r.right += *newLeft - r.left; r.left = *newLeft; }
+  if (newTop) {
+    r.bottom += *newTop - r.top;
+    r.top = *newTop;
+  }
+  if (newLeft) {
+    r.right += *newLeft - r.left;
+    r.left = *newLeft;
+  }
   restScreen(rt, r.top, r.left, r.bottom, r.right, saved.substr(4));
   return true;
 }
@@ -253,8 +281,7 @@ std::string shadowBox(Runtime& rt, int top, int left, int bottom, int right, int
 }
 
 std::string dblBox(Runtime& rt, int top, int left, int bottom, int right, int frame,
-                   std::string_view panelColour, std::string_view interiorColour,
-                   int shadowAttr) {
+                   std::string_view panelColour, std::string_view interiorColour, int shadowAttr) {
   const std::string before = colour(rt);
   setColour(rt, panelColour);
   std::string saved = shadowBox(rt, top, left, bottom, right, 0, shadowAttr);
@@ -276,7 +303,9 @@ BoxScheme boxScheme(Runtime& rt) {
   // Numbers from a settings file that no byte can hold keep the defaults
   // (and never reach a conversion to int that they would overflow).
   auto byteOr = [](const Value& v, int def) {
-    return v.isNum() && std::isfinite(v.num()) && v.num() >= 0 && v.num() <= 255 ? static_cast<int>(v.num()) : def;
+    return v.isNum() && std::isfinite(v.num()) && v.num() >= 0 && v.num() <= 255
+               ? static_cast<int>(v.num())
+               : def;
   };
   s.shadowAttr = byteOr(memVar(rt, "C_SHADATT"), s.shadowAttr);
   s.shadowPos = byteOr(memVar(rt, "C_SHADPOS"), s.shadowPos);
@@ -291,8 +320,8 @@ std::string makeBox(Runtime& rt, int top, int left, int bottom, int right,
   const int pos = shadowPos.value_or(scheme.shadowPos);
   const Rect box{top, left, bottom, right};
   const Rect region = shadowRegion(box, pos);
-  std::string record = twoDigits(region.top) + twoDigits(region.left) +
-                       twoDigits(region.bottom) + twoDigits(region.right) +
+  std::string record = twoDigits(region.top) + twoDigits(region.left) + twoDigits(region.bottom) +
+                       twoDigits(region.right) +
                        saveScreen(rt, region.top, region.left, region.bottom, region.right);
   const std::string before = colour(rt);
   const std::string use = boxColour ? *boxColour : before;

@@ -34,8 +34,6 @@ int pairAttr(std::string_view pair) {
   return attr;
 }
 
-int colourAttr(std::string_view colours, int k) {
-  return pairAttr(takeOut(colours, ",", k));
-}
+int colourAttr(std::string_view colours, int k) { return pairAttr(takeOut(colours, ",", k)); }
 
 }  // namespace tl

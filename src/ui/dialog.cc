@@ -7,10 +7,10 @@
 #include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/colour.h"
+#include "ui/dialog_util.h"
 #include "ui/menu.h"
 #include "ui/screen_helpers.h"
 #include "ui/text.h"
-#include "ui/dialog_util.h"
 #include "xbase/screen/keys.h"
 
 namespace tl {
@@ -23,8 +23,8 @@ using namespace dialog;
 MessageBoxGeometry messageBoxGeometry(const MessageText& msg, const MessageBoxOptions& opt,
                                       bool titleWidens) {
   MessageBoxGeometry g;
-  std::vector<std::string> prompts = opt.buttons.empty() ? std::vector<std::string>{"OK"}
-                                                         : opt.buttons;
+  std::vector<std::string> prompts =
+      opt.buttons.empty() ? std::vector<std::string>{"OK"} : opt.buttons;
   std::vector<int> slotStart;
   for (const std::string& p : prompts) {
     slotStart.push_back(static_cast<int>(g.buttonRow.size()));
@@ -92,10 +92,10 @@ int runMessageBox(Runtime& rt, const MessageText& msg, const MessageBoxOptions& 
   }
   say(rt, g.bottom - 1, g.buttonCol, g.buttonRow);
   int choice = 1;
-  const int result = menuH(rt, choice, g.bottom - 1, g.buttonCols, g.buttonTexts,
-                           {pick(c, 1, "N/W"), pick(c, 2, "W+/W"), pick(c, 3, "W/N"),
-                            pick(c, 4, "W+/N")},
-                           {}, {}, opt.timeout);
+  const int result =
+      menuH(rt, choice, g.bottom - 1, g.buttonCols, g.buttonTexts,
+            {pick(c, 1, "N/W"), pick(c, 2, "W+/W"), pick(c, 3, "W/N"), pick(c, 4, "W+/N")}, {}, {},
+            opt.timeout);
   setColour(rt, state.colour);
   boxRest(rt, saved);
   restoreState(rt, state);

@@ -28,8 +28,8 @@ struct MessageBoxOptions {
   // Buttons, button triggers, highlighted button and its trigger, box and
   // text, title. Empty: the defaults.
   std::vector<std::string> colours;
-  std::optional<int> row, col;       // first text row and text column
-  double timeout = 0;                // seconds; 0 without limit
+  std::optional<int> row, col;  // first text row and text column
+  double timeout = 0;           // seconds; 0 without limit
 };
 
 // BOXMSG: a message with a row of buttons, centred unless placed. Returns the

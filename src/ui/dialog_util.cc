@@ -21,7 +21,9 @@ std::string schemeColour(Runtime& rt, const char* name, const char* fallback) {
 }
 
 std::string popColour(Runtime& rt) { return schemeColour(rt, "C_POPCOL", "N/BG,N/W,,,BG+/N"); }
-std::string popMenuColour(Runtime& rt) { return schemeColour(rt, "C_POPMENU", "N/BG,W+/N,,,BG+/N"); }
+std::string popMenuColour(Runtime& rt) {
+  return schemeColour(rt, "C_POPMENU", "N/BG,W+/N,,,BG+/N");
+}
 
 std::string pick(const std::vector<std::string>& colours, size_t k, const char* fallback) {
   return k <= colours.size() && !colours[k - 1].empty() ? colours[k - 1] : fallback;

@@ -143,15 +143,17 @@ void registerUiFunctions(xbase::Registry& r) {
   r.add("STANDARD", 0, 0, [](Runtime& rt, Args) { return num(standard(rt)); });
   r.add("ENHANCED", 0, 0, [](Runtime& rt, Args) { return num(enhanced(rt)); });
   r.add("UNSELECTED", 0, 0, [](Runtime& rt, Args) { return num(unselected(rt)); });
-  r.add("TAKEOUT", 3, 3, [](Runtime&, Args a) {
-    return chr(takeOut(textArg(a, 0), textArg(a, 1), intArg(a, 2)));
-  });
+  r.add("TAKEOUT", 3, 3,
+        [](Runtime&, Args a) { return chr(takeOut(textArg(a, 0), textArg(a, 1), intArg(a, 2))); });
   // Called once per record by queries: the texts are read in place.
   r.add("_WILDCARD", 2, 2, [](Runtime&, Args a) {
-    auto view = [&](size_t i) { return a[i].isText() ? std::string_view(a[i].str()) : std::string_view(); };
+    auto view = [&](size_t i) {
+      return a[i].isText() ? std::string_view(a[i].str()) : std::string_view();
+    };
     return logic(wildcard(view(0), view(1)));
   });
-  r.add("ADDSPACE", 2, 2, [](Runtime&, Args a) { return chr(addSpace(textArg(a, 0), intArg(a, 1))); });
+  r.add("ADDSPACE", 2, 2,
+        [](Runtime&, Args a) { return chr(addSpace(textArg(a, 0), intArg(a, 1))); });
   r.add("CENTER", 1, 2, [](Runtime& rt, Args a) { return chr(center(a[0], lengthArg(rt, a))); });
   r.add("CTRPOS", 1, 3, [](Runtime&, Args a) {
     return num(ctrPos(textArg(a, 0), intArg(a, 1, 0), intArg(a, 2, 79)));
@@ -159,15 +161,13 @@ void registerUiFunctions(xbase::Registry& r) {
   r.add("LJUST", 1, 2, [](Runtime& rt, Args a) { return chr(lJust(a[0], lengthArg(rt, a))); });
   r.add("RJUST", 1, 2, [](Runtime& rt, Args a) { return chr(rJust(a[0], lengthArg(rt, a))); });
   r.add("VAR2CHAR", 1, 1, [](Runtime& rt, Args a) { return chr(var2Char(rt, textArg(a, 0))); });
-  r.add("VARLEN", 1, 1, [](Runtime& rt, Args a) {
-    return num(static_cast<double>(var2CharOf(rt, a[0]).size()));
-  });
+  r.add("VARLEN", 1, 1,
+        [](Runtime& rt, Args a) { return num(static_cast<double>(var2CharOf(rt, a[0]).size())); });
   r.add("NBR2STR", 1, 1, [](Runtime& rt, Args a) { return chr(nbr2Str(rt, a[0])); });
   r.add("ALENG", 1, 1, [](Runtime&, Args a) { return num(aLeng(a[0])); });
   r.add("BIGELEM", 1, 1, [](Runtime&, Args a) { return num(bigElem(a[0])); });
-  r.add("ALONGEST", 1, 3, [](Runtime&, Args a) {
-    return num(aLongest(a[0], intArg(a, 1, 1), intArg(a, 2, 0)));
-  });
+  r.add("ALONGEST", 1, 3,
+        [](Runtime&, Args a) { return num(aLongest(a[0], intArg(a, 1, 1), intArg(a, 2, 0))); });
   r.add("ASTORE", 1, 13, [](Runtime&, Args a) {
     std::vector<Value> values(a.begin() + 1, a.end());
     return logic(aStore(a[0], values));
@@ -186,9 +186,7 @@ void registerUiFunctions(xbase::Registry& r) {
     std::vector<Value> candidates(a.begin() + 1, a.end());
     return logic(isPart(a[0], candidates, rt.sets.exact));
   });
-  r.add("GENVAL", 2, 2, [](Runtime& rt, Args a) {
-    return logic(genVal(rt, textArg(a, 0), a[1]));
-  });
+  r.add("GENVAL", 2, 2, [](Runtime& rt, Args a) { return logic(genVal(rt, textArg(a, 0), a[1])); });
   r.add("ED_G_PIC", 1, 1, [](Runtime& rt, Args a) { return chr(edGPic(rt, textArg(a, 0))); });
   // The notices a validity condition may show.
   r.add("MSG", 0, 9, [](Runtime& rt, Args a) {
@@ -203,7 +201,10 @@ void registerUiFunctions(xbase::Registry& r) {
     if (a.size() > 2) {
       if (a[1].isText()) {
         prompts = std::make_pair(textArg(a, 1), textArg(a, 2));
-        if (a.size() == 5) { top = intArg(a, 3); left = intArg(a, 4); }
+        if (a.size() == 5) {
+          top = intArg(a, 3);
+          left = intArg(a, 4);
+        }
       } else {
         top = intArg(a, 1);
         left = intArg(a, 2);

@@ -20,7 +20,8 @@ using namespace dialog;
 InputBoxGeometry inputBoxGeometry(Runtime& rt, const std::string& title, const std::string& say,
                                   const Value& value, const InputBoxOptions& opt) {
   const int g = static_cast<int>(xbase::transform(value, opt.picture, rt.sets).size());
-  const int w = std::max({static_cast<int>(say.size()) + g + 1, static_cast<int>(title.size()), 21});
+  const int w =
+      std::max({static_cast<int>(say.size()) + g + 1, static_cast<int>(title.size()), 21});
   InputBoxGeometry geo;
   geo.width = w;
   geo.top = opt.row.value_or(7);
@@ -72,8 +73,8 @@ Value boxGet(Runtime& rt, const std::string& title, const std::string& prompt, c
   return edited;
 }
 
-void popRead(Runtime& rt, bool below, const std::vector<FormInput>& all,
-             std::optional<int> topArg, std::optional<int> leftArg) {
+void popRead(Runtime& rt, bool below, const std::vector<FormInput>& all, std::optional<int> topArg,
+             std::optional<int> leftArg) {
   std::vector<FormInput> inputs(all.begin(), all.begin() + std::min<size_t>(all.size(), 5));
   const std::string before = colour(rt);
   const int n = static_cast<int>(inputs.size());

@@ -19,9 +19,7 @@ namespace {
 
 constexpr unsigned char kLine = 196;  // ─
 
-int upperKey(int k) {
-  return (k >= 'a' && k <= 'z') ? k - 'a' + 'A' : k;
-}
+int upperKey(int k) { return (k >= 'a' && k <= 'z') ? k - 'a' + 'A' : k; }
 
 using xbase::upper;
 
@@ -51,8 +49,7 @@ int findTrigger(const std::string& triggers, int k) {
 }
 
 int attrOf(const PullDownMenu& m, int k) {
-  return k >= 1 && k <= static_cast<int>(m.colours.size()) ? colourAttr(m.colours[k - 1], 1)
-                                                           : 0x70;
+  return k >= 1 && k <= static_cast<int>(m.colours.size()) ? colourAttr(m.colours[k - 1], 1) : 0x70;
 }
 
 bool isSeparatorPrompt(const std::string& p) {
@@ -64,8 +61,8 @@ bool isSeparator(const PullDownMenu& m, int item) {
 }
 
 // Writes a prompt with its trigger letter highlighted.
-void drawPrompt(Runtime& rt, int row, int col, const std::string& prompt, int triggerPos,
-                int attr, int triggerAttr) {
+void drawPrompt(Runtime& rt, int row, int col, const std::string& prompt, int triggerPos, int attr,
+                int triggerAttr) {
   putText(rt, row, col, prompt, attr);
   if (triggerAttr >= 0 && triggerPos >= 1 && triggerPos <= static_cast<int>(prompt.size()))
     putCell(rt, row, col + triggerPos - 1, static_cast<uint8_t>(prompt[triggerPos - 1]),
@@ -151,8 +148,8 @@ bool pdmSetup(Runtime&, PullDownMenu& m, const std::vector<PdmItem>& items) {
     help.push_back(it.help);
   }
   m.itemHelp = std::move(help);
-  m.colours = {"N/W", "BG+/W", "W+/R", "BG+/R", "N/W", "N/W",
-               "BG+/W", "W+/R", "BG+/R", "N+/W", "N/W"};
+  m.colours = {"N/W",   "BG+/W", "W+/R",  "BG+/R", "N/W", "N/W",
+               "BG+/W", "W+/R",  "BG+/R", "N+/W",  "N/W"};
   PdmConfig c;
   c.frame = 1;
   c.barRow = 0;
@@ -238,7 +235,9 @@ int menuPdv(Runtime& rt, PullDownMenu& m, int& hopt, int& vopt, int tr, int lc) 
   std::string triggers;
   for (int k = first; k <= last; ++k) {
     const std::string& t = m.itemTrigger[k - 1];
-    triggers += (t == "-" || t.empty()) ? '\0' : static_cast<char>(upperKey(static_cast<unsigned char>(t[0])));
+    triggers += (t == "-" || t.empty())
+                    ? '\0'
+                    : static_cast<char>(upperKey(static_cast<unsigned char>(t[0])));
   }
   int result = 0;
   int lastShown = vopt;
@@ -325,10 +324,15 @@ int menuPd(Runtime& rt, PullDownMenu& m, int& hopt, int& vopt) {
         else if (k == key::Left || k == key::ShiftTab) hopt = hopt == 1 ? n : hopt - 1;
         else if (k == key::Home) hopt = 1;
         else if (k == key::End) hopt = n;
-        else if (k == key::Esc || k == 0) { hopt = 0; vopt = 0; leave = true; }
-        else if (k == key::Enter || k == key::Down) vopt = 1;
-        else if (int t = findTrigger(triggers, k); t > 0) { hopt = t; vopt = 1; }
-        else continue;
+        else if (k == key::Esc || k == 0) {
+          hopt = 0;
+          vopt = 0;
+          leave = true;
+        } else if (k == key::Enter || k == key::Down) vopt = 1;
+        else if (int t = findTrigger(triggers, k); t > 0) {
+          hopt = t;
+          vopt = 1;
+        } else continue;
         break;
       }
       if (leave) break;
@@ -361,7 +365,9 @@ int menuH(Runtime& rt, int& iopt, int row, const std::vector<int>& cols,
     triggerPos.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) triggerPos[i] = triggerPosition(prompts[i], triggers[i]) - 1;
   }
-  auto col = [&](int k) { return colours.size() >= static_cast<size_t>(k) ? colourAttr(colours[k - 1], 1) : 0x70; };
+  auto col = [&](int k) {
+    return colours.size() >= static_cast<size_t>(k) ? colourAttr(colours[k - 1], 1) : 0x70;
+  };
   auto draw = [&](int i, bool hi) {
     drawPrompt(rt, row, cols[i - 1], prompts[i - 1], triggerPos[i - 1] + 1, col(hi ? 3 : 1),
                col(hi ? 4 : 2));

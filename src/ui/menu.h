@@ -17,11 +17,11 @@ namespace tl {
 
 // Layout and behaviour of the menu.
 struct PdmConfig {
-  int frame = 1;        // frame of the pull-downs: 0 none, 1 single, 2 double
-  int barRow = 0;       // screen row of the bar
-  int itemRow = 2;      // screen row of the first item of every pull-down
-  int helpRow = 24;     // screen row of the help lines
-  double timeout = 0;   // seconds to wait for a key; 0 without limit
+  int frame = 1;       // frame of the pull-downs: 0 none, 1 single, 2 double
+  int barRow = 0;      // screen row of the bar
+  int itemRow = 2;     // screen row of the first item of every pull-down
+  int helpRow = 24;    // screen row of the help lines
+  double timeout = 0;  // seconds to wait for a key; 0 without limit
   // Read by the caller that paints the screen around the menu.
   std::string messageColour = "N/W";
   std::string patternColour = "W+/B";
@@ -36,21 +36,21 @@ struct PullDownMenu {
   std::vector<std::string> barPrompt;  // shown as given
   std::vector<int> barCol;             // start column of each prompt
   std::vector<std::string> barTrigger;
-  std::vector<int> barTriggerPos;      // from 1 within the prompt
-  std::vector<int> firstItem;          // number of each entry's first item
-  std::vector<int> lastItem;           // filled by pdmInit
+  std::vector<int> barTriggerPos;  // from 1 within the prompt
+  std::vector<int> firstItem;      // number of each entry's first item
+  std::vector<int> lastItem;       // filled by pdmInit
   // Items.
-  std::vector<std::string> itemPrompt;  // "-" or a line of 196 at the start: separator
-  std::vector<std::string> itemTrigger; // "-" for a separator
+  std::vector<std::string> itemPrompt;   // "-" or a line of 196 at the start: separator
+  std::vector<std::string> itemTrigger;  // "-" for a separator
   std::vector<int> itemTriggerPos;
   std::vector<bool> itemActive;
   std::optional<std::vector<std::string>> itemHelp;  // none: no help lines
-  std::vector<int> boxCol;              // left border of each pull-down; pdmInit
+  std::vector<int> boxCol;                           // left border of each pull-down; pdmInit
   // Colours: bar prompt, bar trigger, highlighted bar prompt and its trigger,
   // pull-down box, item, item trigger, highlighted item and its trigger,
   // inactive item, help line.
   std::vector<std::string> colours;
-  std::optional<PdmConfig> config;      // pdmInit supplies the defaults
+  std::optional<PdmConfig> config;  // pdmInit supplies the defaults
   // F1 in a pull-down: (entry, place in its pull-down, item number).
   std::function<void(Runtime&, int, int, int)> help;
 

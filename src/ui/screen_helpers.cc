@@ -10,10 +10,8 @@ namespace tl {
 void att(Runtime& rt, int top, int left, int bottom, int right, int attr,
          std::optional<uint8_t> ch) {
   // A character given as 0 is written as 0 (fillRect takes 0 as "attribute only").
-  if (ch)
-    rt.screen->fill(top, left, bottom, right, xbase::Cell{*ch, static_cast<uint8_t>(attr)});
-  else
-    fillRect(rt, top, left, bottom, right, attr);
+  if (ch) rt.screen->fill(top, left, bottom, right, xbase::Cell{*ch, static_cast<uint8_t>(attr)});
+  else fillRect(rt, top, left, bottom, right, attr);
 }
 
 void cls(Runtime& rt, std::optional<int> attr, uint8_t ch) {

@@ -25,7 +25,7 @@ struct Cell {
 // Direct cell access. Cells outside the screen are ignored (reads give a
 // blank in attribute 7). The run time's cursor and colour do not change.
 void putCell(Runtime& rt, int row, int col, uint8_t ch, uint8_t attr);
-void putChar(Runtime& rt, int row, int col, uint8_t ch);   // character only
+void putChar(Runtime& rt, int row, int col, uint8_t ch);    // character only
 void putAttr(Runtime& rt, int row, int col, uint8_t attr);  // attribute only
 Cell cellAt(Runtime& rt, int row, int col);
 

@@ -7,10 +7,10 @@
 #include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/colour.h"
+#include "ui/dialog_util.h"
 #include "ui/menu.h"
 #include "ui/screen_helpers.h"
 #include "ui/text.h"
-#include "ui/dialog_util.h"
 #include "xbase/input/achoice.h"
 #include "xbase/input/menuto.h"
 #include "xbase/output/output.h"
@@ -161,7 +161,8 @@ int menuV(Runtime& rt, const std::string& title, const std::vector<std::string>&
       makeBox(rt, top, left, bottom, right, schemeColour(rt, "C_POPMENU", "N/BG,W+/N,,,BG+/N"));
   say(rt, top, left + 1, title);
   xbase::Menu menu;
-  for (int k = 1; k <= n; ++k) menu.prompt(rt, 5 + k, left + 2, options[static_cast<size_t>(k - 1)]);
+  for (int k = 1; k <= n; ++k)
+    menu.prompt(rt, 5 + k, left + 2, options[static_cast<size_t>(k - 1)]);
   const int choice = menu.menuTo(rt, 1);
   unBox(rt, box);
   setCursorOn(rt, true);

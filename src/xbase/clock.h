@@ -31,7 +31,9 @@ class VirtualClock : public Clock {
                         int minute = 30, int second = 0);
   double monotonic() override { return now_; }
   std::tm localNow() override;
-  void sleepFor(double seconds) override { if (seconds > 0) now_ += seconds; }
+  void sleepFor(double seconds) override {
+    if (seconds > 0) now_ += seconds;
+  }
   void advance(double seconds) { sleepFor(seconds); }
 
  private:

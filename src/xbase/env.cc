@@ -1,8 +1,8 @@
 #include "xbase/env.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -133,7 +133,8 @@ Result<std::vector<DirEntry>> Env::glob(const std::string& pattern) {
   std::vector<DirEntry> out;
   // The program's scratch files are never offered (a pick list, ADIR).
   for (DirEntry& e : *entries)
-    if (!e.isDir && !isScratchName(e.name) && wildcardMatch(base, e.name)) out.push_back(std::move(e));
+    if (!e.isDir && !isScratchName(e.name) && wildcardMatch(base, e.name))
+      out.push_back(std::move(e));
   return out;
 }
 
@@ -165,7 +166,8 @@ Status Env::removeScratchFiles(const std::string& dir) {
   if (!entries.isOk()) return entries.status();
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (const DirEntry& e : *entries)
-    if (!e.isDir && !e.isSpecial && isScratchName(e.name)) XB_RETURN_IF_ERROR(remove(prefix + e.name));
+    if (!e.isDir && !e.isSpecial && isScratchName(e.name))
+      XB_RETURN_IF_ERROR(remove(prefix + e.name));
   return Status::ok();
 }
 
@@ -188,7 +190,8 @@ Status Env::replaceWith(const std::string& tmp, const std::string& target) {
   return syncDir(dir.empty() ? "." : dir).renamed(dir.empty() ? "." : dir, target);
 }
 
-Status Env::commitScratch(std::unique_ptr<File> f, const std::string& tmp, const std::string& target) {
+Status Env::commitScratch(std::unique_ptr<File> f, const std::string& tmp,
+                          const std::string& target) {
   Status s = f->sync();
   f.reset();
   if (!s.isOk()) {
@@ -224,8 +227,8 @@ void onBusError(int sig, siginfo_t* info, void* context) {
     const uintptr_t e = slot.end.load(std::memory_order_acquire);
     if (b == 0 || at < b || at >= e) continue;
     const uintptr_t page = at & ~(gPageSize - 1);
-    void* p = ::mmap(reinterpret_cast<void*>(page), e - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-                     0);
+    void* p = ::mmap(reinterpret_cast<void*>(page), e - page, PROT_READ,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (p != MAP_FAILED) {
       if (std::atomic<bool>* lost = slot.lost.load(std::memory_order_acquire)) lost->store(true);
       return;
@@ -311,7 +314,8 @@ class PosixFile : public File {
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      ssize_t r =
+          ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         *got = done;
@@ -326,7 +330,8 @@ class PosixFile : public File {
   Status write(uint64_t off, const void* buf, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
+                           static_cast<off_t>(off + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return Status::fromErrno(errno, path_);
@@ -605,7 +610,8 @@ Result<std::unique_ptr<File>> MemEnv::create(const std::string& path) {
 Status MemEnv::remove(const std::string& path) {
   std::string a = absolute(path);
   auto it = files_.find(a);
-  if (it == files_.end()) return dirs_.count(parentOf(a)) ? Status::notFound(path) : Status::pathNotFound(path);
+  if (it == files_.end())
+    return dirs_.count(parentOf(a)) ? Status::notFound(path) : Status::pathNotFound(path);
   if (it->second->readOnly) return Status::accessDenied(path);
   free_ += it->second->data.size();
   files_.erase(it);
@@ -674,7 +680,8 @@ Result<uint64_t> MemEnv::freeSpace(const std::string&) { return free_; }
 
 class FaultFile : public File {
  public:
-  FaultFile(std::unique_ptr<File> f, FaultEnv* env) : File(f->path()), f_(std::move(f)), env_(env) {}
+  FaultFile(std::unique_ptr<File> f, FaultEnv* env)
+      : File(f->path()), f_(std::move(f)), env_(env) {}
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
     if (env_->readArmed_) {
       if (env_->readBudget_ < n) {

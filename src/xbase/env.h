@@ -64,9 +64,9 @@ class File {
 };
 
 struct DirEntry {
-  std::string name;     // as stored in the directory
+  std::string name;  // as stored in the directory
   uint64_t size = 0;
-  int64_t mtime = 0;    // seconds since 1970 (UTC)
+  int64_t mtime = 0;  // seconds since 1970 (UTC)
   bool isDir = false;
   bool readOnly = false;
   bool isSpecial = false;  // neither a regular file nor a directory: a FIFO, a device, a socket
@@ -92,7 +92,10 @@ class Env {
   virtual std::string currentDir() = 0;
   virtual Result<uint64_t> freeSpace(const std::string& dir) = 0;
   // Puts the folder's entries (a rename just made) on the disk.
-  virtual Status syncDir(const std::string& dir) { (void)dir; return Status::ok(); }
+  virtual Status syncDir(const std::string& dir) {
+    (void)dir;
+    return Status::ok();
+  }
 
   // --- helpers built on the primitives above ---
 
@@ -159,6 +162,7 @@ class MemEnv : public Env {
   bool hasFile(const std::string& path);
 
   struct Node;
+
  private:
   std::string absolute(const std::string& path) const;
   std::string cwd_ = "/";
@@ -175,9 +179,15 @@ class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env* target) : target_(target) {}
   // After `bytes` more bytes were written, writes fail with NoSpace (a full disk).
-  void failWritesAfter(uint64_t bytes) { writeBudget_ = bytes; writeArmed_ = true; }
+  void failWritesAfter(uint64_t bytes) {
+    writeBudget_ = bytes;
+    writeArmed_ = true;
+  }
   // After `bytes` more bytes were read, reads come back short (IOError).
-  void failReadsAfter(uint64_t bytes) { readBudget_ = bytes; readArmed_ = true; }
+  void failReadsAfter(uint64_t bytes) {
+    readBudget_ = bytes;
+    readArmed_ = true;
+  }
   void failRenames(bool on) { failRename_ = on; }
   void failCreates(bool on) { failCreate_ = on; }
   void clear() { writeArmed_ = readArmed_ = failRename_ = failCreate_ = false; }

@@ -39,16 +39,19 @@ class Error : public std::runtime_error {
   Error(ErrorClass cls, std::string description, std::string operation = {},
         std::vector<Value> operands = {}, int dosCode = 0)
       : std::runtime_error(description),
-        cls(cls), description(std::move(description)), operation(std::move(operation)),
-        operands(std::move(operands)), dosCode(dosCode) {}
+        cls(cls),
+        description(std::move(description)),
+        operation(std::move(operation)),
+        operands(std::move(operands)),
+        dosCode(dosCode) {}
 
   ErrorClass cls;
-  std::string description;  // INFO: "type mismatch", "open error" ...
-  std::string operation;    // MODEL: "USE", "+", "SUBSTR" ...
+  std::string description;      // INFO: "type mismatch", "open error" ...
+  std::string operation;        // MODEL: "USE", "+", "SUBSTR" ...
   std::vector<Value> operands;  // _1, _2, _3
-  int dosCode;              // DOS-style code of a failed file operation (2, 3, 5 ...)
-  std::string proc;         // procedure in which it arose; filled by Errors::guard/handle
-  int line = 0;             // line the procedure reports
+  int dosCode;                  // DOS-style code of a failed file operation (2, 3, 5 ...)
+  std::string proc;             // procedure in which it arose; filled by Errors::guard/handle
+  int line = 0;                 // line the procedure reports
 };
 
 // The one mapping from a failed Status to the error raised for it, used by
@@ -105,8 +108,12 @@ class Errors {
     unwound_.reset();
     procs_.push_back({name, line});
   }
-  void leaveProc() { if (!procs_.empty()) procs_.pop_back(); }
-  void setLine(int line) { if (!procs_.empty()) procs_.back().line = line; }
+  void leaveProc() {
+    if (!procs_.empty()) procs_.pop_back();
+  }
+  void setLine(int line) {
+    if (!procs_.empty()) procs_.back().line = line;
+  }
   std::string currentProc() const { return procs_.empty() ? "<startup>" : procs_.back().name; }
   int currentLine() const { return procs_.empty() ? 0 : procs_.back().line; }
 
@@ -115,12 +122,19 @@ class Errors {
   // first activation an exception unwinds, and handle() uses it for an
   // error that carries no procedure yet. Entering a procedure forgets it.
   void noteUnwound() {
-    if (!unwound_ && !procs_.empty()) unwound_ = UnwoundFrame{procs_.back().name, procs_.back().line};
+    if (!unwound_ && !procs_.empty())
+      unwound_ = UnwoundFrame{procs_.back().name, procs_.back().line};
   }
 
  private:
-  struct Frame { const char* name; int line; };
-  struct UnwoundFrame { std::string name; int line; };
+  struct Frame {
+    const char* name;
+    int line;
+  };
+  struct UnwoundFrame {
+    std::string name;
+    int line;
+  };
   Handler handler_;
   std::vector<Frame> procs_;
   std::optional<UnwoundFrame> unwound_;
@@ -139,6 +153,7 @@ class ProcScope {
   }
   ProcScope(const ProcScope&) = delete;
   ProcScope& operator=(const ProcScope&) = delete;
+
  private:
   Errors& e_;
   int uncaught_;

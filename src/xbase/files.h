@@ -24,11 +24,11 @@ class Files {
   ~Files();
 
   struct DirInfo {
-    std::string name;   // as stored in the directory
+    std::string name;  // as stored in the directory
     uint64_t size = 0;
     DayNumber date = 0;
-    std::string time;   // "hh:mm:ss"
-    std::string attr;   // "A" for a file, "D" directory, "R" read-only added
+    std::string time;  // "hh:mm:ss"
+    std::string attr;  // "A" for a file, "D" directory, "R" read-only added
   };
   // ADIR(pattern): the files matching a DOS pattern, in directory order.
   std::vector<DirInfo> adir(const std::string& pattern);
@@ -59,10 +59,10 @@ class Files {
   // MEMOWRIT: writes the file through a temporary file; true on success.
   bool memowrit(const std::string& name, const std::string& text);
 
-  std::string curdir();            // CURDIR(): the current directory without drive and leading slash
-  uint64_t diskspace(int drive = 0);  // DISKSPACE(): free bytes on the current disk
+  std::string curdir();  // CURDIR(): the current directory without drive and leading slash
+  uint64_t diskspace(int drive = 0);            // DISKSPACE(): free bytes on the current disk
   std::string curDrive() const { return "C"; }  // the current drive letter
-  int doserror() const { return doserror_; }  // DOSERROR(): code of the last failed operation
+  int doserror() const { return doserror_; }    // DOSERROR(): code of the last failed operation
   void setDosError(int code) { doserror_ = code; }
   bool neterr() const { return false; }  // NETERR(): single-user, never held by another
 

@@ -20,8 +20,8 @@ inline void put64(char* p, uint64_t v) {
 }
 inline uint16_t get16(const char* p) { return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8)); }
 inline uint32_t get32(const char* p) {
-  return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
-         (uint32_t(uint8_t(p[3])) << 24);
+  return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) |
+         (uint32_t(uint8_t(p[2])) << 16) | (uint32_t(uint8_t(p[3])) << 24);
 }
 inline uint64_t get64(const char* p) {
   uint64_t v = 0;

@@ -90,13 +90,14 @@ std::string encodeMemFile(const std::vector<MemRecord>& records, int fractionDec
         h[kLenHighOffset] = static_cast<char>(std::min(d, 255));
         break;
       }
-      default:
-        h[kLenLowOffset] = 1;
-        h[kLenHighOffset] = 0;
+      default: h[kLenLowOffset] = 1; h[kLenHighOffset] = 0;
     }
     out += h;
     switch (type) {
-      case 'C': out += text; out.push_back('\0'); break;
+      case 'C':
+        out += text;
+        out.push_back('\0');
+        break;
       case 'N': putDouble(out, r.value.num()); break;
       case 'D': putDouble(out, static_cast<double>(r.value.day())); break;
       case 'L': out.push_back(r.value.logic() ? 1 : 0); break;
@@ -169,7 +170,8 @@ std::vector<MemRecord> collectMemVars(MemVars& vars, std::string_view pattern, b
   std::vector<MemRecord> out;
   vars.forEachVisible([&](const std::string& name, Value& v, bool) {
     if (likeMatch(pattern, name) == except) return;
-    if (v.isChar() || v.isMemo() || v.isNum() || v.isDate() || v.isLogic()) out.push_back({name, v});
+    if (v.isChar() || v.isMemo() || v.isNum() || v.isDate() || v.isLogic())
+      out.push_back({name, v});
   });
   return out;
 }
@@ -261,7 +263,11 @@ void restoreMemFile(Runtime& rt, const std::string& path, bool additive) {
     // Decode again up to the damage: decodeMemFile stops by throwing, so the
     // records read before it are recovered by decoding the prefix.
     size_t at = e.operands.empty() ? 0 : static_cast<size_t>(e.operands[0].num());
-    try { recs = decodeMemFile(std::string_view(bytes).substr(0, at)); } catch (Error&) { recs.clear(); }
+    try {
+      recs = decodeMemFile(std::string_view(bytes).substr(0, at));
+    } catch (Error&) {
+      recs.clear();
+    }
   }
   if (!additive) vars.releaseAll("*");
   for (MemRecord& r : recs) {

@@ -80,7 +80,8 @@ class MemVars {
   Slot* slot(std::string_view name, bool create);
 
   // Calls f for every visible variable, in name order.
-  void forEachVisible(const std::function<void(const std::string& name, Value& v, bool isPublic)>& f);
+  void forEachVisible(
+      const std::function<void(const std::string& name, Value& v, bool isPublic)>& f);
 
   // Distinguishes this MemVars from any other made in the run (even one at
   // the same address later), for caches of slot pointers.

@@ -36,8 +36,9 @@ int Status::dosCode() const {
 }
 
 std::string Status::toString() const {
-  static const char* names[] = {"OK", "Not found", "Path not found", "Access denied", "Exists",
-                                "Corruption", "IO error", "Disk full", "Invalid"};
+  static const char* names[] = {"OK",     "Not found",  "Path not found", "Access denied",
+                                "Exists", "Corruption", "IO error",       "Disk full",
+                                "Invalid"};
   std::string s = names[static_cast<int>(code_)];
   if (isOk()) return s;
   s += ": ";

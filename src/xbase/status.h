@@ -45,7 +45,9 @@ class Status {
   static Status ioError(std::string file, std::string msg) {
     return Status(Code::IOError, std::move(msg), std::move(file));
   }
-  static Status noSpace(std::string file) { return Status(Code::NoSpace, "disk full", std::move(file)); }
+  static Status noSpace(std::string file) {
+    return Status(Code::NoSpace, "disk full", std::move(file));
+  }
   static Status invalid(std::string msg, std::string file = {}) {
     return Status(Code::Invalid, std::move(msg), std::move(file));
   }
@@ -91,7 +93,7 @@ class Status {
 template <class T>
 class Result {
  public:
-  Result(T v) : value_(std::move(v)) {}  // NOLINT: implicit on purpose
+  Result(T v) : value_(std::move(v)) {}        // NOLINT: implicit on purpose
   Result(Status s) : status_(std::move(s)) {}  // NOLINT
   bool isOk() const { return status_.isOk(); }
   explicit operator bool() const { return isOk(); }
@@ -107,10 +109,10 @@ class Result {
   std::optional<T> value_;
 };
 
-#define XB_RETURN_IF_ERROR(expr)      \
-  do {                                \
-    ::xbase::Status _st = (expr);     \
-    if (!_st.isOk()) return _st;      \
+#define XB_RETURN_IF_ERROR(expr)  \
+  do {                            \
+    ::xbase::Status _st = (expr); \
+    if (!_st.isOk()) return _st;  \
   } while (0)
 
 }  // namespace xbase

@@ -13,11 +13,9 @@ std::string upper(std::string_view s) {
 
 bool lessNoCase(std::string_view a, std::string_view b) {
   auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [&](char x, char y) {
-                                        return static_cast<unsigned char>(up(x)) <
-                                               static_cast<unsigned char>(up(y));
-                                      });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+    return static_cast<unsigned char>(up(x)) < static_cast<unsigned char>(up(y));
+  });
 }
 
 std::string_view stripLeft(std::string_view s, std::string_view chars) {

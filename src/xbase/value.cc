@@ -20,7 +20,10 @@ DayNumber dayFromYmd(int y, int m, int d) {
 }
 
 void ymdFromDay(DayNumber day, int& y, int& m, int& d) {
-  if (day <= 0) { y = m = d = 0; return; }
+  if (day <= 0) {
+    y = m = d = 0;
+    return;
+  }
   int a = day + 32044;
   int b = (4 * a + 3) / 146097;
   int c = a - 146097 * b / 4;

@@ -32,16 +32,45 @@ using DayNumber = int32_t;
 class Value {
  public:
   Value() = default;  // NIL
-  static Value chr(std::string s) { Value v; v.type_ = Type::Char; v.str_ = std::move(s); return v; }
-  static Value memo(std::string s) { Value v; v.type_ = Type::Memo; v.str_ = std::move(s); return v; }
+  static Value chr(std::string s) {
+    Value v;
+    v.type_ = Type::Char;
+    v.str_ = std::move(s);
+    return v;
+  }
+  static Value memo(std::string s) {
+    Value v;
+    v.type_ = Type::Memo;
+    v.str_ = std::move(s);
+    return v;
+  }
   // A number with an unknown display width (-1): STR() and display pick the default.
   static Value num(double d, int width = -1, int decimals = -1) {
-    Value v; v.type_ = Type::Num; v.num_ = d; v.width_ = static_cast<int16_t>(width);
-    v.dec_ = static_cast<int16_t>(decimals); return v;
+    Value v;
+    v.type_ = Type::Num;
+    v.num_ = d;
+    v.width_ = static_cast<int16_t>(width);
+    v.dec_ = static_cast<int16_t>(decimals);
+    return v;
   }
-  static Value date(DayNumber d) { Value v; v.type_ = Type::Date; v.day_ = d; return v; }
-  static Value logic(bool b) { Value v; v.type_ = Type::Logic; v.bool_ = b; return v; }
-  static Value array(ArrayPtr a) { Value v; v.type_ = Type::Array; v.arr_ = std::move(a); return v; }
+  static Value date(DayNumber d) {
+    Value v;
+    v.type_ = Type::Date;
+    v.day_ = d;
+    return v;
+  }
+  static Value logic(bool b) {
+    Value v;
+    v.type_ = Type::Logic;
+    v.bool_ = b;
+    return v;
+  }
+  static Value array(ArrayPtr a) {
+    Value v;
+    v.type_ = Type::Array;
+    v.arr_ = std::move(a);
+    return v;
+  }
   // A new array of n NIL elements (n clamped to 1..4096 by the callers that create arrays).
   static Value newArray(size_t n) { return array(std::make_shared<Array>(n)); }
 
@@ -78,17 +107,38 @@ class Value {
     else str_.assign(s.data(), s.size());
     if (arr_) arr_.reset();
   }
-  void setMemo(std::string_view s) { type_ = Type::Memo; str_.assign(s.data(), s.size()); arr_.reset(); }
+  void setMemo(std::string_view s) {
+    type_ = Type::Memo;
+    str_.assign(s.data(), s.size());
+    arr_.reset();
+  }
   void setNum(double d, int width = -1, int decimals = -1) {
-    type_ = Type::Num; num_ = d; width_ = static_cast<int16_t>(width);
+    type_ = Type::Num;
+    num_ = d;
+    width_ = static_cast<int16_t>(width);
     dec_ = static_cast<int16_t>(decimals);
     if (arr_) arr_.reset();
   }
-  void setDate(DayNumber d) { type_ = Type::Date; day_ = d; if (arr_) arr_.reset(); }
-  void setLogic(bool b) { type_ = Type::Logic; bool_ = b; if (arr_) arr_.reset(); }
-  void setNil() { type_ = Type::Nil; arr_.reset(); }
+  void setDate(DayNumber d) {
+    type_ = Type::Date;
+    day_ = d;
+    if (arr_) arr_.reset();
+  }
+  void setLogic(bool b) {
+    type_ = Type::Logic;
+    bool_ = b;
+    if (arr_) arr_.reset();
+  }
+  void setNil() {
+    type_ = Type::Nil;
+    arr_.reset();
+  }
   // Makes this value character type and returns its text for filling.
-  std::string& makeChr() { type_ = Type::Char; arr_.reset(); return str_; }
+  std::string& makeChr() {
+    type_ = Type::Char;
+    arr_.reset();
+    return str_;
+  }
 
  private:
   Type type_ = Type::Nil;
@@ -102,7 +152,7 @@ class Value {
 };
 
 // Calendar conversions for day numbers (proleptic Gregorian, Julian day numbers).
-DayNumber dayFromYmd(int y, int m, int d);  // 0 when the date is invalid
+DayNumber dayFromYmd(int y, int m, int d);               // 0 when the date is invalid
 void ymdFromDay(DayNumber day, int& y, int& m, int& d);  // 0/0/0 for the empty date
 bool validYmd(int y, int m, int d);
 

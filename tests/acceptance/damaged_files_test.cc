@@ -29,9 +29,14 @@ constexpr size_t kNotes = kRecord - 10;  // offset of NOTES in a record
 // each with a memo of one block.
 void writeList(const tltest::TempDir& dir) {
   tltest::Session s(tltest::SessionOptions(nullptr, "", dir.path()));
-  s.areas().create("LIST.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                                {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
-                                {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}});
+  s.areas().create("LIST.DBF", {{"FNAME", 'C', 12, 0},
+                                {"SIZE", 'C', 7, 0},
+                                {"DATE", 'D', 8, 0},
+                                {"COMMENTS", 'C', 52, 0},
+                                {"DT", 'C', 5, 0},
+                                {"BBS", 'C', 2, 0},
+                                {"CATALOG", 'C', 15, 0},
+                                {"NOTES", 'M', 10, 0}});
   s.areas().use("LIST.DBF");
   xbase::WorkArea& wa = s.areas().current();
   for (const char* name : {"ALPHA.ZIP", "BRAVO.ZIP", "CHARLIE.ZIP"}) {
@@ -75,23 +80,24 @@ std::string opened(Damage d) {
 TEST(DamagedFiles, ACommandReadingADamagedFileEndsAndTheProgramGoesOn) {
   struct Case {
     Damage damage;
-    const char* keys;     // after opened()
-    const char* file;     // the file the notice names
-    const char* second;   // its second line
-    const char* panel;    // the status panel once OK was pressed
+    const char* keys;    // after opened()
+    const char* file;    // the file the notice names
+    const char* second;  // its second line
+    const char* panel;   // the status panel once OK was pressed
   } cases[] = {
       // Vertical Edit: the next record, Viewmemo.
       {Damage::MemoPastEnd, "EV{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}", "LIST.DBT",
        "The database stays open.", "\\LIST (3 RECORDS)"},
       // Copy Records: all records to OUT.
-      {Damage::MemoPastEnd, "FC{Down}{Down}{Enter}OUT{Enter}Y", "LIST.DBT", "The database stays open.",
-       "\\LIST (3 RECORDS)"},
-      {Damage::MemoWithoutEnd, "FC{Down}{Down}{Enter}OUT{Enter}Y", "LIST.DBT", "The database stays open.",
-       "\\LIST (3 RECORDS)"},
+      {Damage::MemoPastEnd, "FC{Down}{Down}{Enter}OUT{Enter}Y", "LIST.DBT",
+       "The database stays open.", "\\LIST (3 RECORDS)"},
+      {Damage::MemoWithoutEnd, "FC{Down}{Down}{Enter}OUT{Enter}Y", "LIST.DBT",
+       "The database stays open.", "\\LIST (3 RECORDS)"},
       // Browse Edit, all fields.
-      {Damage::TableCutShort, "EB{Enter}", "LIST.DBF", "The database was closed.", "\\<no database open>"},
-      {Damage::TableCutShort, "FC{Down}{Down}{Enter}OUT{Enter}Y", "LIST.DBF", "The database was closed.",
+      {Damage::TableCutShort, "EB{Enter}", "LIST.DBF", "The database was closed.",
        "\\<no database open>"},
+      {Damage::TableCutShort, "FC{Down}{Down}{Enter}OUT{Enter}Y", "LIST.DBF",
+       "The database was closed.", "\\<no database open>"},
   };
   const tl::MenuCommand viewFiles = tl::command(23);
   tl::command(23).run = cutTable;
@@ -114,14 +120,17 @@ TEST(DamagedFiles, ACommandReadingADamagedFileEndsAndTheProgramGoesOn) {
       ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
       const std::string screen = run.shownText();
       if (*ok == 0) {
-        EXPECT_NE(screen.find(std::string(c.file) + " is damaged: the command was stopped."), std::string::npos)
+        EXPECT_NE(screen.find(std::string(c.file) + " is damaged: the command was stopped."),
+                  std::string::npos)
             << screen;
         EXPECT_NE(screen.find(c.second), std::string::npos) << screen;
         // The handler's line on the top row names the damaged file.
         EXPECT_EQ(screen.find(std::string(", ") +
-                              (c.damage == Damage::TableCutShort ? "corruption detected " : "memo file corrupted ") +
+                              (c.damage == Damage::TableCutShort ? "corruption detected "
+                                                                 : "memo file corrupted ") +
                               c.file),
-                  screen.find(',')) << screen;
+                  screen.find(','))
+            << screen;
       } else {
         // Back in the menu, its bar on the top row again.
         EXPECT_EQ(screen.rfind("  File  Index  Edit  Reports  Utilities", 0), 0u) << screen;

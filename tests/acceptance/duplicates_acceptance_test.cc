@@ -39,7 +39,8 @@ TEST(RemoveDuplicates, AListingLoadedTwiceKeepsOneRecordOfEachName) {
   tltest::ProgramRun run(kLoaded + "ER", opt);
   ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
   EXPECT_NE(run.text().find("\\SAMPLE (15 RECORDS)"), std::string::npos) << run.text();
-  EXPECT_EQ(run.text().find("Removing Duplicates"), std::string::npos) << "box gone\n" << run.text();
+  EXPECT_EQ(run.text().find("Removing Duplicates"), std::string::npos) << "box gone\n"
+                                                                       << run.text();
 
   xbase::WorkArea& wa = run.rt().areas->area(1);
   ASSERT_TRUE(wa.used());
@@ -59,7 +60,8 @@ TEST(RemoveDuplicates, AListingLoadedTwiceKeepsOneRecordOfEachName) {
   const std::string out = run.dir() + "/count.txt";
   const std::string cmd = python + " -c \"import dbfread; t = dbfread.DBF('" + run.dir() +
                           "/SAMPLE.dbf'); print(len(t), len(t.deleted), "
-                          "len(set(r['FNAME'] for r in t)))\" > " + out;
+                          "len(set(r['FNAME'] for r in t)))\" > " +
+                          out;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(readFile(out), "15 0 15\n");
 }

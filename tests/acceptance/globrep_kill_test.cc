@@ -39,8 +39,12 @@ std::string fname(uint32_t r) {
 
 void writeListTable(const tltest::TempDir& dir) {
   tltest::writeTableFile(dir.file("LIST.DBF"),
-                         {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                         {{"FNAME", 'C', 12, 0},
+                          {"SIZE", 'C', 7, 0},
+                          {"DATE", 'D', 8, 0},
+                          {"COMMENTS", 'C', 52, 0},
+                          {"DT", 'C', 5, 0},
+                          {"BBS", 'C', 2, 0},
                           {"CATALOG", 'C', 15, 0}},
                          kRecords, [](uint32_t r, char* rec) {
                            // Descending names, so the index order differs from the record order.
@@ -51,11 +55,13 @@ void writeListTable(const tltest::TempDir& dir) {
 
 // A run time over the folder with the list table and its FNAME index open.
 std::unique_ptr<tltest::Session> openList(const tltest::TempDir& dir, const std::string& keys) {
-  auto s = std::make_unique<tltest::Session>(tltest::SessionOptions(installShell, keys, dir.path()));
+  auto s =
+      std::make_unique<tltest::Session>(tltest::SessionOptions(installShell, keys, dir.path()));
   xbase::WorkArea& wa = s->areas().current();
   s->areas().use("LIST.DBF");
   if (!s->rt().env->exists("LIST.NTX")) {
-    wa.indexOn("FNAME", [&wa] { return wa.get("FNAME"); }, "LIST.NTX");
+    wa.indexOn(
+        "FNAME", [&wa] { return wa.get("FNAME"); }, "LIST.NTX");
   } else {
     wa.setIndex({"LIST.NTX"});
   }
@@ -129,10 +135,10 @@ tltest::SessionOptions overFaults(const tltest::TempDir& dir, const std::string&
 }
 
 struct FaultSession {
-  FaultSession(const tltest::TempDir& dir, const std::string& keys) : session(overFaults(dir, keys)) {
-    rt().keys->setKey(xbase::key::F9, [this](int, const xbase::WaitPlace&) {
-      shot = rt().screen->text();
-    });
+  FaultSession(const tltest::TempDir& dir, const std::string& keys)
+      : session(overFaults(dir, keys)) {
+    rt().keys->setKey(xbase::key::F9,
+                      [this](int, const xbase::WaitPlace&) { shot = rt().screen->text(); });
     rt().areas->use("LIST.DBF");
   }
   xbase::Runtime& rt() { return session.rt(); }
@@ -153,10 +159,8 @@ TEST(GlobalReplaceFaults, FullDiskAndReadErrorsStopWithAMessage) {
     {
       FaultSession f(dir, "{Enter}{Enter}{Down}{Enter}{Down}{Down}{Enter}{Enter}y{F9}x{Esc}");
       f.rt().areas->current().setIndex({"LIST.NTX"});
-      if (reads)
-        f.faults().failReadsAfter(uint64_t(kRecords) * 50);
-      else
-        f.faults().failWritesAfter(uint64_t(kRecords) * 6);
+      if (reads) f.faults().failReadsAfter(uint64_t(kRecords) * 50);
+      else f.faults().failWritesAfter(uint64_t(kRecords) * 6);
       globRep(f.rt());
       EXPECT_NE(f.shot.find("The replacement stopped:"), std::string::npos) << f.shot;
       f.faults().clear();
@@ -177,8 +181,7 @@ TEST(IndexBuilderFaults, AFullDiskLeavesNoIndexBehind) {
   EXPECT_FALSE(f.rt().env->exists("NEW.NTX"));
   const auto names = f.rt().env->list(dir.path());
   ASSERT_TRUE(names.isOk());
-  for (const auto& e : names.value())
-    EXPECT_TRUE(xbase::upper(e.name) == "LIST.DBF") << e.name;
+  for (const auto& e : names.value()) EXPECT_TRUE(xbase::upper(e.name) == "LIST.DBF") << e.name;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +37,7 @@
 #include "lists/layouts.h"
 #include "maint/duplicates.h"
 #include "shell/shell.h"
+#include "support/program.h"
 #include "tools/append.h"
 #include "tools/indexbuilder.h"
 #include "tools/labels.h"
@@ -46,7 +47,6 @@
 #include "xbase/env.h"
 #include "xbase/memfile.h"
 #include "xbase/memvar.h"
-#include "support/program.h"
 #include "xbase/runtime/host.h"
 
 namespace {
@@ -95,10 +95,12 @@ void makeFixture(const fs::path& dir) {
       if (i % 2 == 0) w.put("NOTES", Value::memo(std::string(300 + 200 * i, char('a' + i))));
       if (i == 2) w.deleteRecord();
     }
-    w.indexOn("FNAME", [&w] { return w.get(0); }, std::string(name) + ".NTX");
+    w.indexOn(
+        "FNAME", [&w] { return w.get(0); }, std::string(name) + ".NTX");
     a.closeCurrent();
   };
-  list("LIST", {"PKZ204G.EXE", "ARJ241A.EXE", "LHA213.EXE", "ZOO210.EXE", "UC2.ZIP", "HPACK78.ZIP"});
+  list("LIST",
+       {"PKZ204G.EXE", "ARJ241A.EXE", "LHA213.EXE", "ZOO210.EXE", "UC2.ZIP", "HPACK78.ZIP"});
   list("OUT", {"OLD1.ZIP", "OLD2.ZIP", "OLD3.ZIP"});
   list("OTHER", {"NEW1.ZIP", "NEW2.ZIP", "NEW3.ZIP", "NEW4.ZIP"});
   a.select(tl::kAuxArea);
@@ -146,81 +148,158 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"Load", [](Session& s) {
+    {"Load",
+     [](Session& s) {
        s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
        s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
        s.app.txtName = "NEW.TXT";
        s.feed("LOADED{Enter}{Enter}{Enter}");
        tl::loadIn(s.rt());
      }},
-    {"Zap", [](Session& s) { openList(s.rt()); s.areas().current().zap(); }},
-    {"PackWithIndex", [](Session& s) { openList(s.rt()); s.areas().current().pack(); }},
-    {"PackWithoutIndex", [](Session& s) { openList(s.rt(), false); s.areas().current().pack(); }},
-    {"Reindex", [](Session& s) { openList(s.rt()); s.areas().current().reindex(); }},
+    {"Zap",
+     [](Session& s) {
+       openList(s.rt());
+       s.areas().current().zap();
+     }},
+    {"PackWithIndex",
+     [](Session& s) {
+       openList(s.rt());
+       s.areas().current().pack();
+     }},
+    {"PackWithoutIndex",
+     [](Session& s) {
+       openList(s.rt(), false);
+       s.areas().current().pack();
+     }},
+    {"Reindex",
+     [](Session& s) {
+       openList(s.rt());
+       s.areas().current().reindex();
+     }},
     // Sorted in runs of one key each, kept in a scratch file and merged.
-    {"ReindexInRuns", [](Session& s) {
+    {"ReindexInRuns",
+     [](Session& s) {
        openList(s.rt());
        s.areas().setIndexBuildMemory(1);
        s.areas().current().reindex();
      }},
-    {"MakeDatabase", [](Session& s) { s.feed("{Enter}NEWLIST{Enter}"); tl::makeTl(s.rt()); }},
+    {"MakeDatabase",
+     [](Session& s) {
+       s.feed("{Enter}NEWLIST{Enter}");
+       tl::makeTl(s.rt());
+     }},
     // LIST and OTHER marked (the list is sorted: LIST, OTHER, OUT), F10, Continue.
-    {"DeleteDatabases", [](Session& s) { s.feed("{Enter}{Down}{Enter}{F10}{Enter}"); tl::dbfDel(s.rt()); }},
-    {"CopyToOverATableWithMemos", [](Session& s) { openList(s.rt()); s.areas().current().copyTo("OUT"); }},
-    {"AppendFrom", [](Session& s) { openList(s.rt()); s.areas().current().appendFrom("OTHER"); }},
+    {"DeleteDatabases",
+     [](Session& s) {
+       s.feed("{Enter}{Down}{Enter}{F10}{Enter}");
+       tl::dbfDel(s.rt());
+     }},
+    {"CopyToOverATableWithMemos",
+     [](Session& s) {
+       openList(s.rt());
+       s.areas().current().copyTo("OUT");
+     }},
+    {"AppendFrom",
+     [](Session& s) {
+       openList(s.rt());
+       s.areas().current().appendFrom("OTHER");
+     }},
     // Add Records: all of OTHER (second in the pick list), fields matched by name.
-    {"AddRecords", [](Session& s) { openList(s.rt()); s.feed("{Down}{Enter}{Esc}{F10}{Enter}"); tl::appendIt(s.rt()); }},
+    {"AddRecords",
+     [](Session& s) {
+       openList(s.rt());
+       s.feed("{Down}{Enter}{Esc}{F10}{Enter}");
+       tl::appendIt(s.rt());
+     }},
     // Print Lists: FNAME and SIZE to REPORT.TXT, which it replaces.
-    {"PrintListToTextFile", [](Session& s) {
+    {"PrintListToTextFile",
+     [](Session& s) {
        openList(s.rt());
        s.feed("P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q");
        tl::lister(s.rt());
      }},
     // The command line: a new database from a listing, and an append to
     // a database with memo texts and its index.
-    {"CommandLineLoad", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "FRESH", "--ext", "ZIP,EXE", "--rate", "2400"}); }},
-    {"CommandLineLoadAppend", [](Session& s) { commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"}); }},
+    {"CommandLineLoad",
+     [](Session& s) {
+       commandLine(s, {"load", "NEW.TXT", "--db", "FRESH", "--ext", "ZIP,EXE", "--rate", "2400"});
+     }},
+    {"CommandLineLoadAppend",
+     [](Session& s) {
+       commandLine(s, {"load", "NEW.TXT", "--db", "LIST", "--append", "--rate", "2400"});
+     }},
     // Exports over an existing file of the folder.
-    {"CommandLineExportCsv", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"}); }},
-    {"CommandLineImportCsv", [](Session& s) {
-       std::ofstream(fs::path(s.host->workDir()) / "IN.CSV", std::ios::binary) << "FNAME,NOTES\r\nA.ZIP,memo of a\r\nB.ZIP,\r\n";
+    {"CommandLineExportCsv",
+     [](Session& s) {
+       commandLine(s, {"export", "LIST", "--format", "csv", "--out", "REPORT.TXT"});
+     }},
+    {"CommandLineImportCsv",
+     [](Session& s) {
+       std::ofstream(fs::path(s.host->workDir()) / "IN.CSV", std::ios::binary)
+           << "FNAME,NOTES\r\nA.ZIP,memo of a\r\nB.ZIP,\r\n";
        commandLine(s, {"import-csv", "IN.CSV", "--db", "FROMCSV"});
      }},
-    {"CommandLineHaveMark", [](Session& s) {
+    {"CommandLineHaveMark",
+     [](Session& s) {
        fs::create_directories(fs::path(s.host->workDir()) / "got");
        std::ofstream(fs::path(s.host->workDir()) / "got" / "uc2.zip") << "x";
        commandLine(s, {"have", "LIST", "got", "--mark"});
      }},
-    {"CommandLineHaveWant", [](Session& s) {
+    {"CommandLineHaveWant",
+     [](Session& s) {
        fs::create_directories(fs::path(s.host->workDir()) / "got");
        commandLine(s, {"have", "LIST", "got", "--want", "REPORT.TXT"});
      }},
-    {"CommandLineExportSqlite", [](Session& s) { commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"}); }},
+    {"CommandLineExportSqlite",
+     [](Session& s) {
+       commandLine(s, {"export", "LIST", "--format", "sqlite", "--out", "REPORT.TXT"});
+     }},
     // The salvage of a table into a new one with its memo file and index.
-    {"CommandLineCheckRepair", [](Session& s) { commandLine(s, {"check", "LIST", "--repair"}); }},
+    {"CommandLineCheckRepair",
+     [](Session& s) {
+       commandLine(s, {"check", "LIST", "--repair"});
+     }},
     // New Index: FNAME picked, built as NEWNDX.NTX without the progress count.
-    {"NewIndex", [](Session& s) {
+    {"NewIndex",
+     [](Session& s) {
        openList(s.rt());
        s.feed("{Enter}{Enter}{Esc}{Down}{Enter}yNEWNDX{Enter}n{Esc}");
        tl::bldNdx(s.rt());
      }},
     // Remove Duplicates of the view port: the marked record packed away.
-    {"RemoveMarkedRecords", [](Session& s) { openList(s.rt()); tl::dumpRecs(s.rt()); }},
+    {"RemoveMarkedRecords",
+     [](Session& s) {
+       openList(s.rt());
+       tl::dumpRecs(s.rt());
+     }},
     // Vertical Edit > Hardcopy of the current record to REPORT.TXT, replaced.
-    {"ViewPortHardcopyToTextFile", [](Session& s) {
+    {"ViewPortHardcopyToTextFile",
+     [](Session& s) {
        openList(s.rt());
        s.feed("H{Enter}{Down}{Enter}REPORT.TXT{Enter}YQY");
        tl::viewPort(s.rt());
      }},
     // BBS Names Database: a record added (the index rebuilt first).
-    {"BbsNamesDatabaseAdd", [](Session& s) {
+    {"BbsNamesDatabaseAdd",
+     [](Session& s) {
        s.feed("AMy Board{Enter}Q7YYQY");
        tl::bbsNamesDatabase(s.rt());
      }},
     // NAMES.LBL opened, given the Cheshire size and saved; a new label file.
-    {"LabelFileSaved", [](Session& s) { openList(s.rt()); s.feed("O{Enter}DCQYQ"); tl::cLabel(s.rt()); }},
-    {"LabelFileCreated", [](Session& s) { openList(s.rt()); s.feed("NNEWLBL{Enter}Q"); tl::cLabel(s.rt()); }},
-    {"SettingsFile", [](Session& s) {
+    {"LabelFileSaved",
+     [](Session& s) {
+       openList(s.rt());
+       s.feed("O{Enter}DCQYQ");
+       tl::cLabel(s.rt());
+     }},
+    {"LabelFileCreated",
+     [](Session& s) {
+       openList(s.rt());
+       s.feed("NNEWLBL{Enter}Q");
+       tl::cLabel(s.rt());
+     }},
+    {"SettingsFile",
+     [](Session& s) {
        s.rt().vars->declarePublic("C_RATE") = Value::chr("9600");
        s.app.recorder = nullptr;  // written, not counted
        tl::saveSettings(s.rt());
@@ -275,7 +354,8 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
         for (int i = 0; i < w.fieldCount(); ++i) {
           std::string f = w.get(i).str();
           // Memo texts by length and digest, so a failure stays readable.
-          if (w.field(i).type == 'M') f = std::to_string(f.size()) + ":" + std::to_string(std::hash<std::string>{}(f));
+          if (w.field(i).type == 'M')
+            f = std::to_string(f.size()) + ":" + std::to_string(std::hash<std::string>{}(f));
           v += f + "|";
         }
         v += "\n";
@@ -304,7 +384,8 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
   if (auto texts = s.rt().env->glob("*.TXT"); texts.isOk())
     for (const xbase::DirEntry& e : *texts) {
       const std::string t = readFile(dir / e.name);
-      out[xbase::upper(e.name)] = std::to_string(t.size()) + ":" + std::to_string(std::hash<std::string>{}(t));
+      out[xbase::upper(e.name)] =
+          std::to_string(t.size()) + ":" + std::to_string(std::hash<std::string>{}(t));
     }
   // Nothing the program calls its own is left over.
   for (const auto& f : fs::directory_iterator(dir))
@@ -319,9 +400,11 @@ std::map<std::string, std::string> programView(const fs::path& dir) {
 }
 
 // What python3-dbfread reads in each folder: folder -> table -> digest.
-std::map<std::string, std::map<std::string, std::string>> otherReaderView(const std::vector<fs::path>& dirs) {
+std::map<std::string, std::map<std::string, std::string>> otherReaderView(
+    const std::vector<fs::path>& dirs) {
   std::map<std::string, std::map<std::string, std::string>> out;
-  const fs::path script = fs::temp_directory_path() / ("tl-kill-read-" + std::to_string(getpid()) + ".py");
+  const fs::path script =
+      fs::temp_directory_path() / ("tl-kill-read-" + std::to_string(getpid()) + ".py");
   std::ofstream(script) << R"(import sys, os, hashlib
 from dbfread import DBF
 for d in sys.argv[1:]:
@@ -353,7 +436,9 @@ for d in sys.argv[1:]:
   return out;
 }
 
-bool haveOtherReader() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
+bool haveOtherReader() {
+  return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0;
+}
 
 // The instants to stop at: every change of a short command; of a longer
 // one, the last 16 (where the scratch files are renamed into place) and 32
@@ -375,7 +460,8 @@ class KillHarness : public ::testing::TestWithParam<Command> {};
 
 TEST_P(KillHarness, AStopAtAnyInstantLeavesTheOldFilesOrTheNew) {
   const Command& c = GetParam();
-  const fs::path root = fs::temp_directory_path() / ("tl-kill-" + std::string(c.name) + "-" + std::to_string(getpid()));
+  const fs::path root = fs::temp_directory_path() /
+                        ("tl-kill-" + std::string(c.name) + "-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "old");
   makeFixture(root / "old");
@@ -400,8 +486,10 @@ TEST_P(KillHarness, AStopAtAnyInstantLeavesTheOldFilesOrTheNew) {
   all.insert(all.end(), killed.begin(), killed.end());
   const bool other = haveOtherReader();
   const auto read = other ? otherReaderView(all) : decltype(otherReaderView(all)){};
-  const auto& oldRead = read.count((root / "old").string()) ? read.at((root / "old").string()) : std::map<std::string, std::string>{};
-  const auto& newRead = read.count((root / "new").string()) ? read.at((root / "new").string()) : std::map<std::string, std::string>{};
+  const auto& oldRead = read.count((root / "old").string()) ? read.at((root / "old").string())
+                                                            : std::map<std::string, std::string>{};
+  const auto& newRead = read.count((root / "new").string()) ? read.at((root / "new").string())
+                                                            : std::map<std::string, std::string>{};
   for (const fs::path& d : killed) {
     SCOPED_TRACE(d.filename().string() + " of " + std::to_string(changes));
     if (other) {
@@ -412,9 +500,12 @@ TEST_P(KillHarness, AStopAtAnyInstantLeavesTheOldFilesOrTheNew) {
       for (const auto* m : {&got, &oldRead, &newRead})
         for (const auto& [n, v] : *m) names.insert(n);
       for (const std::string& n : names) {
-        auto at = [&](const std::map<std::string, std::string>& m) { return m.count(n) ? m.at(n) : "absent"; };
+        auto at = [&](const std::map<std::string, std::string>& m) {
+          return m.count(n) ? m.at(n) : "absent";
+        };
         EXPECT_TRUE(at(got) == at(oldRead) || at(got) == at(newRead))
-            << n << " reads " << at(got) << " (old " << at(oldRead) << ", new " << at(newRead) << ")";
+            << n << " reads " << at(got) << " (old " << at(oldRead) << ", new " << at(newRead)
+            << ")";
       }
     }
     // Then the program starts there and opens every table.
@@ -423,12 +514,18 @@ TEST_P(KillHarness, AStopAtAnyInstantLeavesTheOldFilesOrTheNew) {
     for (const auto* m : {&view, &oldProgram, &newProgram})
       for (const auto& [n, v] : *m) names.insert(n);
     for (const std::string& n : names) {
-      auto at = [&](const std::map<std::string, std::string>& m) { return m.count(n) ? m.at(n) : std::string("absent"); };
+      auto at = [&](const std::map<std::string, std::string>& m) {
+        return m.count(n) ? m.at(n) : std::string("absent");
+      };
       EXPECT_TRUE(at(view) == at(oldProgram) || at(view) == at(newProgram))
-          << n << " holds\n" << at(view) << "\nold\n" << at(oldProgram) << "\nnew\n" << at(newProgram);
+          << n << " holds\n"
+          << at(view) << "\nold\n"
+          << at(oldProgram) << "\nnew\n"
+          << at(newProgram);
     }
   }
-  if (!other) GTEST_SKIP() << "python3-dbfread is not installed: only the program's own reading was checked";
+  if (!other)
+    GTEST_SKIP() << "python3-dbfread is not installed: only the program's own reading was checked";
   if (!HasFailure()) fs::remove_all(root);
 }
 
@@ -442,16 +539,35 @@ TEST(FullDisk, GivesTheSameErrorInEveryWriter) {
   };
   const Case cases[] = {
       {"settings file", [](Session& s) { xbase::saveMemFile(s.rt(), tl::kSettingsFile, "C_*"); }},
-      {"PACK", [](Session& s) { openList(s.rt()); s.areas().current().pack(); }},
-      {"ZAP", [](Session& s) { openList(s.rt()); s.areas().current().zap(); }},
-      {"COPY TO", [](Session& s) { openList(s.rt()); s.areas().current().copyTo("OUT"); }},
-      {"APPEND FROM", [](Session& s) { openList(s.rt()); s.areas().current().appendFrom("OTHER"); }},
-      {"INDEX ON", [](Session& s) {
+      {"PACK",
+       [](Session& s) {
+         openList(s.rt());
+         s.areas().current().pack();
+       }},
+      {"ZAP",
+       [](Session& s) {
+         openList(s.rt());
+         s.areas().current().zap();
+       }},
+      {"COPY TO",
+       [](Session& s) {
+         openList(s.rt());
+         s.areas().current().copyTo("OUT");
+       }},
+      {"APPEND FROM",
+       [](Session& s) {
+         openList(s.rt());
+         s.areas().current().appendFrom("OTHER");
+       }},
+      {"INDEX ON",
+       [](Session& s) {
          openList(s.rt(), false);
          xbase::WorkArea& w = s.areas().current();
-         w.indexOn("FNAME", [&w] { return w.get(0); }, "BYNAME");
+         w.indexOn(
+             "FNAME", [&w] { return w.get(0); }, "BYNAME");
        }},
-      {"load", [](Session& s) {
+      {"load",
+       [](Session& s) {
          s.rt().vars->declarePublic("C_EXT") = Value::chr(" ZIP .ZIP EXE .EXE ");
          s.rt().vars->declarePublic("C_RATE") = Value::chr("2400");
          s.app.txtName = "NEW.TXT";
@@ -485,6 +601,8 @@ TEST(FullDisk, GivesTheSameErrorInEveryWriter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritingCommand, KillHarness, ::testing::ValuesIn(kCommands),
-                         [](const ::testing::TestParamInfo<Command>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Command>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -19,9 +19,7 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-std::string sample() {
-  return readFile(std::string(TL_SOURCE_DIR) + "/samples/SAMPLE.TXT");
-}
+std::string sample() { return readFile(std::string(TL_SOURCE_DIR) + "/samples/SAMPLE.TXT"); }
 
 // From the splash screen: extensions ZIP, EXE and DOC, then 2400 bit/s.
 const std::string kSettings =
@@ -62,7 +60,8 @@ TEST(LoadListing, SampleBecomesAnOpenDatabase) {
 TEST(LoadListing, ADamagedBbsNamesTableLeavesTheLoadGoingOn) {
   tltest::ProgramOptions opt;
   opt.files["SAMPLE.TXT"] = sample();
-  const std::string bad = std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
+  const std::string bad =
+      std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
   opt.files["BCODE.TLF"] = bad;
   tltest::ProgramRun run(kSettings + "FL{Enter}SAMPLE{Enter}N" + "O{Enter}", opt);
   ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();

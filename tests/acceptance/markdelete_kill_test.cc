@@ -35,8 +35,12 @@ std::string bbs(uint32_t r) { return r % 10 == 0 ? "AA" : "BX"; }
 
 void writeListTable(const tltest::TempDir& dir) {
   tltest::writeTableFile(dir.file("LIST.DBF"),
-                         {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},
-                          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0}, {"BBS", 'C', 2, 0},
+                         {{"FNAME", 'C', 12, 0},
+                          {"SIZE", 'C', 7, 0},
+                          {"DATE", 'D', 8, 0},
+                          {"COMMENTS", 'C', 52, 0},
+                          {"DT", 'C', 5, 0},
+                          {"BBS", 'C', 2, 0},
                           {"CATALOG", 'C', 15, 0}},
                          kRecords, [](uint32_t r, char* rec) {
                            std::memcpy(rec + 1, fname(r).data(), 12);
@@ -57,7 +61,8 @@ bool checkTable(const tltest::TempDir& dir) {
   const uint32_t n = table.recordCount();
   EXPECT_TRUE(n == kRecords || n == kRecords - kRecords / 10) << n;
   auto size = env->stat(dir.file("LIST.DBF"));
-  EXPECT_EQ(size.value().size, uint64_t(table.headerLength()) + uint64_t(table.recordLength()) * n + 1);
+  EXPECT_EQ(size.value().size,
+            uint64_t(table.headerLength()) + uint64_t(table.recordLength()) * n + 1);
   if (n == kRecords) {
     for (uint32_t r : {1u, 10u, 123457u, kRecords}) {
       EXPECT_TRUE(table.go(r).isOk());

@@ -15,9 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -39,7 +39,8 @@ namespace {
 using xbase::Value;
 
 std::string findProgram(const char* name) {
-  for (const char* dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
+  for (const char* dir :
+       {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
     const std::string p = std::string(dir) + "/" + name;
     if (access(p.c_str(), X_OK) == 0) return p;
   }
@@ -80,12 +81,15 @@ class PrivateSpooler {
   // Why the daemon cannot run here; empty when it runs.
   const std::string& cannotRun() const { return why_; }
   std::string jobFile() const { return dir_.file("out/job.prn"); }
-  std::string log() const { return readFile(dir_.file("log/error_log")) + readFile(dir_.file("cupsd.out")); }
+  std::string log() const {
+    return readFile(dir_.file("log/error_log")) + readFile(dir_.file("cupsd.out"));
+  }
 
  private:
   void start() {
     const std::string cupsd = findProgram("cupsd"), lpadmin = findProgram("lpadmin");
-    if (cupsd.empty() || lpadmin.empty() || findProgram("lp").empty() || findProgram("lpstat").empty()) {
+    if (cupsd.empty() || lpadmin.empty() || findProgram("lp").empty() ||
+        findProgram("lpstat").empty()) {
       why_ = "cupsd, lpadmin, lp or lpstat is not installed";
       return;
     }
@@ -95,30 +99,33 @@ class PrivateSpooler {
       return;
     }
     const std::string d = dir_.path();
-    for (const char* sub : {"spool", "cache", "state", "log", "tmp", "out", "ppd", "bin", "bin/backend"})
+    for (const char* sub :
+         {"spool", "cache", "state", "log", "tmp", "out", "ppd", "bin", "bin/backend"})
       mkdir((d + "/" + sub).c_str(), 0755);
     chmod((d + "/out").c_str(), 0777);  // the backend may run as the spooler's own user
     for (const char* sub : {"daemon", "filter", "notifier"})
       symlink((std::string("/usr/lib/cups/") + sub).c_str(), (d + "/bin/" + sub).c_str());
     // The queue's device: a backend that appends the job's bytes to the file
     // its URI names.
-    dir_.write("bin/backend/tofile",
-               "#!/bin/sh\n"
-               "if [ $# -eq 0 ]; then echo 'file tofile \"Unknown\" \"Job bytes into a file\"'; exit 0; fi\n"
-               "out=\"${DEVICE_URI#tofile:}\"\n"
-               "if [ $# -ge 6 ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n");
+    dir_.write(
+        "bin/backend/tofile",
+        "#!/bin/sh\n"
+        "if [ $# -eq 0 ]; then echo 'file tofile \"Unknown\" \"Job bytes into a file\"'; exit 0; fi\n"
+        "out=\"${DEVICE_URI#tofile:}\"\n"
+        "if [ $# -ge 6 ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n");
     chmod((d + "/bin/backend/tofile").c_str(), 0755);
-    dir_.write("cups-files.conf", "ServerRoot " + d + "\nServerBin " + d + "/bin\nRequestRoot " + d +
-                                      "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+    dir_.write("cups-files.conf", "ServerRoot " + d + "\nServerBin " + d + "/bin\nRequestRoot " +
+                                      d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
                                       "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
-                                      "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
-                                      "/log/page_log\n");
-    dir_.write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) +
-                                 "\nBrowsing Off\nBrowseLocalProtocols none\nDefaultAuthType None\n"
-                                 "WebInterface No\nLogLevel warn\n"
-                                 "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
-                                 "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
-                                 "    Allow 127.0.0.1\n  </Limit>\n</Policy>\n");
+                                      "/log/error_log\nAccessLog " + d +
+                                      "/log/access_log\nPageLog " + d + "/log/page_log\n");
+    dir_.write("cupsd.conf",
+               "Listen 127.0.0.1:" + std::to_string(port_) +
+                   "\nBrowsing Off\nBrowseLocalProtocols none\nDefaultAuthType None\n"
+                   "WebInterface No\nLogLevel warn\n"
+                   "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
+                   "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
+                   "    Allow 127.0.0.1\n  </Limit>\n</Policy>\n");
     const char* old = std::getenv("CUPS_SERVER");
     hadServer_ = old != nullptr;
     if (old) oldServer_ = old;
@@ -152,7 +159,8 @@ class PrivateSpooler {
         return;
       }
       out.clear();
-      if (xbase::runProgram({"lpstat", "-r"}, "", &out) == 0 && out.find("is running") != std::string::npos)
+      if (xbase::runProgram({"lpstat", "-r"}, "", &out) == 0 &&
+          out.find("is running") != std::string::npos)
         break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -160,7 +168,8 @@ class PrivateSpooler {
       why_ = "cupsd does not answer on " + server_ + ": " + log();
       return;
     }
-    if (xbase::runProgram({lpadmin, "-p", "TOLLERY", "-E", "-v", "tofile:" + jobFile()}, "", nullptr) != 0 ||
+    if (xbase::runProgram({lpadmin, "-p", "TOLLERY", "-E", "-v", "tofile:" + jobFile()}, "",
+                          nullptr) != 0 ||
         xbase::runProgram({lpadmin, "-d", "TOLLERY"}, "", nullptr) != 0)
       why_ = "lpadmin cannot add the raw queue: " + log();
   }
@@ -189,7 +198,8 @@ class PrivateSpooler {
 
 TEST(PrintSpooler, ListPrintedThroughLpt1ArrivesByteForByte) {
   PrivateSpooler spooler;
-  if (!spooler.cannotRun().empty()) GTEST_SKIP() << "SKIPPED: no private CUPS daemon: " << spooler.cannotRun();
+  if (!spooler.cannotRun().empty())
+    GTEST_SKIP() << "SKIPPED: no private CUPS daemon: " << spooler.cannotRun();
 
   xbase::LpSpooler lp;  // outlives the run time
   tltest::CommandFixture f;
@@ -213,8 +223,8 @@ TEST(PrintSpooler, ListPrintedThroughLpt1ArrivesByteForByte) {
   std::string date = reportDate(y, m, d);
   date.resize(31, ' ');
   const std::string dashes(40, '-');
-  const std::string expected = date + "Page #  1\r\n" + dashes + "\r\nNAME        QTY \r\n" + dashes +
-                               "\r\nF1         1.50 \r\nF2         3.00 \r\n\f";
+  const std::string expected = date + "Page #  1\r\n" + dashes + "\r\nNAME        QTY \r\n" +
+                               dashes + "\r\nF1         1.50 \r\nF2         3.00 \r\n\f";
   std::string got;
   for (int i = 0; i < 300 && got.size() < expected.size(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -225,7 +235,8 @@ TEST(PrintSpooler, ListPrintedThroughLpt1ArrivesByteForByte) {
 
 TEST(PrintSpooler, LabelRunThroughLpt1ArrivesByteForByte) {
   PrivateSpooler spooler;
-  if (!spooler.cannotRun().empty()) GTEST_SKIP() << "SKIPPED: no private CUPS daemon: " << spooler.cannotRun();
+  if (!spooler.cannotRun().empty())
+    GTEST_SKIP() << "SKIPPED: no private CUPS daemon: " << spooler.cannotRun();
 
   xbase::LpSpooler lp;  // outlives the run time
   tltest::CommandFixture f;
@@ -242,16 +253,19 @@ TEST(PrintSpooler, LabelRunThroughLpt1ArrivesByteForByte) {
   // A new label file of the Cheshire size (5 x 32, three across, 2 blanks
   // between) with the lines NAME and str(QTY); then a run of all records on
   // sheets of 2 labels, ejected; then Quit.
-  f.feed("NTAGS{Enter}DCQYCNAME{Enter}str(QTY){Ctrl-W}Y"
-         "G{Enter}{Enter}{Right}{Enter}2{Enter}{Enter}NY{Enter}Q");
+  f.feed(
+      "NTAGS{Enter}DCQYCNAME{Enter}str(QTY){Ctrl-W}Y"
+      "G{Enter}{Enter}{Right}{Enter}2{Enter}{Enter}NY{Enter}Q");
   cLabel(f.rt());
 
   const auto l = [](const std::string& a, const std::string& b) {
-    return a + std::string(32 - a.size(), ' ') + "  " + b + std::string(32 - b.size(), ' ') + "\r\n";
+    return a + std::string(32 - a.size(), ' ') + "  " + b + std::string(32 - b.size(), ' ') +
+           "\r\n";
   };
   const std::string blank = l("", "");
-  const std::string expected = l("F1", "F2") + l("1.50", "3.00") + blank + blank + blank + "\r\n\f" +
-                               l("F3", "F4") + l("4.50", "6.00") + blank + blank + blank + "\r\n\f";
+  const std::string expected = l("F1", "F2") + l("1.50", "3.00") + blank + blank + blank +
+                               "\r\n\f" + l("F3", "F4") + l("4.50", "6.00") + blank + blank +
+                               blank + "\r\n\f";
   std::string got;
   for (int i = 0; i < 300 && got.size() < expected.size(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

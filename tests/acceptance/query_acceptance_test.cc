@@ -28,7 +28,8 @@ const std::string kBuildExe = "RQB{Down}{Enter}{Enter}?{Enter}{Enter}*.EXE*{Ente
 
 long exeRecords(xbase::WorkArea& wa) {
   long n = 0;
-  for (wa.goTop(); !wa.eof(); wa.skip()) n += wa.get("FNAME").str().find(".EXE") != std::string::npos;
+  for (wa.goTop(); !wa.eof(); wa.skip())
+    n += wa.get("FNAME").str().find(".EXE") != std::string::npos;
   return n;
 }
 
@@ -46,7 +47,8 @@ TEST(QueryMenu, BuildCountStoreMarkDeleteAndRestoreAfterARestart) {
     ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
     exes = exeRecords(run.rt().areas->area(1));
     ASSERT_GT(exes, 0);
-    EXPECT_NE(run.text().find(std::to_string(exes) + " matches found"), std::string::npos) << run.text();
+    EXPECT_NE(run.text().find(std::to_string(exes) + " matches found"), std::string::npos)
+        << run.text();
     EXPECT_NE(run.text().find("15 records counted"), std::string::npos) << run.text();
   }
   {
@@ -64,7 +66,8 @@ TEST(QueryMenu, BuildCountStoreMarkDeleteAndRestoreAfterARestart) {
     // The pick list offers QUERIES before SAMPLE.
     tltest::ProgramRun run("{Enter}FO{Down}{Enter}{Esc}RQR{Enter}Q", opt);
     ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
-    EXPECT_EQ(run.rt().vars->find("QUERY_EXP")->str(), "(_WILDCARD(\"*.EXE*\",FNAME))") << run.text();
+    EXPECT_EQ(run.rt().vars->find("QUERY_EXP")->str(), "(_WILDCARD(\"*.EXE*\",FNAME))")
+        << run.text();
   }
 }
 

@@ -31,8 +31,8 @@ std::string fname(uint32_t r) {
 
 // LIST.DBF: FNAME C 12 and SIZE C 7.
 void writeTable(const tltest::TempDir& dir) {
-  tltest::writeTableFile(dir.file("LIST.DBF"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}}, kRecords,
-                         [](uint32_t r, char* rec) {
+  tltest::writeTableFile(dir.file("LIST.DBF"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}},
+                         kRecords, [](uint32_t r, char* rec) {
                            std::memcpy(rec + 1, fname(r).data(), 12);
                            std::memcpy(rec + 13, "   1234", 7);
                          });
@@ -44,7 +44,8 @@ double reportInChild(const tltest::TempDir& dir, double delay) {
   return tltest::runInChild(
       [&] {
         tltest::Session s(tltest::SessionOptions(
-            nullptr, "P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q", dir.path()));
+            nullptr, "P{Enter}{Down}{Enter}{Esc}OTA{Enter}{Enter}{Enter}YREPORT.TXT{Enter}Q",
+            dir.path()));
         s.areas().use("LIST.DBF");
         lister(s.rt());
         return 0;
@@ -64,8 +65,8 @@ TEST(ReportKill, ReportFileIsOldOrWholeAtAnyMoment) {
     dir.write("REPORT.TXT", kOld);
     reportInChild(dir, whole * at);
     const std::string now = dir.read("REPORT.TXT");
-    EXPECT_TRUE(now == kOld || now == full) << "killed at " << at << " of a run: " << now.size()
-                                            << " bytes";
+    EXPECT_TRUE(now == kOld || now == full)
+        << "killed at " << at << " of a run: " << now.size() << " bytes";
     // Anything else left is a scratch file, which the next start removes.
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();

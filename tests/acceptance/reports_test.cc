@@ -56,8 +56,9 @@ TEST(ReportsMenu, TallyOfAllRecordsShowsTheTotalOfTheStoredTimes) {
 TEST(ReportsMenu, PrintListsWritesTheSampleInIndexOrder) {
   tltest::ProgramOptions opt;
   opt.files["SAMPLE.TXT"] = sample();
-  tltest::ProgramRun run(kLoaded + "{Esc}RPP{Enter}{Down}{Enter}{Down}{Enter}{Esc}"
-                                   "OTA40{Enter}{Enter}{Enter}YLIST{Enter}{Enter}Q",
+  tltest::ProgramRun run(kLoaded +
+                             "{Esc}RPP{Enter}{Down}{Enter}{Down}{Enter}{Esc}"
+                             "OTA40{Enter}{Enter}{Enter}YLIST{Enter}{Enter}Q",
                          opt);
   ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
   ASSERT_TRUE(run.hasFile("LIST.TXT")) << run.text();

@@ -8,16 +8,16 @@
 
 #include "app/app_state.h"
 #include "app/notices.h"
-#include "app/status.h"
 #include "app/settings.h"
+#include "app/status.h"
 #include "shell/shell.h"
 #include "support/program.h"
-#include "xbase/memfile.h"
 #include "ui/box.h"
 #include "xbase/dbf/workarea.h"
-#include "xbase/expr/evaluator.h"
-#include "xbase/memvar.h"
 #include "xbase/env.h"
+#include "xbase/expr/evaluator.h"
+#include "xbase/memfile.h"
+#include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
 #include "xbase/screen/headless.h"
 
@@ -244,7 +244,8 @@ class SettingsUnreadableEnv : public xbase::FaultEnv {
 TEST(Settings, AnUnreadableSettingsFileAsksForARetryAndIsNeverOverwritten) {
   tltest::TempDir dir;
   {
-    ProgramRun first(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}", inDir(dir.path()));
+    ProgramRun first(std::string(kSplash) + "us{Down}{Down}{Enter}{Esc}qxY{Enter}",
+                     inDir(dir.path()));
     ASSERT_EQ(first.end(), End::Exit) << first.text();
   }
   const std::string held = dir.read("COLORS.MEM");
@@ -306,7 +307,8 @@ namespace {
 TEST(ErrorHandlers, DamagedTableAtOpenFailsAndTheProgramGoesOn) {
   // A table header whose record count cannot be true for the file's size,
   // beside a sound table GOOD.
-  const std::string bad = std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
+  const std::string bad =
+      std::string("\x03\x5e\x01\x01\xff\xff\xff\x7f\x41\x00", 10) + std::string(40, 'x');
   struct Case {
     const char* keys;  // after the splash; BAD is first in the pick list
     const char* shows;
@@ -319,15 +321,17 @@ TEST(ErrorHandlers, DamagedTableAtOpenFailsAndTheProgramGoesOn) {
       // OK: back in the menu, nothing open.
       {"fo{Enter}N{Enter}", "Open an existing Tollery database", "\\<no database open>"},
       // GOOD first, then BAD: GOOD is open again.
-      {"fo{Down}{Enter}{Esc}fo{Enter}N{Enter}", "Open an existing Tollery database", "\\GOOD (3 RECORDS)"},
+      {"fo{Down}{Enter}{Esc}fo{Enter}N{Enter}", "Open an existing Tollery database",
+       "\\GOOD (3 RECORDS)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     tltest::TempDir dir;
     dir.write("BAD.DBF", bad);
-    tltest::writeTableFile(dir.file("GOOD.DBF"), {{"FNAME", 'C', 12, 0}}, 3, [](uint32_t r, char* rec) {
-      std::memcpy(rec + 1, ("G" + std::to_string(r) + ".ZIP").c_str(), 6);
-    });
+    tltest::writeTableFile(dir.file("GOOD.DBF"), {{"FNAME", 'C', 12, 0}}, 3,
+                           [](uint32_t r, char* rec) {
+                             std::memcpy(rec + 1, ("G" + std::to_string(r) + ".ZIP").c_str(), 6);
+                           });
     ProgramRun run(std::string(kSplash) + c.keys, inDir(dir.path()));
     ASSERT_EQ(run.end(), End::ScriptExhausted) << run.text();
     EXPECT_TRUE(screenHas(run, c.shows)) << run.text();

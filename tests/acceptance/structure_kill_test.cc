@@ -25,8 +25,9 @@ using xbase::FieldDesc;
 constexpr uint32_t kRecords = 1000000;
 
 std::vector<FieldDesc> listLayout() {
-  return {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0},   {"COMMENTS", 'C', 52, 0},
-          {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},  {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+  return {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
+          {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},    {"BBS", 'C', 2, 0},
+          {"CATALOG", 'C', 15, 0},  {"NOTES", 'M', 10, 0}};
 }
 
 std::string fname(uint32_t r) {
@@ -62,9 +63,12 @@ int checkTable(const tltest::TempDir& dir, int before) {
     EXPECT_EQ(std::string(table.raw(2)), "20260102");
   }
   auto size = env->stat(dir.file("LIST.DBF"));
-  EXPECT_EQ(size.value().size, uint64_t(table.headerLength()) + uint64_t(table.recordLength()) * kRecords + 1);
+  EXPECT_EQ(size.value().size,
+            uint64_t(table.headerLength()) + uint64_t(table.recordLength()) * kRecords + 1);
   // The default index goes before the new table takes the old one's place.
-  if (added > before) { EXPECT_FALSE(dir.has("LIST.NTX")); }
+  if (added > before) {
+    EXPECT_FALSE(dir.has("LIST.NTX"));
+  }
   return added;
 }
 

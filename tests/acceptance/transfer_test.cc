@@ -56,16 +56,18 @@ TEST(TransferMenu, CopyOutAppendBackAndChangeTheStructure) {
     EXPECT_EQ(run.rt().areas->area(1).indexCount(), 1);
   }
   const std::string layout = structureOf(dir, "OUT.DBF", &copied);
-  EXPECT_EQ(layout, "FNAME C 12|SIZE C 7|DATE D 8|COMMENTS C 52|DT C 5|BBS C 2|CATALOG C 15|NOTES M 10");
+  EXPECT_EQ(layout,
+            "FNAME C 12|SIZE C 7|DATE D 8|COMMENTS C 52|DT C 5|BBS C 2|CATALOG C 15|NOTES M 10");
   EXPECT_GT(copied, 0u);
   EXPECT_EQ(structureOf(dir, "SAMPLE.DBF", &appended), layout);
   EXPECT_EQ(appended, 2 * copied);
   {
     // File > Make Database, "User Define": SAMPLE.DBF (the table
     // offered with an S), a field added at the end.
-    tltest::ProgramRun run("{Enter}FM{Right}{Enter}S{Enter}{End}{Ins}RATING{Enter}N3{Enter}0{Enter}"
-                           "{F10}{Enter}",
-                           opt);
+    tltest::ProgramRun run(
+        "{Enter}FM{Right}{Enter}S{Enter}{End}{Ins}RATING{Enter}N3{Enter}0{Enter}"
+        "{F10}{Enter}",
+        opt);
     ASSERT_EQ(run.end(), tltest::ProgramRun::End::ScriptExhausted) << run.text();
   }
   EXPECT_EQ(structureOf(dir, "SAMPLE.DBF", &after), layout + "|RATING N 3");

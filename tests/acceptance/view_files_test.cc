@@ -62,9 +62,9 @@ std::string inner(const std::string& row) {
 constexpr const char* kViewFiles = "{Enter}UV";
 
 TEST(ViewFiles, SharedListingsShowTheirFirstAndLastLines) {
-  for (const char* name : {"textfiles_bbs_FILELISTS_fuzzylogic.txt", "SuperHackerDocs_FILES.BBS",
-                           "walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST",
-                           "textfiles_bbs_FILELISTS_liberty.txt"}) {
+  for (const char* name :
+       {"textfiles_bbs_FILELISTS_fuzzylogic.txt", "SuperHackerDocs_FILES.BBS",
+        "walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST", "textfiles_bbs_FILELISTS_liberty.txt"}) {
     const std::string bytes = shared(name);
     ASSERT_FALSE(bytes.empty()) << name;
     const std::vector<std::string> lines = cut(bytes);
@@ -77,7 +77,8 @@ TEST(ViewFiles, SharedListingsShowTheirFirstAndLastLines) {
     ProgramRun end(std::string(kViewFiles) + "LIST.TXT{Enter}{End}", opt);
     ASSERT_EQ(end.end(), ProgramRun::End::ScriptExhausted) << end.text();
     EXPECT_EQ(inner(end.line(18)), lines.back().substr(0, 73)) << name << "\n" << end.text();
-    EXPECT_EQ(inner(end.line(4)), lines[lines.size() - 15].substr(0, 73)) << name << "\n" << end.text();
+    EXPECT_EQ(inner(end.line(4)), lines[lines.size() - 15].substr(0, 73)) << name << "\n"
+                                                                          << end.text();
   }
 }
 

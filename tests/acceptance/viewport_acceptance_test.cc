@@ -54,8 +54,9 @@ TEST(ViewPortMenu, BbsNameAddedThenLoadedThenVerticalEdit) {
   const std::string out = run.dir() + "/read.txt";
   const std::string cmd = python + " -c \"import dbfread; b = dbfread.DBF('" + run.dir() +
                           "/BCODE.TLF'); print([(r['BBS'], r['BBSCODE']) for r in b]); t = "
-                          "dbfread.DBF('" + run.dir() + "/SAMPLE.dbf'); print(len(t), set(r['BBS'] for r in t))\" > " +
-                          out;
+                          "dbfread.DBF('" +
+                          run.dir() +
+                          "/SAMPLE.dbf'); print(len(t), set(r['BBS'] for r in t))\" > " + out;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(readFile(out), "[('Lighthouse Keeper', 'LK')]\n14 {'LK'}\n");
 }

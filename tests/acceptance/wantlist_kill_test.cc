@@ -64,8 +64,8 @@ TEST(WantListKill, WantListIsOldOrWholeAtAnyMoment) {
     dir.write("WANT.TXT", kOld);
     wantListInChild(dir, whole * at);
     const std::string now = dir.read("WANT.TXT");
-    EXPECT_TRUE(now == kOld || now == full) << "killed at " << at << " of a run: " << now.size()
-                                            << " bytes";
+    EXPECT_TRUE(now == kOld || now == full)
+        << "killed at " << at << " of a run: " << now.size() << " bytes";
   }
 }
 

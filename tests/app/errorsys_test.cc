@@ -140,8 +140,10 @@ TEST(ErrorHandlers, DamagedFileOpenFailsOnNInsteadOfEndingTheProgram) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"corruption detected", "/x/BAD.DBF", "Proc GET_FILE line 4, corruption detected /x/BAD.DBF (0)"},
-      {"memo file corrupted", "/x/BAD.DBT", "Proc GET_FILE line 4, memo file corrupted /x/BAD.DBT (0)"},
+      {"corruption detected", "/x/BAD.DBF",
+       "Proc GET_FILE line 4, corruption detected /x/BAD.DBF (0)"},
+      {"memo file corrupted", "/x/BAD.DBT",
+       "Proc GET_FILE line 4, memo file corrupted /x/BAD.DBT (0)"},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -201,8 +203,10 @@ TEST(ErrorHandlers, DamagedReadEndsTheCommandOtherDatabaseErrorsTheProgram) {
     const char* message;  // row 0
     bool endsCommand;
   } cases[] = {
-      {"memo file corrupted", "/x/LIST.DBT", "Proc EDITDB line 3, memo file corrupted /x/LIST.DBT", true},
-      {"corruption detected", "/x/LIST.DBF", "Proc EDITDB line 3, corruption detected /x/LIST.DBF", true},
+      {"memo file corrupted", "/x/LIST.DBT", "Proc EDITDB line 3, memo file corrupted /x/LIST.DBT",
+       true},
+      {"corruption detected", "/x/LIST.DBF", "Proc EDITDB line 3, corruption detected /x/LIST.DBF",
+       true},
       {"index file corrupted", "/x/LIST.NTX", "Proc EDITDB line 3, index file corrupted", false},
       {"write error", "/x/LIST.DBF", "Proc EDITDB line 3, write error", false},
       {"read error", "/x/LIST.DBF", "Proc EDITDB line 3, read error", false},

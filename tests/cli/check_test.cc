@@ -49,7 +49,8 @@ class CheckCommand : public CliFixture {
   std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshot() {
     std::map<std::string, std::pair<std::string, fs::file_time_type>> m;
     for (const auto& e : fs::directory_iterator(dir()))
-      m[e.path().filename().string()] = {read(e.path().filename().string()), fs::last_write_time(e.path())};
+      m[e.path().filename().string()] = {read(e.path().filename().string()),
+                                         fs::last_write_time(e.path())};
     return m;
   }
 
@@ -130,7 +131,8 @@ TEST_F(CheckCommand, TellsEachFaultAndChangesNothing) {
        "L.NTX: record 1 is under 'TWO.ZIP', its key is 'TWX.ZIP'\n"
        "L.dbf: 1 fault\n"},
       // The root is a leaf of three slots: its first two slot offsets swapped.
-      {"an index out of order", [&] { patch("L.NTX", 1024 + 2, index.substr(1024 + 4, 2) + index.substr(1024 + 2, 2)); },
+      {"an index out of order",
+       [&] { patch("L.NTX", 1024 + 2, index.substr(1024 + 4, 2) + index.substr(1024 + 2, 2)); },
        "L.NTX: out of order: record 3 under 'GAME.EXE' comes after record 2 under 'ONE.ZIP'\n"
        "L.dbf: 1 fault\n"},
       // The item count of the root leaf cut to two: the last key is gone.
@@ -179,7 +181,8 @@ TEST_F(CheckCommand, RepairSalvagesIntoANewTable) {
             "L.dbf: 3 faults\n"
             "L_R.DBF: 2 records salvaged of 3, with the index L_R.NTX\n");
   auto after = snapshot();
-  for (const char* made : {"L_R.DBF", "L_R.DBT", "L_R.NTX"}) EXPECT_EQ(after.erase(made), 1u) << made;
+  for (const char* made : {"L_R.DBF", "L_R.DBT", "L_R.NTX"})
+    EXPECT_EQ(after.erase(made), 1u) << made;
   EXPECT_EQ(after, before);
   r = run({"check", "L_R"});
   EXPECT_EQ(r.out, "L_R.DBF: sound: 2 records, 0 memo texts, 1 index with 2 entries\n");
@@ -204,7 +207,8 @@ TEST_F(CheckCommand, RepairOfASoundTableKeepsTheMemosAndTheKey) {
             "L.dbf: sound: 3 records, 1 memo text, 1 index with 3 entries\n"
             "COPY.DBF: 3 records salvaged of 3, with the index COPY.NTX\n");
   EXPECT_EQ(table("COPY.DBF"), table("L.dbf"));
-  EXPECT_EQ(run({"check", "COPY"}).out, "COPY.DBF: sound: 3 records, 1 memo text, 1 index with 3 entries\n");
+  EXPECT_EQ(run({"check", "COPY"}).out,
+            "COPY.DBF: sound: 3 records, 1 memo text, 1 index with 3 entries\n");
 }
 
 TEST_F(CheckCommand, RefusesBadNamesBeforeWritingAnything) {
@@ -217,15 +221,20 @@ TEST_F(CheckCommand, RefusesBadNamesBeforeWritingAnything) {
       {{"check"}, 2, "tollery check: one database NAME is needed\n"},
       {{"check", "L", "--out", "X"}, 2, "tollery check: --out goes with --repair\n"},
       {{"check", "NONE"}, 1, "tollery check: no database NONE.DBF in this directory\n"},
-      {{"check", "L", "--repair", "--out", "../X"}, 2,
+      {{"check", "L", "--repair", "--out", "../X"},
+       2,
        "tollery check: '../X': a database is named without a folder (run in its folder)\n"},
-      {{"check", "L", "--repair", "--out", "l.dbf"}, 1,
+      {{"check", "L", "--repair", "--out", "l.dbf"},
+       1,
        "tollery check: --out l.dbf would write over L.dbf or its memo and index files\n"},
-      {{"check", "L", "--repair", "--out", "L.X"}, 1,
+      {{"check", "L", "--repair", "--out", "L.X"},
+       1,
        "tollery check: --out L.X would write over L.dbf or its memo and index files\n"},
-      {{"check", "L", "--repair", "--out", "OLD"}, 1,
+      {{"check", "L", "--repair", "--out", "OLD"},
+       1,
        "tollery check: database OLD.DBF already exists: name a new one with --out\n"},
-      {{"check", "L", "--repair", "--out", "COLORS.MEM"}, 1,
+      {{"check", "L", "--repair", "--out", "COLORS.MEM"},
+       1,
        "tollery check: --out COLORS.MEM would replace COLORS.MEM, a file the program keeps\n"},
   };
   const auto before = snapshot();

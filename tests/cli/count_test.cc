@@ -15,7 +15,8 @@ class CountCommand : public CliFixture {
           "TWO.ZIP        200 01-03-93 second archive\r\n"
           "GAME.EXE      3000 02-03-94 a game\r\n");
     ASSERT_EQ(run({"load", "A.TXT", "--db", "L", "--ext", "ZIP,EXE", "--rate", "2400", "--layout",
-                   "fixed"}).status,
+                   "fixed"})
+                  .status,
               0);
   }
 };

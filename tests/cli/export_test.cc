@@ -30,7 +30,8 @@ class ExportCommand : public CliFixture {
       w.put("COMMENTS", Value::chr(comments));
       w.put("NOTES", Value::memo(notes));
     };
-    add("PKZ204G.EXE", " 202574", 1993, "He said \"hi\", then \x82t\xE9", "line one\r\nline two\ttab");
+    add("PKZ204G.EXE", " 202574", 1993, "He said \"hi\", then \x82t\xE9",
+        "line one\r\nline two\ttab");
     add("GONE.ZIP", "      1", 1990, "marked for deletion", "");
     w.deleteRecord();
     add("UC2.ZIP", "", 0, "", "");
@@ -48,9 +49,10 @@ TEST_F(ExportCommand, CsvAndJsonLines) {
             "UC2.ZIP,,,,,,,\r\n");
   r = run({"export", "L", "--format", "jsonl", "--fields", "fname,date,notes"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"FNAME\":\"PKZ204G.EXE\",\"DATE\":\"1993-02-01\",\"NOTES\":\"line one\\r\\nline two\\ttab\"}\n"
-            "{\"FNAME\":\"UC2.ZIP\",\"DATE\":null,\"NOTES\":\"\"}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"FNAME\":\"PKZ204G.EXE\",\"DATE\":\"1993-02-01\",\"NOTES\":\"line one\\r\\nline two\\ttab\"}\n"
+      "{\"FNAME\":\"UC2.ZIP\",\"DATE\":null,\"NOTES\":\"\"}\n");
   r = run({"export", "L", "--format", "csv", "--query", "\"UC2\" $ FNAME", "--fields", "FNAME"});
   EXPECT_EQ(r.out, "FNAME\r\nUC2.ZIP\r\n");
   r = run({"export", "L", "--format", "csv", "--query", "FNAME = \"NONE\"", "--fields", "FNAME"});
@@ -100,9 +102,14 @@ TEST_F(ExportCommand, RefusalsLeaveNoFile) {
       {{"export", "L", "--format", "csv", "--out", "colors.mem"}, 1, "a file the program keeps"},
       {{"export", "L", "--format", "csv", "--out", "L.DBT"}, 1, "a file the program keeps"},
       {{"export", "L", "--format", "sqlite", "--out", "./l.ntx"}, 1, "a file the program keeps"},
-      {{"export", "L", "--format", "csv", "--out", "other.dbf"}, 1, "would replace a database file"},
-      {{"export", "L", "--format", "jsonl", "--out", "sub/KEPT.NTX"}, 1, "would replace a database file"},
-      {{"export", "L", "--format", "csv", "--query", "FNAME +", "--out", "x.csv"}, 1,
+      {{"export", "L", "--format", "csv", "--out", "other.dbf"},
+       1,
+       "would replace a database file"},
+      {{"export", "L", "--format", "jsonl", "--out", "sub/KEPT.NTX"},
+       1,
+       "would replace a database file"},
+      {{"export", "L", "--format", "csv", "--query", "FNAME +", "--out", "x.csv"},
+       1,
        "not a valid expression"},
       {{"export", "BAD", "--format", "csv", "--out", "x.csv"}, 1, "cannot open BAD.DBF"},
       {{"export", "L", "--format", "csv", "--out", "nodir/x.csv"}, 1, "cannot create nodir/x.csv"},

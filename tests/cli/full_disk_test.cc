@@ -34,12 +34,17 @@ TEST_F(FullDisk, EveryWriterTellsItAndLeavesTheFolderAsItWas) {
     std::vector<std::string> args;
     std::string err;
   } writers[] = {
-      {{"load", "A.TXT", "B.TXT", "--db", "NEW", "--rate", "2400"}, "tollery load: cannot write NEW.dbf: write error\n"},
-      {{"load", "B.TXT", "--db", "L", "--rate", "2400", "--append"}, "tollery load: cannot write L.dbf: write error\n"},
+      {{"load", "A.TXT", "B.TXT", "--db", "NEW", "--rate", "2400"},
+       "tollery load: cannot write NEW.dbf: write error\n"},
+      {{"load", "B.TXT", "--db", "L", "--rate", "2400", "--append"},
+       "tollery load: cannot write L.dbf: write error\n"},
       {{"check", "L", "--repair"}, "tollery check: cannot write L_R.DBF: write error\n"},
-      {{"export", "L", "--format", "csv", "--out", "out.csv"}, "tollery export: cannot write out.csv: the disk is full\n"},
-      {{"import-csv", "l.csv", "--db", "FROMCSV"}, "tollery import-csv: cannot write FROMCSV.dbf: write error\n"},
-      {{"have", "L", ".", "--want", "want.txt"}, "tollery have: cannot write want.txt: the disk is full\n"},
+      {{"export", "L", "--format", "csv", "--out", "out.csv"},
+       "tollery export: cannot write out.csv: the disk is full\n"},
+      {{"import-csv", "l.csv", "--db", "FROMCSV"},
+       "tollery import-csv: cannot write FROMCSV.dbf: write error\n"},
+      {{"have", "L", ".", "--want", "want.txt"},
+       "tollery have: cannot write want.txt: the disk is full\n"},
   };
   const auto before = files();
   for (const Writer& w : writers) {

@@ -12,9 +12,9 @@ using tltest::CliFixture;
 
 class LoadCommand : public CliFixture {};
 
-const std::vector<std::string> kLoad = {"load", "SAMPLE.TXT", "--db", "ALL", "--ext", "ZIP,EXE,DOC",
-                                        "--rate", "2400", "--bbs", "LH", "--category", "utils",
-                                        "--layout", "fixed"};
+const std::vector<std::string> kLoad = {"load",        "SAMPLE.TXT", "--db",     "ALL",   "--ext",
+                                        "ZIP,EXE,DOC", "--rate",     "2400",     "--bbs", "LH",
+                                        "--category",  "utils",      "--layout", "fixed"};
 
 // --layout fixed gives the menu's records: the same two passes of the
 // menu's load over the same listing give the same rows.
@@ -27,8 +27,8 @@ TEST_F(LoadCommand, FixedLayoutGivesTheMenusRecords) {
   xbase::WorkAreas& areas = *rt().areas;
   areas.select(tl::kStagingArea);
   ASSERT_TRUE(tl::bldDbf(areas, "STAGE.DBF", std::string_view(tl::kStagingFieldList)));
-  const auto staged = tl::stageListing(rt(), areas.current(), "SAMPLE.TXT",
-                                       " ZIP .ZIP EXE .EXE DOC .DOC ");
+  const auto staged =
+      tl::stageListing(rt(), areas.current(), "SAMPLE.TXT", " ZIP .ZIP EXE .EXE DOC .DOC ");
   ASSERT_TRUE(staged.status.isOk());
   areas.select(tl::kListArea);
   ASSERT_TRUE(tl::bldDbf(areas, "MENU.DBF", std::string_view(tl::kLoadFieldList)));
@@ -43,8 +43,8 @@ TEST_F(LoadCommand, FixedLayoutGivesTheMenusRecords) {
 TEST_F(LoadCommand, ManyListingsAppendAndTheIndex) {
   write("A.TXT", "ONE.ZIP        100 01-02-93 first\r\nTWO.ZIP        200 01-03-93 second\r\n");
   write("B.TXT", "THREE.ZIP      300 01-04-93 third\r\n");
-  auto r = run({"load", "B.TXT", "A.TXT", "--db", "L", "--ext", "zip", "--rate", "9600",
-                "--layout", "fixed"});
+  auto r = run({"load", "B.TXT", "A.TXT", "--db", "L", "--ext", "zip", "--rate", "9600", "--layout",
+                "fixed"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "L.dbf: 3 records from 2 listings\n");
   r = run({"load", "A.TXT", "--db", "L", "--ext", "zip", "--rate", "9600", "--layout", "fixed",
@@ -81,20 +81,28 @@ TEST_F(LoadCommand, RefusalsLeaveNothing) {
       {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "300"}, 2, "--rate: '300'"},
       {{"load", "A.TXT", "--db", "X", "--layout", "fixed", "--rate", "2400"}, 2, "--ext is needed"},
       {{"load", "A.TXT", "--db", "X", "--ext", "ZIPS", "--rate", "2400"}, 2, "longer than three"},
-      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--layout", "csv"}, 2,
+      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--layout", "csv"},
+       2,
        "--layout: 'csv'"},
       {{"load", "A.TXT", "--db", "../X", "--ext", "ZIP", "--rate", "2400"}, 2, "without a folder"},
-      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--bbs", "ABC"}, 2,
+      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--bbs", "ABC"},
+       2,
        "at most two"},
-      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--colour"}, 2,
+      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--colour"},
+       2,
        "unknown option --colour"},
-      {{"load", "NONE.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400"}, 1, "cannot read NONE.TXT"},
+      {{"load", "NONE.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400"},
+       1,
+       "cannot read NONE.TXT"},
       {{"load", "SUB.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400"}, 1, "is a directory"},
-      {{"load", "A.TXT", "JUNK.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400"}, 1,
+      {{"load", "A.TXT", "JUNK.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400"},
+       1,
        "Non-Text File"},
-      {{"load", "PROSE.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--layout", "fixed"}, 1,
+      {{"load", "PROSE.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--layout", "fixed"},
+       1,
        "No Text Lines Were Found Containing Program Names"},
-      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--append"}, 1,
+      {{"load", "A.TXT", "--db", "X", "--ext", "ZIP", "--rate", "2400", "--append"},
+       1,
        "no database X.dbf to append to"},
   };
   const auto before = files();
@@ -149,9 +157,11 @@ TEST_F(LoadLayouts, AutoKeepsContinuationLinesInNotes) {
         "NOLAN.ZIP     1 Jan 80    39958 Nolan Political Chart (same as above, but\r\n"
         "                                not compressed.)\r\n"
         "ARRAYLIB.LBR\tSubroutines for array accessing\r\n"
-        "LONGDESC.ZIP 5k " + std::string(70, 'd') + "\r\n"
-        "SKIPPED.TXT  100 01-01-93 not an extension asked for\r\n"
-        "                                | its continuation goes with it\r\n");
+        "LONGDESC.ZIP 5k " +
+            std::string(70, 'd') +
+            "\r\n"
+            "SKIPPED.TXT  100 01-01-93 not an extension asked for\r\n"
+            "                                | its continuation goes with it\r\n");
   const auto r = run({"load", "MIXED.TXT", "--db", "M", "--ext", "ZIP,LBR", "--rate", "2400"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = table("M.dbf");

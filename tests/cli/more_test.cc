@@ -23,12 +23,13 @@ TEST_F(MoreCommands, ListPrintsColumnsInIndexOrder) {
   std::filesystem::remove(dir() / "L.NTX");  // built again, as Open Database does
   auto r = run({"list", "L", "--fields", "FNAME,SIZE,DATE,COMMENTS,NOTES"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "FNAME           SIZE DATE       COMMENTS                                             NOTES\n"
-            "GAME.EXE        3000 1994-02-03 a game\n"
-            "ONE.ZIP          100 1993-01-02 first archive \xC3\xA9t\xCE\x98"
-            "                                    more about one\n"
-            "TWO.ZIP          200 1993-01-03 second archive\n");
+  EXPECT_EQ(
+      r.out,
+      "FNAME           SIZE DATE       COMMENTS                                             NOTES\n"
+      "GAME.EXE        3000 1994-02-03 a game\n"
+      "ONE.ZIP          100 1993-01-02 first archive \xC3\xA9t\xCE\x98"
+      "                                    more about one\n"
+      "TWO.ZIP          200 1993-01-03 second archive\n");
   EXPECT_TRUE(std::filesystem::exists(dir() / "L.NTX"));
   r = run({"list", "L", "--query", "\"ZIP\" $ FNAME", "--fields", "FNAME,BBS"});
   EXPECT_EQ(r.out, "FNAME        BBS\nONE.ZIP      LH\nTWO.ZIP      LH\n");
@@ -52,11 +53,13 @@ TEST_F(MoreCommands, ImportCsvRefusesBrokenFiles) {
     std::string err;
   } cases[] = {
       {"FNAME,SIZE\r\nA.ZIP,1\r\nB.ZIP\r\n", "line 3: 1 fields, the header has 2"},
-      {"FNAME,COMMENTS\r\nA.ZIP,\"never closed\r\n", "line 2: a quote is left open at the end of the file"},
+      {"FNAME,COMMENTS\r\nA.ZIP,\"never closed\r\n",
+       "line 2: a quote is left open at the end of the file"},
       {"FNAME,COLOUR\r\n", "column 'COLOUR' is no field of a list database"},
       {"FNAME,DATE\r\nA.ZIP,yesterday\r\n", "line 2, DATE: 'yesterday' is not a date"},
       {"FNAME,SIZE\r\nA.ZIP,12k\r\n", "line 2, SIZE: '12k' is not a size in bytes"},
-      {"FNAME\r\nNAME-LONGER-THAN-TWELVE.ZIP\r\n", "line 2, FNAME: 'NAME-LONGER-THAN-TWELVE.ZIP' is longer than 12"},
+      {"FNAME\r\nNAME-LONGER-THAN-TWELVE.ZIP\r\n",
+       "line 2, FNAME: 'NAME-LONGER-THAN-TWELVE.ZIP' is longer than 12"},
       {"FNAME\r\n", "No records"},
       {"", "no header row"},
   };

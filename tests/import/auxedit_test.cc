@@ -28,7 +28,8 @@ std::vector<std::string> rowsOf(CommandFixture& fx, const char* table, const cha
   fx.areas().use(table);
   std::vector<std::string> out;
   xbase::WorkArea& wa = fx.areas().current();
-  for (wa.goTop(); !wa.eof(); wa.skip()) out.push_back(wa.get(field).str() + (wa.deleted() ? "*" : ""));
+  for (wa.goTop(); !wa.eof(); wa.skip())
+    out.push_back(wa.get(field).str() + (wa.deleted() ? "*" : ""));
   fx.areas().closeCurrent();
   fx.areas().select(1);
   return out;

@@ -40,9 +40,11 @@ const std::vector<std::pair<std::string, std::string>> kListings = {
      "4decomp1.zip  12/15/2010 06:34 PM  13785 Bytes\n"
      "  | one more\r\0\n"
      "NUL.ZIP\0  100 01-01-90 a NUL in the name\n"
-     "LONG.ZIP  999 01-01-90 " + std::string(5000, 'x') + "\n"
-     "   | after the long line\n"
-     "CR.ZIP  1 01-01-90 ends in CR\rNEXT.ZIP  2 01-01-90 after a lone CR\n"},
+     "LONG.ZIP  999 01-01-90 " +
+         std::string(5000, 'x') +
+         "\n"
+         "   | after the long line\n"
+         "CR.ZIP  1 01-01-90 ends in CR\rNEXT.ZIP  2 01-01-90 after a lone CR\n"},
     {"C.TXT", "ONLY.ZIP  10 01-01-91 a Mac listing\rTWO.ZIP  20 01-01-91 CRs only\r  | more\r"},
     {"D.TXT",
      "FIRST.ZIP   10 01-01-91 before the end mark\r\n"
@@ -81,7 +83,8 @@ TEST(LoadListings, PiecesOnThreadsGiveTheRecordsOfOneThread) {
     std::string extList;
   } runs[] = {
       {Layout::Auto, ""},
-      {Layout::Auto, kExtListStart + extListEntry("ZIP") + extListEntry("EXE") + extListEntry("DOC")},
+      {Layout::Auto,
+       kExtListStart + extListEntry("ZIP") + extListEntry("EXE") + extListEntry("DOC")},
       {Layout::Fixed, kExtListStart + extListEntry("ZIP") + extListEntry("EXE")},
   };
   int n = 0;
@@ -97,8 +100,8 @@ TEST(LoadListings, PiecesOnThreadsGiveTheRecordsOfOneThread) {
     }
     for (uint64_t piece : {uint64_t(1), uint64_t(37), uint64_t(700), uint64_t(2) << 20}) {
       SCOPED_TRACE(std::to_string(n) + " in pieces of " + std::to_string(piece));
-      const auto many = load(fx, "MANY" + std::to_string(n) + "_" + std::to_string(piece), run.layout,
-                             run.extList, LoadOptions{4, piece});
+      const auto many = load(fx, "MANY" + std::to_string(n) + "_" + std::to_string(piece),
+                             run.layout, run.extList, LoadOptions{4, piece});
       EXPECT_EQ(many.first, one.first);
       EXPECT_EQ(many.second, one.second);
     }

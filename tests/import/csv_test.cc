@@ -15,7 +15,8 @@ std::pair<Rows, std::string> readCsv(const std::string& text, size_t chunk) {
     return true;
   });
   bool ok = true;
-  for (size_t i = 0; ok && i < text.size(); i += chunk) ok = r.feed(std::string_view(text).substr(i, chunk));
+  for (size_t i = 0; ok && i < text.size(); i += chunk)
+    ok = r.feed(std::string_view(text).substr(i, chunk));
   if (ok) r.finish();
   return {rows, r.error()};
 }
@@ -28,11 +29,18 @@ TEST(CsvReader, RecordsInAnyChunking) {
   } cases[] = {
       {"a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}, ""},
       {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}, ""},
-      {"\xEF\xBB\xBF" "a\r\n", {{"a"}}, ""},
-      {"\"x, y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\n", {{"x, y", "say \"hi\"", "two\r\nlines"}}, ""},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       {{"a"}},
+       ""},
+      {"\"x, y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\n",
+       {{"x, y", "say \"hi\"", "two\r\nlines"}},
+       ""},
       {"a,,\r\n\r\n,\r\n", {{"a", "", ""}, {"", ""}}, ""},
       {"\"\"\r\n", {{""}}, ""},
-      {"a,b\r\n\"open,2\r\n3,4\r\n", {{"a", "b"}}, "line 2: a quote is left open at the end of the file"},
+      {"a,b\r\n\"open,2\r\n3,4\r\n",
+       {{"a", "b"}},
+       "line 2: a quote is left open at the end of the file"},
       {"a\r\n\"x\"y\r\n", {{"a"}}, "line 2: text after the closing quote of a field"},
   };
   for (const Case& c : cases)

@@ -27,9 +27,7 @@ std::string pad(std::string s, size_t n) {
   return s;
 }
 
-std::string rjust(const std::string& s, size_t n) {
-  return std::string(n - s.size(), ' ') + s;
-}
+std::string rjust(const std::string& s, size_t n) { return std::string(n - s.size(), ' ') + s; }
 
 std::string trimRightCopy(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -126,12 +124,29 @@ TEST(Listing, AcceptanceByEitherPieceOfTheName) {
 // for short lists, odd ones and a long hand-edited list.
 TEST(Listing, ExtensionSetAnswersAsTheTextSearch) {
   std::string huge;
-  for (int i = 0; huge.size() < 8 * 1024; ++i) huge += " X" + std::to_string(i) + " .X" + std::to_string(i);
+  for (int i = 0; huge.size() < 8 * 1024; ++i)
+    huge += " X" + std::to_string(i) + " .X" + std::to_string(i);
   huge += extList({"ZIP"});
-  const std::string lists[] = {extList({"ZIP", "EXE"}), extList({"DOC"}), " ", "", "ZIPEXE", ".", huge};
-  const char* lines[] = {"PKZ110   EXE", "PKZ110.EXE", "  LHA213.EXE", "X.E", "PKZ110.DOC", "README",
-                         "A.ZIP", "A.ZI", "  X12.X", "NAME .ZIP", "X7", "X650.ZIP", "ABCDEFGHIJKL",
-                         "   .", "", "             PKZ.ZIP", "A B C D E F G", "Z"};
+  const std::string lists[] = {
+      extList({"ZIP", "EXE"}), extList({"DOC"}), " ", "", "ZIPEXE", ".", huge};
+  const char* lines[] = {"PKZ110   EXE",
+                         "PKZ110.EXE",
+                         "  LHA213.EXE",
+                         "X.E",
+                         "PKZ110.DOC",
+                         "README",
+                         "A.ZIP",
+                         "A.ZI",
+                         "  X12.X",
+                         "NAME .ZIP",
+                         "X7",
+                         "X650.ZIP",
+                         "ABCDEFGHIJKL",
+                         "   .",
+                         "",
+                         "             PKZ.ZIP",
+                         "A B C D E F G",
+                         "Z"};
   for (const std::string& list : lists) {
     const ExtensionSet set(list);
     for (const char* line : lines) {
@@ -263,7 +278,8 @@ TEST(SharedListings, EveryLineCutsIntoFieldsOfTheRecordWidths) {
   for (const char* name : files) {
     const std::string bytes = readFile(kListings + name);
     if (bytes.empty()) {
-      if (!readFile(kListings + "README.md").empty()) ADD_FAILURE() << "missing shared listing " << name;
+      if (!readFile(kListings + "README.md").empty())
+        ADD_FAILURE() << "missing shared listing " << name;
       continue;
     }
     ++seen;

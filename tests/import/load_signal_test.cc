@@ -1,12 +1,12 @@
 // A load ended from outside (SIGTERM, SIGHUP, SIGINT) on a real terminal:
 // the program unwinds at the load's next progress step, and neither the
 // scratch table nor a half-written list database is left behind.
-#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include <fstream>
 #include <string>
 
-#include "import/loadin.h"
-#include "lists/blddbf.h"
-#include "lists/layouts.h"
 #include "app/app_state.h"
 #include "app/install.h"
 #include "import/codes.h"
+#include "import/loadin.h"
+#include "lists/blddbf.h"
+#include "lists/layouts.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"

@@ -178,7 +178,8 @@ TEST(Load, ListingsThatAreRefusedOrYieldNothing) {
 
   fx.feed(pick(fx, "*.TXT", "BINARY.TXT"));
   EXPECT_FALSE(getTxtf(fx.rt()));
-  EXPECT_EQ(fx.lastMessage(), std::string("File Appears To Be A Non-Text File!") + "|BINARY.TXT Will Not Be Loaded By Tollery.");
+  EXPECT_EQ(fx.lastMessage(), std::string("File Appears To Be A Non-Text File!") +
+                                  "|BINARY.TXT Will Not Be Loaded By Tollery.");
 
   for (const char* name : {"PROSE.TXT", "EMPTY.TXT", "NOENDS.TXT"}) {
     if (!fx.has(name)) continue;
@@ -556,7 +557,8 @@ TEST(SharedListings, LoadThroughBothPasses) {
     if (!std::ifstream(path).good()) {
       // With the shared folder there, a listing of the table that is gone
       // is a failure, not a silent pass.
-      if (std::ifstream(kShared + "README.md").good()) ADD_FAILURE() << "missing shared listing " << path;
+      if (std::ifstream(kShared + "README.md").good())
+        ADD_FAILURE() << "missing shared listing " << path;
       continue;
     }
     ++seen;
@@ -600,24 +602,31 @@ TEST(SharedListings, SampleRecordOfEveryListing) {
   };
   const std::string cat = "Real listing   ";
   const Case cases[] = {
-      {"walnut-cpm_00-INDEX.TXT", " BEE .BEE ",
+      {"walnut-cpm_00-INDEX.TXT",
+       " BEE .BEE ",
        {"64X32I.BEE", "    128", "1987-10-31", "RunM's at 900H - sets 64 by 32 CRT and small",
         "00:00", "XX", cat}},
       // Line feeds only; a download counter in front of the description.
-      {"textfiles_bbs_FILELISTS_fuzzylogic.txt", " ZIP .ZIP ",
+      {"textfiles_bbs_FILELISTS_fuzzylogic.txt",
+       " ZIP .ZIP ",
        {"CRASH45.ZIP", " 104220", "1994-12-31", "[00] Crash a BBS door game", "07:14", "XX", cat}},
       // One blank before every name; slash dates.
-      {"textfiles_bbs_FILELISTS_filelst_CircuitCellar_EXCERPT.txt", " EXE .EXE ",
+      {"textfiles_bbs_FILELISTS_filelst_CircuitCellar_EXCERPT.txt",
+       " EXE .EXE ",
        {"ARC.EXE", "  65339", "1989-02-23", "Used to break apart ARC files", "04:32", "XX", cat}},
-      {"textfiles_bbs_FILELISTS_liberty.txt", " ARC .ARC ",
+      {"textfiles_bbs_FILELISTS_liberty.txt",
+       " ARC .ARC ",
        {"BRAINWSH.ARC", "      9", "", "23552 Article on brainwashing by Dick Sutphen", "00:00",
         "XX", cat}},
-      {"textfiles_bbs_FILELISTS_mbfile_EXCERPT.txt", " ZIP .ZIP ",
+      {"textfiles_bbs_FILELISTS_mbfile_EXCERPT.txt",
+       " ZIP .ZIP ",
        {"1291ECHO.ZIP", "     21", "", "r, 1991 Austin, Texas bbs list.", "00:00", "XX", cat}},
       // A tab after a name of twelve characters; Ctrl-Z padding at the end.
-      {"walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST", " LBR .LBR ",
+      {"walnut-cpm_STARLET_GENIENEC_CPMNOV01.LST",
+       " LBR .LBR ",
        {"ARRAY10B.LBR", "       ", "", "te a two dimensional array", "00:00", "XX", cat}},
-      {"SuperHackerDocs_FILES.BBS", " DOC .DOC ",
+      {"SuperHackerDocs_FILES.BBS",
+       " DOC .DOC ",
        {"DBF.DOC", "       ", "", "base format documentation", "00:00", "XX", cat}},
   };
   int seen = 0;

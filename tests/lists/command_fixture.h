@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/install.h"
 #include "app/notices.h"
 #include "app/status.h"
-#include "app/install.h"
 #include "support/session.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"

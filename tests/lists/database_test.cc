@@ -7,8 +7,8 @@
 
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
-#include "xbase/screen/headless.h"
 #include "lists/layouts.h"
+#include "xbase/screen/headless.h"
 #include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
 
@@ -157,7 +157,8 @@ TEST(GetFile, AMissingMemoFileIsReported) {
     EXPECT_FALSE(getFile(fx.rt(), "Select a Database"));
   }
   EXPECT_EQ(where, "GET_FILE 4");
-  EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" + "Associated Memo File <.DBT> Is Missing.");
+  EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") +
+                                  "|" + "Associated Memo File <.DBT> Is Missing.");
   EXPECT_FALSE(fx.app.isFOpen);
 }
 
@@ -175,9 +176,16 @@ TEST(GetFile, ADamagedTableFailsToOpenAndThePreviousDatabaseStays) {
     std::function<void(CommandFixture&)> damage;
   };
   const Case cases[] = {
-      {"header", [](CommandFixture& fx) { fx.write("BROKEN.DBF", std::string("\x03\x5c\x01\x01") + std::string(60, '\xff')); }},
-      {"record count far past the size", [&](CommandFixture& fx) { fx.write("BROKEN.DBF", setCount(fx.read("BROKEN.DBF"), 0x7fffffff)); }},
-      {"file cut short", [](CommandFixture& fx) {
+      {"header",
+       [](CommandFixture& fx) {
+         fx.write("BROKEN.DBF", std::string("\x03\x5c\x01\x01") + std::string(60, '\xff'));
+       }},
+      {"record count far past the size",
+       [&](CommandFixture& fx) {
+         fx.write("BROKEN.DBF", setCount(fx.read("BROKEN.DBF"), 0x7fffffff));
+       }},
+      {"file cut short",
+       [](CommandFixture& fx) {
          const std::string t = fx.read("BROKEN.DBF");
          fx.write("BROKEN.DBF", t.substr(0, t.size() - 150));
        }},
@@ -205,7 +213,9 @@ TEST(GetFile, ADamagedTableFailsToOpenAndThePreviousDatabaseStays) {
       const std::string row0 = fx.rt().screen->rowText(0);
       EXPECT_NE(row0.find("BROKEN.DB"), std::string::npos) << row0;
       EXPECT_EQ(row0.find("Retry?"), std::string::npos) << row0;
-      EXPECT_EQ(fx.lastMessage(), std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" + "Associated Memo File <.DBT> Is Missing.");
+      EXPECT_EQ(fx.lastMessage(),
+                std::string("File Could Not Be Accessed! File Is Corrupt Or The ") + "|" +
+                    "Associated Memo File <.DBT> Is Missing.");
       EXPECT_EQ(fx.read("BROKEN.DBF"), table);
       EXPECT_EQ(fx.read("BROKEN.DBT"), memo);
       EXPECT_TRUE(fx.app.isFOpen) << zap;
@@ -240,8 +250,7 @@ TEST(GetFile, EveryExitWithoutATableLeavesNoDatabaseCurrent) {
   const std::vector<Case> cases = {
       {"no table in the directory", "", [](CommandFixture&) {}},
       {"Esc in the pick box", "{Esc}", [](CommandFixture& fx) { makeList(fx, "LIST", {"A"}); }},
-      {"a name without a base", "{Enter}",
-       [](CommandFixture& fx) { fx.write(".DBF", ""); }},
+      {"a name without a base", "{Enter}", [](CommandFixture& fx) { fx.write(".DBF", ""); }},
       {"a table without its memo file", "{Enter}",
        [](CommandFixture& fx) {
          makeList(fx, "LIST", {"A"});
@@ -504,7 +513,8 @@ TEST(GetFile, TablesAreOfferedByNameWithoutRegardToCase) {
   std::vector<std::string> shown;
   for (int r = 0; r < 25; ++r)
     for (const char* name : {"Alpha.dbf", "beta.dbf", "GAMMA.dbf", "zeta.dbf"})
-      if (xbase::upper(fx.row(r)).find(xbase::upper(name)) != std::string::npos) shown.push_back(name);
+      if (xbase::upper(fx.row(r)).find(xbase::upper(name)) != std::string::npos)
+        shown.push_back(name);
   EXPECT_EQ(shown, (std::vector<std::string>{"Alpha.dbf", "beta.dbf", "GAMMA.dbf", "zeta.dbf"}))
       << fx.rt().screen->text();
 }
@@ -516,7 +526,8 @@ TEST(TlOrder, IndexNamesInUtf8ShowInTheirOwnLetters) {
   // The box waits for a key: its text is read then.
   EXPECT_THROW(tlOrder(fx.rt()), xbase::ScriptExhausted);
   bool seen = false;
-  for (int r = 0; r < 25; ++r) seen = seen || fx.row(r).find("\xC3\x84rger.NTX") != std::string::npos;
+  for (int r = 0; r < 25; ++r)
+    seen = seen || fx.row(r).find("\xC3\x84rger.NTX") != std::string::npos;
   EXPECT_TRUE(seen) << fx.rt().screen->text();
 }
 

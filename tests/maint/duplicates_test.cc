@@ -37,8 +37,8 @@ std::vector<Row> rows(const std::vector<std::string>& names) {
 TEST(DupCk, MarksAllButTheLastOfEveryRunAndPacks) {
   struct Case {
     std::vector<std::string> names;
-    uint32_t startAt;       // record to start from (natural order)
-    int markedBefore;       // record marked before the run, 0 none
+    uint32_t startAt;  // record to start from (natural order)
+    int markedBefore;  // record marked before the run, 0 none
     std::vector<std::string> survivors;
     std::vector<bool> marked;
   } cases[] = {
@@ -75,11 +75,13 @@ TEST(DupCk, ComparesNeighboursInIndexOrder) {
   CommandFixture fx;
   tltest::makeTable(fx, "T", rows({"B", "A", "C", "A", "B", "A"}));
   xbase::WorkArea& wa = fx.areas().current();
-  wa.indexOn("NAME", [&wa] { return wa.get("NAME"); }, "T.NTX");
+  wa.indexOn(
+      "NAME", [&wa] { return wa.get("NAME"); }, "T.NTX");
   wa.goTop();
   dupCk(fx.rt());
   const Left o = left(fx);
-  EXPECT_EQ(o.names, (std::vector<std::string>{"C", "B", "A"}));  // the last of each run in index order
+  EXPECT_EQ(o.names,
+            (std::vector<std::string>{"C", "B", "A"}));  // the last of each run in index order
   wa.setOrder(1);
   wa.goTop();
   EXPECT_EQ(wa.recno(), 3u) << "ends on the first record in index order";

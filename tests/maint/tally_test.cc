@@ -18,9 +18,9 @@ TEST(DownloadSeconds, MinutesBeforeTheColonSecondsAfterIt) {
     const char* dt;
     long seconds;
   } cases[] = {
-      {"14:04", 844}, {"59:30", 3570}, {"00:30", 30},   {"138:5", 138 * 60 + 5},
-      {"     ", 0},   {"", 0},         {" 7:05", 425},  {"12", 720},
-      {"ab:cd", 0},
+      {"14:04", 844},          {"59:30", 3570}, {"00:30", 30},
+      {"138:5", 138 * 60 + 5}, {"     ", 0},    {"", 0},
+      {" 7:05", 425},          {"12", 720},     {"ab:cd", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(downloadSeconds(c.dt), c.seconds) << c.dt;
 }
@@ -31,16 +31,20 @@ TEST(SumDt, ShowsTheTotalOfAllOrOfTaggedRecords) {
     const char* keys;
     std::vector<std::string> lines;
   } cases[] = {
-      {{"14:04", "28:08", "59:50"}, "{Down}{Enter}{Esc}",
+      {{"14:04", "28:08", "59:50"},
+       "{Down}{Enter}{Esc}",
        {"BASED ON BAUD RATE SET DURING IMPORT", "Your Download Time Is: ", "     1 :hrs",
         "     42 :mim", "     2 :secs", "     For All Records."}},
-      {{"59:30", "00:30"}, "{Down}{Enter}{Esc}",
+      {{"59:30", "00:30"},
+       "{Down}{Enter}{Esc}",
        {"BASED ON BAUD RATE SET DURING IMPORT", "Your Download Time Is: ", "     1 :hrs", "", "",
         "     For All Records."}},
-      {{"01:10", "02:20", "138:5"}, "{Enter} {Down} {Esc}{Esc}",  // records 1 and 3
+      {{"01:10", "02:20", "138:5"},
+       "{Enter} {Down} {Esc}{Esc}",  // records 1 and 3
        {"BASED ON BAUD RATE SET DURING IMPORT", "Your Download Time Is: ", "     2 :hrs",
         "     19 :mim", "     15 :secs", "     For Tagged Records."}},
-      {{"01:10"}, "{Enter}{Esc}{Esc}",  // nothing tagged
+      {{"01:10"},
+       "{Enter}{Esc}{Esc}",  // nothing tagged
        {"BASED ON BAUD RATE SET DURING IMPORT", "Your Download Time Is: ", "", "", "",
         "     For Tagged Records."}},
   };

@@ -14,7 +14,8 @@ using xbase::Value;
 // LIST with C.ZIP, A.ZIP, B.ZIP (B marked deleted), indexed on FNAME.
 void makeWantTable(ToolFixture& fx) {
   fx.makeList({{"C.ZIP"}, {"A.ZIP"}, {"B.ZIP", "", "", "", true}});
-  fx.wa().indexOn("FNAME", [&fx] { return fx.wa().get("FNAME"); }, "LIST.NTX");
+  fx.wa().indexOn(
+      "FNAME", [&fx] { return fx.wa().get("FNAME"); }, "LIST.NTX");
   fx.wa().goTop();
 }
 
@@ -24,16 +25,17 @@ TEST(FList, WritesTheTaggedNamesInIndexOrderWithLfCr) {
     const char* file;
     std::string bytes;
   } cases[] = {
-      {"want{Enter}   {Esc}", "WANT.txt",
-       "A.ZIP       \n\rB.ZIP       \n\rC.ZIP       \n\r"},
-      {"want.lst{Enter}{Down}{Down} {Up}{Up} {Esc}", "WANT.LST", "A.ZIP       \n\rC.ZIP       \n\r"},
+      {"want{Enter}   {Esc}", "WANT.txt", "A.ZIP       \n\rB.ZIP       \n\rC.ZIP       \n\r"},
+      {"want.lst{Enter}{Down}{Down} {Up}{Up} {Esc}", "WANT.LST",
+       "A.ZIP       \n\rC.ZIP       \n\r"},
   };
   for (const Case& c : cases) {
     ToolFixture fx(c.keys);
     makeWantTable(fx);
     EXPECT_TRUE(fList(fx.rt())) << c.keys;
     EXPECT_EQ(fx.read(c.file), c.bytes) << c.keys;
-    EXPECT_EQ(fx.files(), (std::vector<std::string>{"LIST.DBF", "LIST.DBT", "LIST.NTX", c.file[5] == 't' ? "WANT.TXT" : "WANT.LST"}));
+    EXPECT_EQ(fx.files(), (std::vector<std::string>{"LIST.DBF", "LIST.DBT", "LIST.NTX",
+                                                    c.file[5] == 't' ? "WANT.TXT" : "WANT.LST"}));
     EXPECT_EQ(fx.wa().indexOrd(), 1);
     EXPECT_EQ(fx.areas().selected(), 1);
   }

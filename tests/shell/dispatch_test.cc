@@ -10,9 +10,9 @@
 #include "app/app_state.h"
 #include "app/notices.h"
 #include "app/status.h"
+#include "lists/database.h"
 #include "shell/shell.h"
 #include "support/session.h"
-#include "lists/database.h"
 #include "tools/command_steps.h"
 #include "tools/viewport.h"
 #include "xbase/dbf/workarea.h"
@@ -88,7 +88,8 @@ TEST(Dispatch, ItemsTenToTwentyTwoNeedAnOpenDatabase) {
   for (int item = 10; item <= 22; ++item) {
     Fixture g;
     EXPECT_THROW(tl::dispatch(g.rt(), item), xbase::ScriptExhausted) << "item " << item;
-    EXPECT_NE(g.screen().find("Need A DBf Open For This Option"), std::string::npos) << "item " << item;
+    EXPECT_NE(g.screen().find("Need A DBf Open For This Option"), std::string::npos)
+        << "item " << item;
   }
   EXPECT_FALSE(ran);
   // Item 3 makes the same check itself.
@@ -105,8 +106,10 @@ TEST(Dispatch, RefusalTexts) {
     int records;
     const char* text;
   } cases[] = {
-      {13, false, true, 1, "Need A DBf Open For This Option"},    {3, false, true, 1, "Need A DBf Open For This Option"},
-      {4, false, true, 1, "Database Not Loaded or File Selected is Empty."}, {4, true, true, 0, "Database Not Loaded or File Selected is Empty."},
+      {13, false, true, 1, "Need A DBf Open For This Option"},
+      {3, false, true, 1, "Need A DBf Open For This Option"},
+      {4, false, true, 1, "Database Not Loaded or File Selected is Empty."},
+      {4, true, true, 0, "Database Not Loaded or File Selected is Empty."},
       {20, true, false, 1, "Function Only Sums Standard Tollery Files."},
   };
   for (const Case& c : cases) {
@@ -139,7 +142,8 @@ TEST(Dispatch, EveryMenuItemRunsItsCommand) {
     } catch (const xbase::ScriptExhausted&) {
     }
     EXPECT_EQ(f.screen().find("this command is not available yet"), std::string::npos)
-        << c.item << c.prompt << "\n" << f.screen();
+        << c.item << c.prompt << "\n"
+        << f.screen();
   }
 }
 
@@ -231,19 +235,19 @@ TEST(CommandSteps, VerticalEditStartsOnTheFirstRecordWithoutAQuery) {
   edits = 0;
   others.clear();
   static constexpr tl::ViewPortProc viewPort =
-      [](xbase::Runtime& rt, bool editable, const Value& flds, const Value& fdes,
-         const Value& fpic, const Value&, const Value&, const Value& oth, const Value& fedit) {
-    EXPECT_TRUE(editable);
-    for (const Value& v : *flds.arr()) names.push_back(v.str());
-    EXPECT_EQ((*fdes.arr())[1].str(), "SIZE");
-    EXPECT_EQ((*fpic.arr())[0].str(), "");
-    for (const Value& v : *fedit.arr()) edits += v.logic();
-    for (const Value& v : *oth.arr()) others += v.str() + "|";
-    recnoDuring = rt.areas->current().recno();
-    queryDuring = rt.vars->find("QUERY_EXP")->str();
-    rt.vars->assign("QUERY_EXP", Value::chr("(FNAME=\"A\")"));
-    rt.areas->current().go(2);
-  };
+      [](xbase::Runtime& rt, bool editable, const Value& flds, const Value& fdes, const Value& fpic,
+         const Value&, const Value&, const Value& oth, const Value& fedit) {
+        EXPECT_TRUE(editable);
+        for (const Value& v : *flds.arr()) names.push_back(v.str());
+        EXPECT_EQ((*fdes.arr())[1].str(), "SIZE");
+        EXPECT_EQ((*fpic.arr())[0].str(), "");
+        for (const Value& v : *fedit.arr()) edits += v.logic();
+        for (const Value& v : *oth.arr()) others += v.str() + "|";
+        recnoDuring = rt.areas->current().recno();
+        queryDuring = rt.vars->find("QUERY_EXP")->str();
+        rt.vars->assign("QUERY_EXP", Value::chr("(FNAME=\"A\")"));
+        rt.areas->current().go(2);
+      };
   tl::command(15).run = [](xbase::Runtime& rt) { tl::verticalEdit(rt, viewPort); };
   f.run(15);
   EXPECT_EQ(names, (std::vector<std::string>{"FNAME", "SIZE", "DT"}));

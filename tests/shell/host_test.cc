@@ -21,9 +21,7 @@ namespace {
 
 using xbase::Value;
 
-std::string cwd() {
-  return std::filesystem::current_path().string();
-}
+std::string cwd() { return std::filesystem::current_path().string(); }
 
 TEST(Host, HeadlessWorksInAFreshDirectoryAndGoesBack) {
   const std::string before = cwd();

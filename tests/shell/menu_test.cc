@@ -25,8 +25,10 @@ TEST(PdmInit, GeometryOfTheProgramsMenu) {
   tltest::Headless h;
   PullDownMenu m;
   menuSetup(h.rt, m);
-  struct Row { int width, first, last, boxLeft; } want[] = {
-      {20, 1, 9, 1}, {17, 10, 12, 7}, {19, 13, 16, 14},
+  struct Row {
+    int width, first, last, boxLeft;
+  } want[] = {
+      {20, 1, 9, 1},    {17, 10, 12, 7},  {19, 13, 16, 14},
       {21, 17, 20, 20}, {20, 21, 27, 29}, {14, 28, 28, 63},
   };
   for (int i = 0; i < 6; ++i) {
@@ -62,7 +64,11 @@ TEST(PdmInit, ComputesTriggersAndDefaults) {
 }
 
 TEST(MenuPd, KeysOnTheBarAndInThePullDowns) {
-  struct Case { int hopt, vopt; const char* script; MenuRun want; } cases[] = {
+  struct Case {
+    int hopt, vopt;
+    const char* script;
+    MenuRun want;
+  } cases[] = {
       // Bar: wrap, Home, End, Tab, triggers; Enter and Down open.
       {1, 0, "{Left}{Enter}{Enter}", {28, 6, 1}},
       {6, 0, "{Right}{Down}{Enter}", {1, 1, 1}},
@@ -105,9 +111,10 @@ TEST(MenuPd, KeysOnTheBarAndInThePullDowns) {
 }
 
 TEST(MenuPd, PullDownBoxesAndShadows) {
-  struct Box { int hopt, bottom, left, right; } boxes[] = {
-      {1, 11, 1, 22}, {2, 5, 7, 25}, {3, 6, 14, 34},
-      {4, 6, 20, 42}, {5, 9, 29, 50}, {6, 3, 63, 78},
+  struct Box {
+    int hopt, bottom, left, right;
+  } boxes[] = {
+      {1, 11, 1, 22}, {2, 5, 7, 25}, {3, 6, 14, 34}, {4, 6, 20, 42}, {5, 9, 29, 50}, {6, 3, 63, 78},
   };
   for (const auto& b : boxes) {
     UiHeadless h("{F10}{Esc}");
@@ -140,7 +147,8 @@ TEST(MenuPd, SeparatorsHelpLinesAndColours) {
   EXPECT_EQ(s.at(6, 1, 22), "├────────────────────┤");
   EXPECT_EQ(s.at(8, 1, 22), "├────────────────────┤");
   EXPECT_EQ(s.at(5, 2, 20), " Copy Records       ");
-  EXPECT_EQ(s.line(20), std::string(23, ' ') + "Make a copy of an existing Tollery" + std::string(23, ' '));
+  EXPECT_EQ(s.line(20),
+            std::string(23, ' ') + "Make a copy of an existing Tollery" + std::string(23, ' '));
   EXPECT_EQ(s.attr(20, 0), 0x70);
   // Bar: File highlighted W+/R with its trigger BG+/R, others N/W, BG+/W.
   EXPECT_EQ(s.line(0).substr(0, 30), "  File  Index  Edit  Reports  ");
@@ -195,7 +203,8 @@ TEST(MenuPd, InactiveItemsAndTimeouts) {
   m.firstItem = {1};
   m.itemPrompt = {" Alpha ", " Beta ", " Gamma "};
   m.itemActive = {true, false, true};
-  m.colours = {"N/W", "BG+/W", "W+/R", "BG+/R", "N/W", "N/W", "BG+/W", "W+/R", "BG+/R", "N+/W", "N/W"};
+  m.colours = {"N/W",   "BG+/W", "W+/R",  "BG+/R", "N/W", "N/W",
+               "BG+/W", "W+/R",  "BG+/R", "N+/W",  "N/W"};
   pdmInit(m);
   {
     // An inactive item is highlighted by its letter but not chosen.
@@ -227,7 +236,12 @@ TEST(MenuPd, InactiveItemsAndTimeouts) {
 }
 
 TEST(MenuPd, FrameStylesAndTheirSeparators) {
-  struct Case { int frame; const char* corner; const char* sepRow; int sepCol; } cases[] = {
+  struct Case {
+    int frame;
+    const char* corner;
+    const char* sepRow;
+    int sepCol;
+  } cases[] = {
       {1, "┌", "├───────┤", 0},
       {2, "╔", "╟───────╢", 0},
       {0, " ", "───────", 1},
@@ -267,14 +281,19 @@ TEST(MenuPd, KeysTypedAheadAreDropped) {
   UiHeadless b("{Enter}");
   b.keys.push({xbase::key::Right, xbase::key::Right});
   int iopt = 1;
-  EXPECT_EQ(menuH(b.rt, iopt, 5, {10, 20, 30}, {" A ", " B ", " C "}, {"N/W", "W+/W", "W/N", "W+/N"}),
+  EXPECT_EQ(menuH(b.rt, iopt, 5, {10, 20, 30}, {" A ", " B ", " C "},
+                  {"N/W", "W+/W", "W/N", "W+/N"}),
             1);
 }
 
 TEST(MenuH, ButtonBar) {
-  struct Case { int iopt; const char* script; int result, iopt2; } cases[] = {
+  struct Case {
+    int iopt;
+    const char* script;
+    int result, iopt2;
+  } cases[] = {
       {1, "{Enter}", 1, 1},
-      {1, "{Right}{Esc}", 0, 2},   // Esc leaves the last highlighted prompt
+      {1, "{Right}{Esc}", 0, 2},  // Esc leaves the last highlighted prompt
       {1, "{Left}{Enter}", 3, 3},
       {2, "{Tab}{Tab}{Enter}", 1, 1},
       {1, "{End}{Home}{Enter}", 1, 1},

@@ -198,7 +198,8 @@ TEST(Stats, PathInTheRootAndInADirectoryWithAccents) {
   }
   {
     // A directory name in UTF-8 shows as the same letters on the screen.
-    std::string base = std::filesystem::temp_directory_path().string() + "/tollery-J\xC3\xB6rg-test";
+    std::string base =
+        std::filesystem::temp_directory_path().string() + "/tollery-J\xC3\xB6rg-test";
     std::filesystem::create_directory(base);
     {
       tltest::Session session(tltest::SessionOptions(tl::installShell, {}, base));
@@ -320,9 +321,8 @@ namespace {
 // widgets', the settings', the load's and the tools'.
 TEST(InstallShell, RegistersTheFunctionsOfEveryFolder) {
   Fixture f;
-  for (const char* name : {"ISCOLOR", "INITSUP", "SETSCRSTS", "CENTER", "MESSYN", "STOD",
-                           "CALC_DT", "BUILDEX", "SEARCHME", "FILEINFO"})
-  {
+  for (const char* name : {"ISCOLOR", "INITSUP", "SETSCRSTS", "CENTER", "MESSYN", "STOD", "CALC_DT",
+                           "BUILDEX", "SEARCHME", "FILEINFO"}) {
     const xbase::FunctionDef* fn = f.rt().functions->find(name);
     ASSERT_NE(fn, nullptr) << name;
     EXPECT_EQ(fn->name, name);

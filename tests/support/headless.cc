@@ -40,7 +40,6 @@ std::string Headless::attrs(int row) const {
 }
 
 
-
 std::vector<std::string> Headless::region(int top, int left, int bottom, int right) const {
   std::vector<std::string> out;
   for (int r = top; r <= bottom; ++r) out.push_back(at(r, left, right - left + 1));

@@ -75,9 +75,7 @@ std::vector<std::string> ProgramRun::lines() const {
   return out;
 }
 
-std::string ProgramRun::line(int row) const {
-  return rtrim(session_->rt().screen->rowText(row));
-}
+std::string ProgramRun::line(int row) const { return rtrim(session_->rt().screen->rowText(row)); }
 
 std::string ProgramRun::at(int row, int col, int len) const {
   std::string bytes;
@@ -90,15 +88,11 @@ std::uint8_t ProgramRun::attr(int row, int col) const {
   return session_->rt().screen->cell(row, col).attr;
 }
 
-std::string ProgramRun::text() const {
-  return session_->rt().screen->text();
-}
+std::string ProgramRun::text() const { return session_->rt().screen->text(); }
 
 std::string ProgramRun::shownText() const { return session_->backend().shownText(); }
 
-const std::string& ProgramRun::dir() const {
-  return session_->dir();
-}
+const std::string& ProgramRun::dir() const { return session_->dir(); }
 
 bool ProgramRun::hasFile(const std::string& name) const {
   return std::filesystem::exists(session_->dir() + "/" + name);
@@ -125,12 +119,8 @@ TempDir::~TempDir() {
 void TempDir::write(const std::string& name, const std::string& bytes) const {
   writeFile(file(name), bytes);
 }
-std::string TempDir::read(const std::string& name) const {
-  return readFile(file(name));
-}
-bool TempDir::has(const std::string& name) const {
-  return std::filesystem::exists(file(name));
-}
+std::string TempDir::read(const std::string& name) const { return readFile(file(name)); }
+bool TempDir::has(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
 double runInChild(const std::function<int()>& child, double killAfter) {
   const auto start = std::chrono::steady_clock::now();

@@ -6,8 +6,8 @@
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
 #include "tools/query.h"
-#include "xbase/dbf/table.h"
 #include "ui/term.h"
+#include "xbase/dbf/table.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/headless.h"
 
@@ -114,8 +114,9 @@ std::vector<std::string> appended(CommandFixture& fx, const std::string& field) 
   const int i = t.fieldIndex(field);
   for (uint32_t r = 2; r <= t.lastrec(); ++r) {
     t.go(r);
-    out.push_back(t.fieldCount() && i >= 0 && t.field(i).type == 'M' ? t.get(i).str()
-                                                                      : std::string(t.table()->raw(i)));
+    out.push_back(t.fieldCount() && i >= 0 && t.field(i).type == 'M'
+                      ? t.get(i).str()
+                      : std::string(t.table()->raw(i)));
   }
   return out;
 }
@@ -180,7 +181,8 @@ TEST(AppendIt, RefusalsAndMessages) {
   } cases[] = {
       {"{Down}{Enter}", "appended to the table itself."},
       {"{Enter}{Esc}", "Note: If the size of the TARGET field is less than the"},
-      {"{Enter}{Esc}{Enter}YESNO{Enter}", "You are attempting to move a non Date value into a Date"},
+      {"{Enter}{Esc}{Enter}YESNO{Enter}",
+       "You are attempting to move a non Date value into a Date"},
       {"{Enter}{Esc}{Enter}YESNO{Enter}{Enter}{Esc}", "Abandon Append Procedure?"},
   };
   for (const Case& c : cases) {
@@ -242,12 +244,11 @@ TEST(AppendIt, SourceThatCannotBeOpened) {
   for (const char* what : damage) {
     CommandFixture fx;
     makeTables(fx);
-    if (std::string(what) == "header")
-      fx.write("S.DBF", fx.read("S.DBF").substr(0, 20));
-    else
-      std::remove(fx.path("S.DBT").c_str());
+    if (std::string(what) == "header") fx.write("S.DBF", fx.read("S.DBF").substr(0, 20));
+    else std::remove(fx.path("S.DBT").c_str());
     fx.feed("{Enter}");
-    EXPECT_NE(screenWhenKeysRunOut(fx).find("UNABLE TO OPEN DATABASE  - POSSIBLY CORRUPT OR .DBT FILE MISSING"),
+    EXPECT_NE(screenWhenKeysRunOut(fx).find(
+                  "UNABLE TO OPEN DATABASE  - POSSIBLY CORRUPT OR .DBT FILE MISSING"),
               std::string::npos)
         << what;
     fx.feed("{Enter}{Enter}");

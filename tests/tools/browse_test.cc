@@ -60,8 +60,9 @@ struct BrowseFixture : CommandFixture {
   // T.DBF: FNAME C12, SIZE C7, COMMENTS C52 and a memo NOTES, with the file
   // names given, one record each (SIZE "1", "2" ...).
   void table(const std::vector<std::string>& names, bool memo = true) {
-    std::vector<xbase::FieldDesc> f = {
-        {"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"COMMENTS", 'C', 52, 0}};
+    std::vector<xbase::FieldDesc> f = {{"FNAME", 'C', 12, 0},
+                                       {"SIZE", 'C', 7, 0},
+                                       {"COMMENTS", 'C', 52, 0}};
     if (memo) f.push_back({"NOTES", 'M', 10, 0});
     areas().create("T", f);
     areas().use("T");
@@ -118,8 +119,9 @@ TEST(Browse, QuitQuestions) {
     const char* keys;
     int row, col;
     const char* text;
-  } cases[] = {
-      {"Q", 11, 11, "Quit    "}, {"{Esc}", 11, 11, "Quit    "}, {"q", 11, 11, "Quit    ?"}};
+  } cases[] = {{"Q", 11, 11, "Quit    "},
+               {"{Esc}", 11, 11, "Quit    "},
+               {"q", 11, 11, "Quit    ?"}};
   for (const Case& c : cases) {
     BrowseFixture fx;
     fx.table({"A.ZIP"});

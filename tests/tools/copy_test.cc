@@ -6,9 +6,9 @@
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
 #include "tools/query.h"
-#include "xbase/dbf/table.h"
 #include "ui/term.h"
 #include "ui/text.h"
+#include "xbase/dbf/table.h"
 #include "xbase/screen/headless.h"
 
 namespace tl {
@@ -41,7 +41,8 @@ void makeTable(CommandFixture& fx) {
   }
   wa.go(4);
   wa.deleteRecord();
-  wa.indexOn("NAME", [&wa] { return wa.get(0); }, "T.NTX");
+  wa.indexOn(
+      "NAME", [&wa] { return wa.get(0); }, "T.NTX");
   fx.rt().sets.deleted = true;  // as the menu item runs the tool
   ensureColourScheme(fx.rt());  // the start-up's settings, QUERY_EXP among them
 }

@@ -40,12 +40,12 @@ TEST(BuildEx, StepsGiveTheirExpressions) {
       {"NAME", "AI2-Q", "STRETCH(NAME,\"-\",2)"},
       {"NAME", "ASab{Enter}3{Enter}Q", "STUFF(NAME,3,0,\"ab\")"},
       {"NAME", "Sa~b{Enter}x\"{Enter}Q", "STRTRAN(NAME,\"a b\",'x\" ')"},
-      {"NAME", "S{Enter}Q", "NAME"},  // an empty search text cancels
+      {"NAME", "S{Enter}Q", "NAME"},           // an empty search text cancels
       {"NAME", "DAWQ", "INT(TRUEVAL(NAME))"},  // the numeric list follows
       {"NAME", "DCCQ", "CTOD(NAME)"},
-      {"NAME", "CUJLUUQ", "NAME"},  // two steps, two UNDO
+      {"NAME", "CUJLUUQ", "NAME"},         // two steps, two UNDO
       {"NAME", "E{Esc}EL{Esc}Q", "NAME"},  // Esc abandons the action only
-      {"NAME", "{Esc}Q", "NAME"},  // Esc on the main list shows it again
+      {"NAME", "{Esc}Q", "NAME"},          // Esc on the main list shows it again
       {"WHEN", "PM1{Enter}Q", "DATECALC(WHEN,1,3)"},
       {"WHEN", "PD{Enter}Q", "WHEN"},  // 0 days cancels
       {"WHEN", "EEW{Down}{Down}{Enter}Q", "BEGEND(WHEN,2,1,3)"},
@@ -80,7 +80,14 @@ TEST(BuildEx, WithoutTypeChangeTheTypeStays) {
 TEST(BuildEx, SecondaryExpressionsNestAndStopAtTheThirdLevel) {
   // ADD, left, secondary on NAME; inside it ADD, left, secondary again, three
   // deep; the third builder offers no secondary entry, so B does nothing there.
-  CommandFixture fx("AAB{Enter}" "AAB{Enter}" "AAB{Enter}" "AAB{Esc}CUQ" "Q" "Q" "Q");
+  CommandFixture fx(
+      "AAB{Enter}"
+      "AAB{Enter}"
+      "AAB{Enter}"
+      "AAB{Esc}CUQ"
+      "Q"
+      "Q"
+      "Q");
   tltest::makeTable(fx, "T", {{"ABCDEF"}});
   EXPECT_EQ(buildEx(fx.rt(), "test", "NAME", true), "(((UPPER(NAME)+NAME)+NAME)+NAME)");
 }
@@ -88,7 +95,9 @@ TEST(BuildEx, SecondaryExpressionsNestAndStopAtTheThirdLevel) {
 TEST(BuildEx, SecondaryFieldOfTheWrongTypeIsRefused) {
   // A secondary date expression: the first field (NAME) is refused with a
   // notice, Down to WHEN is taken.
-  CommandFixture fx("BDU{Enter}{Enter}{Down}{Down}{Enter}Q" "Q");
+  CommandFixture fx(
+      "BDU{Enter}{Enter}{Down}{Down}{Enter}Q"
+      "Q");
   tltest::makeTable(fx, "T", {{"ABCDEF", 1, "03/10/1994"}});
   EXPECT_EQ(buildEx(fx.rt(), "test", "WHEN", true), "DTDIFF(WHEN,WHEN,1)");
 }
@@ -154,7 +163,8 @@ TEST(BuildEx, BoxTitleWorkingLineAndHelp) {
   tltest::makeTable(fx, "T", {{"ABCDEF"}});
   EXPECT_EQ(buildEx(fx.rt(), "Complex Expression for QUERY", "NAME", true), "NAME");
   ASSERT_EQ(shots.size(), 2u);
-  EXPECT_NE(shots[0][3].find("E∙X∙P∙R∙E∙S∙S∙I∙O∙N∙ ∙B∙U∙I∙L∙D∙E∙R"), std::string::npos) << shots[0][3];
+  EXPECT_NE(shots[0][3].find("E∙X∙P∙R∙E∙S∙S∙I∙O∙N∙ ∙B∙U∙I∙L∙D∙E∙R"), std::string::npos)
+      << shots[0][3];
   EXPECT_NE(shots[0][21].find("Working on [Complex Expression for QUERY]"), std::string::npos);
   EXPECT_NE(shots[0][22].find("NAME"), std::string::npos);
   EXPECT_NE(shots[0][6].find("QUIT         and return current expression"), std::string::npos);

@@ -36,9 +36,9 @@ void makeItems(ToolFixture& fx, const std::vector<Item>& rows) {
     wa.put("QTY", Value::num(r.qty));
     if (*r.when) {
       const std::string w = r.when;
-      wa.put("WHEN", Value::date(xbase::dayFromYmd(std::stoi(w.substr(0, 4)),
-                                                   std::stoi(w.substr(4, 2)),
-                                                   std::stoi(w.substr(6, 2)))));
+      wa.put("WHEN",
+             Value::date(xbase::dayFromYmd(std::stoi(w.substr(0, 4)), std::stoi(w.substr(4, 2)),
+                                           std::stoi(w.substr(6, 2)))));
     }
     wa.put("TEXT", Value::chr(r.text));
   }
@@ -76,17 +76,17 @@ TEST(GlobalReplaceConversion, EachTargetTypeFromEachSource) {
     const char* shown;
     bool fits;
   } cases[] = {
-      {Value::num(150), price, "0.00", false},      // beyond 99.99
-      {Value::num(-150), price, "0.00", false},     // below the lowest that fits
+      {Value::num(150), price, "0.00", false},   // beyond 99.99
+      {Value::num(-150), price, "0.00", false},  // below the lowest that fits
       {Value::num(99.99), price, "99.99", true},
-      {Value::num(12.345), price, "12.35", true},   // rounded to the decimals
-      {Value::num(150), c5, "150", true},           // digits, not the padded text
-      {Value::num(123456), c5, "", false},          // digits wider than the field
-      {mar1, c6, "03/01/", true},                   // the first six characters
+      {Value::num(12.345), price, "12.35", true},  // rounded to the decimals
+      {Value::num(150), c5, "150", true},          // digits, not the padded text
+      {Value::num(123456), c5, "", false},         // digits wider than the field
+      {mar1, c6, "03/01/", true},                  // the first six characters
       {Value::logic(true), c5, "T", true},
-      {Value::chr("42abc"), qty, "42", true},       // the leading digits
+      {Value::chr("42abc"), qty, "42", true},  // the leading digits
       {Value::chr("abc"), qty, "0", true},
-      {mar1, qty, "0", false},                      // eight digits into five
+      {mar1, qty, "0", false},  // eight digits into five
       {mar1, FieldDesc{"N8", 'N', 8, 0}, "19920301", true},
       {Value::chr("03/01/92xx"), date, "03/01/92", true},
       {Value::chr("        "), date, "/  /", true},
@@ -138,7 +138,8 @@ TEST(GlobalReplace, AnEmptyQuerySaysAllRecordsBeforeTheQuestion) {
 
 TEST(GlobalReplace, ValuesThatDoNotFitAreCountedInTheClosingMessage) {
   // PRICE (5.2, largest 99.99) from QTY: 150 does not fit, 7 and 99 do.
-  ToolFixture fx("{Enter}{Down}{Down}{Enter}{Down}{Enter}{Down}{Enter}{Down}{Enter}{Enter}y{F9}x{Esc}");
+  ToolFixture fx(
+      "{Enter}{Down}{Down}{Enter}{Down}{Enter}{Down}{Enter}{Down}{Enter}{Enter}y{F9}x{Esc}");
   makeItems(fx, items());
   globRep(fx.rt());
   EXPECT_EQ(column(fx, "PRICE"), "0.00|7.00|99.00");

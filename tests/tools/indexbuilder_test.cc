@@ -128,10 +128,12 @@ TEST(IndexBuilder, MemoFieldsLongKeysAndATwentyFirstPartAreRefused) {
 }
 
 TEST(NewIndex, TheIndexListIsOpenedAgainWhateverTheBuilderReturns) {
-  for (const char* keys : {"{Esc}", "{Enter}{Down}{Down}{Enter}{Esc}{Down}{Enter}ybydate{Enter}n{Esc}"}) {
+  for (const char* keys :
+       {"{Esc}", "{Enter}{Down}{Down}{Enter}{Esc}{Down}{Enter}ybydate{Enter}n{Esc}"}) {
     ToolFixture fx(keys);
     fx.makeList(files());
-    fx.wa().indexOn("FNAME", [&fx] { return fx.wa().get("FNAME"); }, "LIST.NTX");
+    fx.wa().indexOn(
+        "FNAME", [&fx] { return fx.wa().get("FNAME"); }, "LIST.NTX");
     AppState& app = appState(fx.rt());
     app.dbfName = "LIST";
     app.isFOpen = true;

@@ -126,7 +126,7 @@ TEST(LabelPrint, EmptyLinesMoveUpAndValuesAreConverted) {
   const std::string out = run(f, d);
   const auto l = [](const std::string& s) { return s + std::string(12 - s.size(), ' ') + "\r\n"; };
   EXPECT_EQ(out, l("ANN") + l("01/02/93") + l("1") + l("") +  //
-                     l("BOB") + l("22") + l("") + l("") +    //
+                     l("BOB") + l("22") + l("") + l("") +     //
                      l("CY") + l("12/31/99") + l("333") + l(""));
   // A logical line prints YES or NO; a memo line is refused by the check.
   EXPECT_EQ(run(f, def(1, 3, 3, {"FLAG"})), "YESNO YES\r\n");
@@ -168,7 +168,8 @@ TEST(LabelPrint, CopiesMaximumAndSheets) {
       {"sheets without eject", {0, 1, true, 10, 0, false, false}, "ABC/DEF/GHI/J/KL/"},
       {"sheets of 0 never fill", {0, 1, true, 0, 0, false, true}, "ABC/DEF/GHI/JKL/|"},
       {"top margin of 2 on each sheet", {0, 1, true, 6, 2, false, true}, "//ABC/DEF/|//GHI/JKL/|"},
-      {"two copies, maximum larger than the records", {30, 2, true, 8, 0, false, true},
+      {"two copies, maximum larger than the records",
+       {30, 2, true, 8, 0, false, true},
        "AAB/BCC/DD/|EEF/FGG/HH/|IIJ/JKK/LL/|"},
   };
   for (const Case& c : cases) EXPECT_EQ(shape(run(f, d, c.run)), c.shape) << c.what;
@@ -316,8 +317,9 @@ TEST(LabelTool, LabelRunGoesToThePrinter) {
   tltest::makeTable(f, "LIST.DBF", threeRows());
   f.rt().out->setSpooler(&printer);
   // One line NAME, 3 across of 4 wide; all records, 2 each, continuous.
-  const std::string keys = "NADDR{Enter}CNAME{Ctrl-W}YDE{Enter}4{Enter}{Enter}{Enter}{Enter}3QY"
-                           "G{Enter}2{Enter}{Enter}{Enter}Q";
+  const std::string keys =
+      "NADDR{Enter}CNAME{Ctrl-W}YDE{Enter}4{Enter}{Enter}{Enter}{Enter}3QY"
+      "G{Enter}2{Enter}{Enter}{Enter}Q";
   EXPECT_EQ(clabelScreen(f, keys), "");
   ASSERT_EQ(printer.jobs().size(), 1u);
   const auto l = [](const std::string& a, const std::string& b, const std::string& c) {
@@ -325,8 +327,9 @@ TEST(LabelTool, LabelRunGoesToThePrinter) {
            std::string(4 - c.size(), ' ') + "\r\n";
   };
   const std::string blank = l("", "", "");
-  EXPECT_EQ(printer.jobs()[0].second, l("ANN", "ANN", "BOB") + blank + blank + blank + blank + "\r\n" +
-                                          l("BOB", "CY", "CY") + blank + blank + blank + blank + "\r\n");
+  EXPECT_EQ(printer.jobs()[0].second, l("ANN", "ANN", "BOB") + blank + blank + blank + blank +
+                                          "\r\n" + l("BOB", "CY", "CY") + blank + blank + blank +
+                                          blank + "\r\n");
 }
 
 TEST(LabelTool, TestPatternAndLabelsToAPrinterThatIsAFile) {
@@ -340,9 +343,11 @@ TEST(LabelTool, TestPatternAndLabelsToAPrinterThatIsAFile) {
   const std::string x = std::string(35, 'X') + "\r\n";
   const auto label = [](const std::string& name) {
     const std::string blank = std::string(35, ' ') + "\r\n";
-    return name + std::string(35 - name.size(), ' ') + "\r\n" + blank + blank + blank + blank + "\r\n";
+    return name + std::string(35 - name.size(), ' ') + "\r\n" + blank + blank + blank + blank +
+           "\r\n";
   };
-  EXPECT_EQ(f.read("LABELS.TXT"), x + x + x + x + x + "\r\n" + label("ANN") + label("BOB") + label("CY"));
+  EXPECT_EQ(f.read("LABELS.TXT"),
+            x + x + x + x + x + "\r\n" + label("ANN") + label("BOB") + label("CY"));
 }
 
 }  // namespace

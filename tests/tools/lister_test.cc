@@ -10,10 +10,10 @@
 #include "lists/layouts.h"
 #include "tools/locate.h"
 #include "tools/query.h"
+#include "ui/text.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/output/output.h"
 #include "xbase/runtime/host.h"
-#include "ui/text.h"
 #include "xbase/screen/headless.h"
 
 namespace tl {
@@ -35,7 +35,8 @@ void makeTable(CommandFixture& f, int records) {
   registerLocateFunctions(*f.rt().functions);
   registerQueryFunctions(*f.rt().functions);
   f.areas().select(1);
-  ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF", std::string_view("NAME,C,8:QTY,N,6,2:WHEN,D,8:OK,L,1:NOTES,M")));
+  ASSERT_TRUE(bldDbf(f.areas(), "LIST.DBF",
+                     std::string_view("NAME,C,8:QTY,N,6,2:WHEN,D,8:OK,L,1:NOTES,M")));
   xbase::WorkArea& wa = f.areas().current();
   for (int i = 1; i <= records; ++i) {
     wa.appendBlank();
@@ -194,24 +195,39 @@ TEST(Report, StopEndsAfterTheCurrentRecord) {
 TEST(ReportName, ProgramFilesAndPathsAreRefused) {
   CommandFixture f;
   makeTable(f, 1);
-  f.areas().current().indexOn("NAME", [] { return Value::chr(""); }, "LISTNAME.NTX");
+  f.areas().current().indexOn(
+      "NAME", [] { return Value::chr(""); }, "LISTNAME.NTX");
   struct Case {
     const char* name;
     bool refused;
   };
   const std::vector<Case> cases = {
-      {"REPORT.TXT", false}, {"LIST.TXT", false},     {"LIST.DBF", true},    {"list.dbt", true},
-      {"LISTNAME.NTX", true}, {"COLORS.MEM", true},   {"BCODE.TLF", true},   {"FILETYPE.NDF", true},
-      {"PLIST.DBF", true},   {"../X.TXT", true},      {"A/B.TXT", true},     {"C:X.TXT", true},
-      {"SUB\\X.TXT", true},  {"..TXT", true},
+      {"REPORT.TXT", false},
+      {"LIST.TXT", false},
+      {"LIST.DBF", true},
+      {"list.dbt", true},
+      {"LISTNAME.NTX", true},
+      {"COLORS.MEM", true},
+      {"BCODE.TLF", true},
+      {"FILETYPE.NDF", true},
+      {"PLIST.DBF", true},
+      {"../X.TXT", true},
+      {"A/B.TXT", true},
+      {"C:X.TXT", true},
+      {"SUB\\X.TXT", true},
+      {"..TXT", true},
       // Another database of the folder, not open: a report would replace
       // its table and leave its memo file behind. A name of that kind that
       // no file has yet is free.
-      {"OTHER.DBF", true},   {"other.dbt", true},     {"OTHER.NTX", true},   {"NEW.DBF", false},
+      {"OTHER.DBF", true},
+      {"other.dbt", true},
+      {"OTHER.NTX", true},
+      {"NEW.DBF", false},
   };
   f.areas().create("OTHER.DBF", {{"NAME", 'C', 8, 0}, {"NOTES", 'M', 10, 0}});
   f.write("OTHER.NTX", std::string(1024, '\0'));
-  for (const Case& c : cases) EXPECT_EQ(refusedReportName(f.rt(), c.name).has_value(), c.refused) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(refusedReportName(f.rt(), c.name).has_value(), c.refused) << c.name;
 }
 
 // --- the list builder, driven by keys --------------------------------------
@@ -232,7 +248,11 @@ std::string screenWhenKeysRunOut(CommandFixture& f, const std::string& keys) {
 // file of all records with a line of 40, and the name typed.
 std::string pickNameQty() { return "P{Enter}{Down}{Enter}{Esc}"; }
 std::string toTextFile(const std::string& name) {
-  return "OT" "A" "40{Enter}{Enter}{Enter}" "Y" + name + "{Enter}";
+  return "OT"
+         "A"
+         "40{Enter}{Enter}{Enter}"
+         "Y" +
+         name + "{Enter}";
 }
 
 TEST(Lister, TextFileReportWithPickedColumns) {
@@ -439,7 +459,8 @@ TEST(Lister, ListTooLongToStoreIsRefused) {
   f.areas().select(1);
   ASSERT_TRUE(bldDbf(f.areas(), "WIDE.DBF", std::string_view(fields)));
   const std::string shown = screenWhenKeysRunOut(f, keys + "{Esc}S");
-  EXPECT_NE(shown.find("This list is too long to be stored (210 of 200 characters)"), std::string::npos)
+  EXPECT_NE(shown.find("This list is too long to be stored (210 of 200 characters)"),
+            std::string::npos)
       << shown;
   EXPECT_FALSE(f.has("PLIST.DBF"));
 }

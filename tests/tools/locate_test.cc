@@ -141,8 +141,9 @@ TEST(SearchMe, MemoFieldsAreSearchedThroughMemoContents) {
   std::vector<ListRec> recs = kRecs;
   recs[2].notes = "needs the \"big\" unpacker";
   // The memo field picked as a field says where to go, then the memo search.
-  ToolFixture fx("{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{F9}{Enter}"
-                 "{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}\"big\"{Enter}");
+  ToolFixture fx(
+      "{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{F9}{Enter}"
+      "{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}\"big\"{Enter}");
   fx.makeList(recs);
   searchMe(fx.rt());
   EXPECT_TRUE(fx.shown("Select 'Memo Contents' to Search this memo field")) << fx.allShots();

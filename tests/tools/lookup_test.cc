@@ -18,13 +18,15 @@ void makeIndexed(ToolFixture& fx, const std::vector<std::string>& names) {
   std::vector<ListRec> recs;
   for (const std::string& n : names) recs.push_back({n, "about " + n});
   fx.makeList(recs);
-  fx.wa().indexOn("FNAME", [&fx] { return fx.wa().get("FNAME"); }, "LIST.NTX");
+  fx.wa().indexOn(
+      "FNAME", [&fx] { return fx.wa().get("FNAME"); }, "LIST.NTX");
   fx.wa().goTop();
 }
 
 std::string current(ToolFixture& fx) { return trimRight(fx.wa().get("FNAME").str()); }
 
-const std::vector<std::string> kFruit = {"GRAPE", "BANANA", "APPLE", "CHERRY", "BERRY", "FIG", "DATE"};
+const std::vector<std::string> kFruit = {"GRAPE", "BANANA", "APPLE", "CHERRY",
+                                         "BERRY", "FIG",    "DATE"};
 
 TEST(Smalls, ShowsOneRowPerRecordAndStaysInsideTheList) {
   ToolFixture fx("{F9}{Down}{Down}{Down}{Down}{Enter}");
@@ -44,10 +46,10 @@ TEST(Smalls, KeysMoveThroughALongList) {
     const char* keys;
     const char* at;
   } cases[] = {
-      {"{PgDn}{Enter}", "K.ZIP"},       {"{PgDn}{PgDn}{PgDn}{Enter}", "Y.ZIP"},
-      {"{End}{Enter}", "Y.ZIP"},        {"{End}{Up}{Enter}", "X.ZIP"},
-      {"{End}{Home}{Enter}", "A.ZIP"},  {"{Up}{Esc}", "A.ZIP"},
-      {"{Down}{Down}{Esc}", "C.ZIP"},   {"{PgDn}{PgDn}{PgUp}{Enter}", "K.ZIP"},
+      {"{PgDn}{Enter}", "K.ZIP"},      {"{PgDn}{PgDn}{PgDn}{Enter}", "Y.ZIP"},
+      {"{End}{Enter}", "Y.ZIP"},       {"{End}{Up}{Enter}", "X.ZIP"},
+      {"{End}{Home}{Enter}", "A.ZIP"}, {"{Up}{Esc}", "A.ZIP"},
+      {"{Down}{Down}{Esc}", "C.ZIP"},  {"{PgDn}{PgDn}{PgUp}{Enter}", "K.ZIP"},
   };
   for (const Case& c : cases) {
     ToolFixture fx(c.keys);
@@ -80,12 +82,10 @@ TEST(Smalls, SearchesLandInsideTheRange) {
     const char* keys;
     const char* at;
   } cases[] = {
-      {"{Enter}", "BANANA"},         // the range starts at the first key with B
-      {"G{Enter}{Enter}", "CHERRY"}, // above the range: its last record
-      {"A{Enter}{Enter}", "BANANA"}, // below it: its first record
-      {"BE{Enter}{Enter}", "BERRY"},
-      {"{End}{Enter}", "CHERRY"},
-      {"{End}{Down}{Enter}", "CHERRY"},
+      {"{Enter}", "BANANA"},          // the range starts at the first key with B
+      {"G{Enter}{Enter}", "CHERRY"},  // above the range: its last record
+      {"A{Enter}{Enter}", "BANANA"},  // below it: its first record
+      {"BE{Enter}{Enter}", "BERRY"}, {"{End}{Enter}", "CHERRY"}, {"{End}{Down}{Enter}", "CHERRY"},
       {"Z{Enter}{Enter}", "BANANA"},  // no key that far: the list stays
   };
   for (const Case& c : cases) {
@@ -111,7 +111,8 @@ TEST(Smalls, RecordNumberRangeAndATableOpenedForTheList) {
   smalls(fx.rt(), "FNAME", "", Value(), "", Value::num(2), Value::num(4));
   EXPECT_EQ(current(fx), "FOUR");
   // "%TABLE%INDEX": opened in a free area, closed afterwards.
-  fx.wa().indexOn("FNAME", [&fx] { return fx.wa().get("FNAME"); }, "BYNAME.NTX");
+  fx.wa().indexOn(
+      "FNAME", [&fx] { return fx.wa().get("FNAME"); }, "BYNAME.NTX");
   fx.areas().closeAll();
   fx.areas().select(3);
   fx.feed("{Enter}");

@@ -33,9 +33,9 @@ TEST(EditMemo, SavesWithF10AndKeepsTheOldTextOnEsc) {
     const char* keys;
     const char* memo;
   } cases[] = {
-      {"{Ctrl-Y}new text{F10}{F9}{Enter}", "new text"},  // "Save/Exit"
+      {"{Ctrl-Y}new text{F10}{F9}{Enter}", "new text"},             // "Save/Exit"
       {"{Ctrl-Y}new text{F10}{Right}{Enter}{Ctrl-W}", "new text"},  // "Don't Exit", then Ctrl-W
-      {"{Ctrl-Y}new text{Esc}{F9}{Enter}", "old note"},   // "Exit without saving changes?" yes
+      {"{Ctrl-Y}new text{Esc}{F9}{Enter}", "old note"},  // "Exit without saving changes?" yes
       {"{Ctrl-Y}x{Esc}{Right}{Enter}{Ctrl-W}", "x"},     // no: the editor goes on
       {"{F10}", "old note"},                             // unchanged: F10 leaves
   };
@@ -72,9 +72,9 @@ TEST(EditMemo, ImportReplacesOrAppendsAfterTheChoice) {
     const char* keys;
     const char* memo;
   } cases[] = {
-      {"{F5}NOTE.TXT{Enter}{Enter}{Esc}", "from file"},         // replace; typed name in other case
+      {"{F5}NOTE.TXT{Enter}{Enter}{Esc}", "from file"},  // replace; typed name in other case
       {"{F5}note.txt{Enter}{Down}{Enter}{Esc}", "old note\r\nfrom file"},  // append
-      {"{F5}note.txt{Enter}{Down}{Down}{Enter}{Esc}", "old note"},          // cancel
+      {"{F5}note.txt{Enter}{Down}{Down}{Enter}{Esc}", "old note"},         // cancel
       {"{F5}{Enter}n{Enter}{Enter}{Esc}", "from file"},  // blank name: the pick list of *.*
       {"{F5}{Esc}{Esc}", "old note"},
   };

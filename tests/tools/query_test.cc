@@ -9,8 +9,8 @@
 #include "ui/text.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
-#include "xbase/screen/keyboard.h"
 #include "xbase/screen/headless.h"
+#include "xbase/screen/keyboard.h"
 #include "xbase/screen/keys.h"
 
 namespace tl {
@@ -60,7 +60,8 @@ TEST(Query, MenusBuildTheseTexts) {
       {"B{Down}{Enter}{Enter}{Enter}C{Enter}DQ", "(NAME=NAME)"},
       // Begins and ends with another field: its trimmed content, not its name's length.
       {"B{Down}{Enter}{Enter}B{Enter}C{Enter}DQ", "(left(NAME,len(trim(NAME)))==trim(NAME))"},
-      {"B{Down}{Enter}{Enter}E{Enter}C{Enter}DQ", "(right(trim(NAME),len(trim(NAME)))==trim(NAME))"},
+      {"B{Down}{Enter}{Enter}E{Enter}C{Enter}DQ",
+       "(right(trim(NAME),len(trim(NAME)))==trim(NAME))"},
       {"B{Down}{Down}{Enter}{Enter}>{Enter}{Enter}2{Enter}DQ", "(QTY>2)"},
       {"B{Enter}T{Enter}DQ", "(DELETED())"},
       {"B{Down}{Down}{Down}{Down}{Enter}F{Enter}"
@@ -104,9 +105,9 @@ TEST(Query, AcceptsOnlyConditionsThatGiveALogicalValue) {
       {"(_WILDCARD(\"*\",NAME))", true},
       {"(SFQ_LIKE(NAME,\"X\"))", true},
       {"EVALQ(\"QTY>1\")", true},
-      {"NAME", false},   // a character value
-      {"FNAME", false},  // no such field
-      {"(QTY>", false},  // does not compile
+      {"NAME", false},         // a character value
+      {"FNAME", false},        // no such field
+      {"(QTY>", false},        // does not compile
       {"(QTY>\"A\")", false},  // type mismatch on the record
       {"", false},
   };
@@ -126,8 +127,8 @@ TEST(Query, FunctionsOfStoredQueries) {
     const char* items;
     bool want;
   } cases[] = {
-      {"ABCDEF", "XY;CD", true}, {"ABCDEF", "CD", true},  {"ABC", "", false},
-      {"ABC", ";B", false},      {"ABC", "X;;B", false},  {"ABC", "B;", true},
+      {"ABCDEF", "XY;CD", true}, {"ABCDEF", "CD", true}, {"ABC", "", false},
+      {"ABC", ";B", false},      {"ABC", "X;;B", false}, {"ABC", "B;", true},
   };
   for (const Case& c : cases) EXPECT_EQ(sfqCntain(c.text, c.items), c.want) << c.items;
   CommandFixture fx;
@@ -222,7 +223,8 @@ TEST(Query, CountOfAQueryThatFailsOnARecordShowsAMessage) {
     EXPECT_EQ(runQuery(fx, "IIF(QTY=5, .T., 'x')"), "IIF(QTY=5, .T., 'x')");
     ASSERT_EQ(s.shots.size(), 1u);
     bool shown = false;
-    for (const std::string& r : s.shots[0]) shown |= r.find("That query doesn't seem to match this database") != std::string::npos;
+    for (const std::string& r : s.shots[0])
+      shown |= r.find("That query doesn't seem to match this database") != std::string::npos;
     EXPECT_TRUE(shown) << from;
   }
 }
@@ -243,7 +245,8 @@ TEST(Query, CountOverADamagedMemoFileNamesTheFile) {
   for (const std::string& r : s.shots[0]) shown += r + "\n";
   EXPECT_NE(shown.find("T.DBT is damaged and cannot be read:"), std::string::npos) << shown;
   EXPECT_NE(shown.find("memo file corrupted"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("That query doesn't seem to match this database"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("That query doesn't seem to match this database"), std::string::npos)
+      << shown;
 }
 
 TEST(Query, ViewerStepsThroughTheMatches) {
@@ -252,7 +255,8 @@ TEST(Query, ViewerStepsThroughTheMatches) {
   runQuery(fx, "(QTY>=1)");
   ASSERT_EQ(s.shots.size(), 4u);
   // The memo, read-only, over the whole height.
-  EXPECT_NE(s.shots[1][0].find("[VIEWING MEMO FIELD: NOTES Press ESCAPE when done]"), std::string::npos);
+  EXPECT_NE(s.shots[1][0].find("[VIEWING MEMO FIELD: NOTES Press ESCAPE when done]"),
+            std::string::npos);
   EXPECT_NE(s.shots[1][1].find("a note"), std::string::npos);
   s.shots.erase(s.shots.begin() + 1);
   EXPECT_NE(s.shots[0][3].find("RECORD 1 ]"), std::string::npos);
@@ -312,7 +316,8 @@ TEST(Query, SaveOverwriteAndRestoreAcrossRuns) {
   EXPECT_EQ(query(third.rt()), "(QTY=0)");
   ASSERT_EQ(t.shots.size(), 1u);
   bool refused = false;
-  for (const std::string& r : t.shots[0]) refused |= r.find("That query doesn't seem to match this database") != std::string::npos;
+  for (const std::string& r : t.shots[0])
+    refused |= r.find("That query doesn't seem to match this database") != std::string::npos;
   EXPECT_TRUE(refused);
 }
 
@@ -344,15 +349,18 @@ TEST(Query, LongAliasesAreComparedCutToTwelve) {
 }
 
 TEST(Query, StoredQueriesOpenInOtherReaders) {
-  const std::string python = std::getenv("TL_PYTHON") ? std::getenv("TL_PYTHON") : "/usr/bin/python3";
+  const std::string python =
+      std::getenv("TL_PYTHON") ? std::getenv("TL_PYTHON") : "/usr/bin/python3";
   if (std::system((python + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "python3 with dbfread is not installed";
   CommandFixture fx("Sbig files{Enter}Q");
   runQuery(fx, "(QTY>1).AND.(NAME='A\"B')");
   fx.areas().closeAll();
   const std::string out = fx.path("out.txt");
-  const std::string cmd = python + " -c \"import dbfread; [print(r['DBF'], r['DES'], r['FQUERY'], sep='|') "
-                          "for r in dbfread.DBF('" + fx.path("QUERIES.DBF") + "')]\" > " + out;
+  const std::string cmd = python +
+                          " -c \"import dbfread; [print(r['DBF'], r['DES'], r['FQUERY'], sep='|') "
+                          "for r in dbfread.DBF('" +
+                          fx.path("QUERIES.DBF") + "')]\" > " + out;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(fx.read("out.txt"), "T|BIG FILES|(QTY>1).AND.(NAME='A\"B')\n");
 }
@@ -367,7 +375,8 @@ TEST(Query, MissingStoreAndEditedTexts) {
       {"R{F10}{Enter}Q", "", "", "No saved queries found in this directory- (file QUERIES.DBF)"},
       {"D{F10}{Enter}Q", "", "", "No QUERIES.DBF found."},
       {"E{Ctrl-Y}(QTY=0){Enter}{Enter}Q", "(QTY>1)", "(QTY=0)", ""},
-      {"E{Ctrl-Y}QTY{Enter}{Enter}{F10}{Enter}Q", "(QTY>1)", "(QTY>1)", "Or an invalid expression has been used"},
+      {"E{Ctrl-Y}QTY{Enter}{Enter}{F10}{Enter}Q", "(QTY>1)", "(QTY>1)",
+       "Or an invalid expression has been used"},
       {"E{Ctrl-Y}(QTY=0){Enter}{Down}{Enter}Q", "(QTY>1)", "(QTY>1)", ""},  // "Save ?" answered NO
       {"W{F10}{Enter}Q", "(QTY>1)", "(QTY>1)", "(QTY>1)"},
       {"ZQ", "(QTY>1)", "", ""},
@@ -395,9 +404,12 @@ namespace {
 // in a return or with the keys run out, never in an error or a crash, and a
 // query it leaves is a condition that evaluates on the table.
 TEST(Query, RandomKeysNeverEndTheProgramNorLeaveABadQuery) {
-  const char* vocab[] = {"B", "A", "C", "Z", "S", "R", "D", "W", "E", "V", "Q", "N", "P", "Y", "T",
-                         "{Enter}", "{Enter}", "{Esc}", "{Down}", "{Down}", "{Up}", "{Right}", "{Left}",
-                         "$", "?", "!", "<", ">", "x", "1", "0", "{Ctrl-Y}", "ab\"c", "'", "[", ";", "*"};
+  const char* vocab[] = {"B",       "A",       "C",       "Z",        "S",      "R",      "D",
+                         "W",       "E",       "V",       "Q",        "N",      "P",      "Y",
+                         "T",       "{Enter}", "{Enter}", "{Esc}",    "{Down}", "{Down}", "{Up}",
+                         "{Right}", "{Left}",  "$",       "?",        "!",      "<",      ">",
+                         "x",       "1",       "0",       "{Ctrl-Y}", "ab\"c",  "'",      "[",
+                         ";",       "*"};
   enum Kind { Normal, Empty, AllMarked };
   std::mt19937 g(2026);
   for (Kind kind : {Normal, Empty, AllMarked}) {

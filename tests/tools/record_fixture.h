@@ -10,10 +10,10 @@
 
 #include "lists/blddbf.h"
 #include "lists/command_fixture.h"
+#include "lists/layouts.h"
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
 #include "tools/query.h"
-#include "lists/layouts.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/memvar.h"
 #include "xbase/screen/keyboard.h"

@@ -29,9 +29,9 @@ std::string structureOf(CommandFixture& fx, const std::string& file) {
 void makeTable(CommandFixture& fx) {
   fx.areas().select(1);
   fx.areas().create("T.DBF", {{"NAME", 'C', 10, 0},
-                             {"AMT", 'N', 6, 2},
-                             {"WHEN", 'D', 8, 0},
-                             {"NOTES", 'M', 10, 0}});
+                              {"AMT", 'N', 6, 2},
+                              {"WHEN", 'D', 8, 0},
+                              {"NOTES", 'M', 10, 0}});
   fx.areas().use("T.DBF");
   xbase::WorkArea& wa = fx.areas().current();
   const char* names[] = {"ALPHA", "BETA", "GAMMA"};
@@ -173,8 +173,8 @@ TEST(Modify, DeleteUndeleteMoveAndAlphabetize) {
 
 TEST(Modify, LeavingWithoutSavingTouchesNothing) {
   const char* ways[] = {
-      "{Esc}{Enter}",                  // Esc, abandon: yes
-      "{Del}{F10}{Down}{Enter}",       // Quit..don't save
+      "{Esc}{Enter}",                                // Esc, abandon: yes
+      "{Del}{F10}{Down}{Enter}",                     // Quit..don't save
       "{Del}{Esc}{Right}{Enter}{F10}{Down}{Enter}",  // abandon: no, then quit
   };
   for (const char* keys : ways) {
@@ -249,7 +249,8 @@ TEST(Modify, NeedsRoomForTheNewTableBesideTheOld) {
   areas.closeAll();
   const std::string before = env.fileBytes("/T.DBF");
   env.setFreeSpace(2000);
-  const std::vector<std::string> refused = writeStructure(rt, "T.DBF", {{"NAME", 'C', 20, 0}}, true);
+  const std::vector<std::string> refused =
+      writeStructure(rt, "T.DBF", {{"NAME", 'C', 20, 0}}, true);
   ASSERT_FALSE(refused.empty());
   EXPECT_EQ(refused.front(), "Not enough disk space to change T.DBF:");
   EXPECT_EQ(env.fileBytes("/T.DBF"), before);

@@ -131,11 +131,11 @@ TEST(Purgem, DeletesWhatWasTaggedAndPacksOnlyWhenAsked) {
     uint32_t lastrec;
     std::vector<bool> deleted;
   } cases[] = {
-      {"{Esc}{F9}{Enter}", true, 4, {false, false, false, false}},                // none tagged
-      {"{Down} {Esc}{Right}{Enter}", true, 4, {false, false, false, false}},     // not now
+      {"{Esc}{F9}{Enter}", true, 4, {false, false, false, false}},            // none tagged
+      {"{Down} {Esc}{Right}{Enter}", true, 4, {false, false, false, false}},  // not now
       {"{Down} {Esc}{Enter}", false, 4, {false, true, false, false}},
       {"{Down} {Esc}{Enter}{Right}{Enter}", true, 4, {false, true, false, false}},  // no pack
-      {"{Down}  {Esc}{Enter}{Enter}", true, 2, {false, false}},                  // packed
+      {"{Down}  {Esc}{Enter}{Enter}", true, 2, {false, false}},                     // packed
   };
   for (const Case& c : cases) {
     ToolFixture fx(c.keys);

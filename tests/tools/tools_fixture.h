@@ -11,8 +11,8 @@
 #include "tools/exprbuilder.h"
 #include "tools/locate.h"
 #include "tools/query.h"
-#include "xbase/expr/registry.h"
 #include "xbase/dbf/workarea.h"
+#include "xbase/expr/registry.h"
 #include "xbase/lib/format.h"
 
 namespace tltest {
@@ -31,7 +31,8 @@ inline void makeTable(CommandFixture& fx, const std::string& file, const std::ve
   tl::registerLocateFunctions(*fx.rt().functions);
   fx.areas().select(1);
   fx.areas().closeCurrent();
-  ASSERT_TRUE(tl::bldDbf(fx.areas(), file, std::string_view("NAME,C,12:QTY,N,5:WHEN,D,8:FLAG,L,1:NOTES,M,10")));
+  ASSERT_TRUE(tl::bldDbf(fx.areas(), file,
+                         std::string_view("NAME,C,12:QTY,N,5:WHEN,D,8:FLAG,L,1:NOTES,M,10")));
   xbase::WorkArea& wa = fx.areas().current();
   xbase::Sets s;
   for (const Row& r : rows) {

@@ -68,7 +68,11 @@ TEST(TextLines, LineEndsOfEveryKindReadTheSameForwardAndBack) {
       {"empty file", "", {}},
       {"a single line end", "\r\n", {""}},
       {"Ctrl-Z padding is not text", "one\r\ntwo\r\n\x1A\x1A\x1A", {"one", "two"}},
-      {"Ctrl-Z inside a line stays", "a\x1A" "b\r\n", {"a\x1A" "b"}},
+      {"Ctrl-Z inside a line stays",
+       "a\x1A"
+       "b\r\n",
+       {"a\x1A"
+        "b"}},
   };
   for (const Case& c : cases) {
     CommandFixture f;
@@ -86,12 +90,15 @@ TEST(TextLines, OnlyALineBeyondTheReachIsNotText) {
     bool tooLong;
   };
   const std::vector<Case> cases = {
-      {"2,000 characters in lines ended by LF", std::string(1000, 'x') + "\n" + std::string(999, 'y') + "\n", false},
+      {"2,000 characters in lines ended by LF",
+       std::string(1000, 'x') + "\n" + std::string(999, 'y') + "\n", false},
       {"a line of exactly the reach", std::string(TextLines::kReach, 'x') + "\r\n", false},
-      {"a last line of the reach without line end", "a\n" + std::string(TextLines::kReach, 'x'), false},
+      {"a last line of the reach without line end", "a\n" + std::string(TextLines::kReach, 'x'),
+       false},
       {"one byte past the reach", std::string(TextLines::kReach + 1, 'x') + "\r\n", true},
       {"no line end at all", std::string(3 * TextLines::kReach, 'z'), true},
-      {"a long line at the end, reached going back", "a\n" + std::string(2 * TextLines::kReach, 'x') + "\n", true},
+      {"a long line at the end, reached going back",
+       "a\n" + std::string(2 * TextLines::kReach, 'x') + "\n", true},
   };
   for (const Case& c : cases) {
     CommandFixture f;
@@ -108,7 +115,10 @@ TEST(ViewerText, TabsUtf8AndCodePage437) {
       {"tab to the next multiple of 8", "ab\tc\t\td", "ab      c               d"},
       {"tab at a stop moves a whole stop", "12345678\tx", "12345678        x"},
       {"valid UTF-8 is decoded", "caf\xC3\xA9 \xE2\x94\x80", "caf\x82 \xC4"},
-      {"a UTF-8 character code page 437 lacks", "\xE2\x82\xAC" "5", "?5"},
+      {"a UTF-8 character code page 437 lacks",
+       "\xE2\x82\xAC"
+       "5",
+       "?5"},
       {"not UTF-8: code page 437 bytes", "caf\x82 \xC4\xC4", "caf\x82 \xC4\xC4"},
       {"a zero byte shows as a blank", std::string("a\0b", 3), "a b"},
       {"control bytes keep their glyphs", "\x01\x1B", "\x01\x1B"},
@@ -139,7 +149,10 @@ std::vector<std::string> shown(CommandFixture& f) {
     std::string inner;
     int col = 0;
     for (size_t i = 0; i < t.size();) {
-      size_t len = (t[i] & 0x80) == 0 ? 1 : (t[i] & 0xE0) == 0xC0 ? 2 : (t[i] & 0xF0) == 0xE0 ? 3 : 4;
+      size_t len = (t[i] & 0x80) == 0      ? 1
+                   : (t[i] & 0xE0) == 0xC0 ? 2
+                   : (t[i] & 0xF0) == 0xE0 ? 3
+                                           : 4;
       if (col >= 4 && col <= 76) inner += t.substr(i, len);
       i += len;
       ++col;
@@ -162,8 +175,14 @@ TEST(FileRead, WindowFrameTitleAndHelpLine) {
   f.write("T.TXT", numbered(3));
   view(f, "", "t.txt");
   EXPECT_EQ(f.row(3).substr(0, 9 + 7), "   ┌─[T.TXT]");
-  EXPECT_EQ(f.row(19), "   ├" + [] { std::string s; for (int i = 0; i < 73; ++i) s += "─"; return s; }() + "┤");
-  EXPECT_NE(f.row(20).find("│ [↑↓→← PGUP PGDN HOME END] [ESC to quit]"), std::string::npos) << f.row(20);
+  EXPECT_EQ(
+      f.row(19), "   ├" + [] {
+        std::string s;
+        for (int i = 0; i < 73; ++i) s += "─";
+        return s;
+      }() + "┤");
+  EXPECT_NE(f.row(20).find("│ [↑↓→← PGUP PGDN HOME END] [ESC to quit]"), std::string::npos)
+      << f.row(20);
   EXPECT_EQ(shown(f), lines(1, 3));
 }
 
@@ -215,7 +234,7 @@ TEST(FileRead, SidewaysInStepsOfFive) {
   // 80 characters: with its 10 blanks the line allows Right while it is at
   // least LINEOFFSET + 73 long: at offsets 1, 6, 11 and 16.
   std::string text;
-  for (int i = 0; i < 8; ++i) text += std::to_string(i) + "........."; 
+  for (int i = 0; i < 8; ++i) text += std::to_string(i) + ".........";
   struct Case {
     const char* keys;
     std::string first;
@@ -319,7 +338,8 @@ TEST(FileRead, NamePromptAndPickList) {
   CommandFixture g;
   g.feed("");
   EXPECT_THROW(fileRead(g.rt(), 3, 3, 21, 77), xbase::ScriptExhausted);
-  EXPECT_NE(g.rt().screen->text().find("File to list (ENTER or *Wildcards for picklist - ESC to exit)"),
+  EXPECT_NE(g.rt().screen->text().find(
+                "File to list (ENTER or *Wildcards for picklist - ESC to exit)"),
             std::string::npos)
       << g.rt().screen->text();
   // An empty answer offers the regular files, sorted; the second is B.TXT.

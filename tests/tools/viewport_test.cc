@@ -136,7 +136,8 @@ TEST(ViewPort, ALongAliasIsCutInsideTheFrame) {
   fx.areas().use("T", alias);
   fx.view("{F9}QY");
   EXPECT_EQ(fx.shot(0, 79, 1), "┐");
-  EXPECT_EQ(fx.shot(0, 18, 61), std::string("  V·I·E·W  P·O·R·T  for file: ") + alias.substr(0, 31));
+  EXPECT_EQ(fx.shot(0, 18, 61),
+            std::string("  V·I·E·W  P·O·R·T  for file: ") + alias.substr(0, 31));
 }
 
 TEST(ViewPort, MoreThanTwentyFieldsScrollOneFieldPerPgDnAndPgUp) {
@@ -174,7 +175,7 @@ TEST(ViewPort, EditAndAdd) {
       // Edit: the first field changed, F10 goes to "Save changes ?".
       {{"A", "B"}, "E{Ctrl-Y}AA{Enter}{F10}Y", {"AA", "B"}},
       {{"A", "B"}, "E{Ctrl-Y}AA{Enter}{Ctrl-W}N", {"A", "B"}},  // no
-      {{"A", "B"}, "E{Ctrl-Y}AA{Enter}{Esc}", {"A", "B"}},       // Esc discards without asking
+      {{"A", "B"}, "E{Ctrl-Y}AA{Enter}{Esc}", {"A", "B"}},      // Esc discards without asking
       // Edit on an empty table does nothing.
       {{}, "E", {}},
       // Add on an empty table: no carry question.
@@ -215,8 +216,8 @@ TEST(ViewPort, CarryForwardSkipsFieldsThatMayNotBeEdited) {
 TEST(ViewPort, ValidationsKeepTheInputOpen) {
   struct Case {
     std::string valid;
-    std::string after;      // keys after the message was seen
-    std::string shown;      // the message shown
+    std::string after;  // keys after the message was seen
+    std::string shown;  // the message shown
     double stored;
   } cases[] = {
       // 0 is refused; 7 is taken, then "Done?" and "Save changes ?".
@@ -250,7 +251,7 @@ TEST(ViewPort, FieldOrderRearrangesTheCallersArrays) {
     std::string keys;
     std::vector<std::string> order;
   } cases[] = {
-      {"{Down}{Down}{Enter}0{Enter}", {"WHEN", "NAME", "QTY"}},   // 0 moves to the top
+      {"{Down}{Down}{Enter}0{Enter}", {"WHEN", "NAME", "QTY"}},  // 0 moves to the top
       {"{Enter}99", {"QTY", "WHEN", "NAME"}},  // 99 to the end (a full input ends itself)
       {"{Enter}2{Enter}", {"QTY", "NAME", "WHEN"}},
       {"", {"NAME", "QTY", "WHEN"}},
@@ -269,8 +270,9 @@ TEST(ViewPort, FieldOrderRearrangesTheCallersArrays) {
     for (const Value& v : *flds.arr()) got.push_back(v.str());
     EXPECT_EQ(got, c.order) << c.keys;
     // The other arrays moved with the names.
-    const std::map<std::string, std::string> descOf = {
-        {"NAME", "Name"}, {"QTY", "Quantity"}, {"WHEN", "When"}};
+    const std::map<std::string, std::string> descOf = {{"NAME", "Name"},
+                                                       {"QTY", "Quantity"},
+                                                       {"WHEN", "When"}};
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ((*edit.arr())[i].logic(), got[i] != "NAME") << c.keys;
       EXPECT_EQ((*desc.arr())[i].str(), descOf.at(got[i])) << c.keys;
@@ -306,7 +308,8 @@ TEST(ViewPort, NoMemoFields) {
     viewPort(fx.rt(), Value::logic(true), texts({"NAME", "QTY"}), texts({"NAME", "QTY"}));
     ASSERT_FALSE(fx.shots.empty());
     bool seen = false;
-    for (const std::string& l : fx.shots.back()) seen |= l.find("No memo fields detected") != std::string::npos;
+    for (const std::string& l : fx.shots.back())
+      seen |= l.find("No memo fields detected") != std::string::npos;
     EXPECT_TRUE(seen) << entry;
   }
 }
@@ -328,7 +331,8 @@ TEST(ViewPort, KeySearchSeeksSoftlyOnTheControllingIndex) {
   for (const Case& c : cases) {
     ViewFixture fx;
     fx.table({"DELTA", "ALPHA", "BETA"});
-    fx.wa().indexOn("NAME", [&fx] { return fx.wa().get("NAME"); }, "T.NTX");
+    fx.wa().indexOn(
+        "NAME", [&fx] { return fx.wa().get("NAME"); }, "T.NTX");
     fx.wa().goTop();
     fx.view("K" + c.typed + "{Enter}QY");
     EXPECT_EQ(fx.name(fx.wa().recno()), c.name) << c.typed;
@@ -392,7 +396,8 @@ TEST(ViewPort, HardcopyToATextFile) {
   fx.view("H{Enter}{Down}{Enter}OUT.TXT{Enter}N{Esc}QY");
   fx.view("H{Enter}{Down}{Enter}T.DBT{Enter}{F9} QY");
   bool seen = false;
-  for (const std::string& l : fx.shots.back()) seen |= l.find("That File Is In Use By Tollery") != std::string::npos;
+  for (const std::string& l : fx.shots.back())
+    seen |= l.find("That File Is In Use By Tollery") != std::string::npos;
   EXPECT_TRUE(seen);
   fx.view("H{Enter}{Down}{Enter}..\\X.TXT{Enter}{F9} QY");
   EXPECT_FALSE(fx.has("X.TXT"));

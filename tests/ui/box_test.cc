@@ -19,8 +19,9 @@ using tltest::Headless;
 void pattern(Headless& h) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
-      h.screen.putCell(r, c, xbase::Cell{static_cast<uint8_t>('A' + (r * 3 + c) % 26),
-                                         static_cast<uint8_t>((r * 16 + c) % 256)});
+      h.screen.putCell(r, c,
+                       xbase::Cell{static_cast<uint8_t>('A' + (r * 3 + c) % 26),
+                                   static_cast<uint8_t>((r * 16 + c) % 256)});
 }
 
 TEST(Bxx, DefaultFrameFilledWithBlanks) {
@@ -57,7 +58,11 @@ TEST(Bxx, NarrowAndFlatBoxes) {
 }
 
 TEST(Bxx, ShadowPositionsAndAttributes) {
-  struct Case { int pos; int shadowAttr; std::vector<std::pair<int, int>> shaded; } cases[] = {
+  struct Case {
+    int pos;
+    int shadowAttr;
+    std::vector<std::pair<int, int>> shaded;
+  } cases[] = {
       {1, 7, {{6, 9}, {11, 9}, {11, 10}, {11, 19}}},
       {3, 7, {{6, 21}, {11, 21}, {11, 11}, {11, 20}}},
       {7, 7, {{4, 9}, {4, 19}, {5, 9}, {9, 9}}},
@@ -70,7 +75,8 @@ TEST(Bxx, ShadowPositionsAndAttributes) {
     pattern(h);
     const std::string before = h.text();
     bxx(h.rt, box, 0x70, c.pos, c.shadowAttr);
-    for (auto [r, col] : c.shaded) EXPECT_EQ(h.attr(r, col), 7) << "pos " << c.pos << " " << r << "," << col;
+    for (auto [r, col] : c.shaded)
+      EXPECT_EQ(h.attr(r, col), 7) << "pos " << c.pos << " " << r << "," << col;
     // A shadow keeps the characters under it.
     for (auto [r, col] : c.shaded)
       EXPECT_EQ(h.screen.cell(r, col).ch, static_cast<uint8_t>('A' + (r * 3 + col) % 26));
@@ -90,19 +96,23 @@ TEST(Bxx, ShadowPositionsAndAttributes) {
 TEST(Bxx, ShadowCellsOfEachPositionExactly) {
   auto shaded = [](const Rect& b, int pos, int r, int c) {
     switch (pos) {
-      case 1: return (c == b.left - 1 && r >= b.top + 1 && r <= b.bottom + 1) ||
-                     (r == b.bottom + 1 && c >= b.left && c <= b.right - 1);
-      case 3: return (c == b.right + 1 && r >= b.top + 1 && r <= b.bottom + 1) ||
-                     (r == b.bottom + 1 && c >= b.left + 1 && c <= b.right + 1);
-      case 7: return (r == b.top - 1 && c >= b.left - 1 && c <= b.right - 1) ||
-                     (c == b.left - 1 && r >= b.top && r <= b.bottom - 1);
-      case 9: return (r == b.top - 1 && c >= b.left + 1 && c <= b.right + 1) ||
-                     (c == b.right + 1 && r >= b.top && r <= b.bottom - 1);
+      case 1:
+        return (c == b.left - 1 && r >= b.top + 1 && r <= b.bottom + 1) ||
+               (r == b.bottom + 1 && c >= b.left && c <= b.right - 1);
+      case 3:
+        return (c == b.right + 1 && r >= b.top + 1 && r <= b.bottom + 1) ||
+               (r == b.bottom + 1 && c >= b.left + 1 && c <= b.right + 1);
+      case 7:
+        return (r == b.top - 1 && c >= b.left - 1 && c <= b.right - 1) ||
+               (c == b.left - 1 && r >= b.top && r <= b.bottom - 1);
+      case 9:
+        return (r == b.top - 1 && c >= b.left + 1 && c <= b.right + 1) ||
+               (c == b.right + 1 && r >= b.top && r <= b.bottom - 1);
       default: return false;
     }
   };
-  const Rect boxes[] = {{5, 10, 10, 20}, {0, 0, 4, 9}, {20, 70, 24, 79}, {0, 70, 3, 79},
-                        {21, 0, 24, 8}};
+  const Rect boxes[] = {
+      {5, 10, 10, 20}, {0, 0, 4, 9}, {20, 70, 24, 79}, {0, 70, 3, 79}, {21, 0, 24, 8}};
   for (const Rect& b : boxes)
     for (int pos : {0, 1, 3, 5, 7, 9}) {
       Headless h;
@@ -140,15 +150,16 @@ TEST(Xbxx, RingsOfTheTitleBox) {
   xbxx(rt, Rect{9, 17, 13, 64}, 0x1E, 0, 7, {}, 50);
   // The painted rectangle at each pause: the widened centre row, then two
   // rings; the last growth to column 64 shows with the finished box.
-  struct Painted { int top, left, bottom, right; } want[] = {
-      {11, 19, 11, 61}, {10, 18, 12, 62}, {9, 17, 13, 63}};
+  struct Painted {
+    int top, left, bottom, right;
+  } want[] = {{11, 19, 11, 61}, {10, 18, 12, 62}, {9, 17, 13, 63}};
   ASSERT_EQ(rec.frames.size(), 3u);
   for (size_t f = 0; f < 3; ++f) {
     int wrong = 0;
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c) {
-        const bool in = r >= want[f].top && r <= want[f].bottom && c >= want[f].left &&
-                        c <= want[f].right;
+        const bool in =
+            r >= want[f].top && r <= want[f].bottom && c >= want[f].left && c <= want[f].right;
         const xbase::Cell cell = rec.frames[f][r * 80 + c];
         if (in != (cell.ch == ' ' && cell.attr == 0x1E)) ++wrong;
       }
@@ -240,9 +251,9 @@ TEST(ShadowBox, ClearsFramesAndShadesTheLowerRight) {
   EXPECT_EQ(h.at(6, 10, 11), "║         ║");
   EXPECT_EQ(h.at(8, 10, 11), "╚═════════╝");
   EXPECT_EQ(h.attr(6, 12), 0x70);
-  EXPECT_EQ(h.attr(9, 11), 7);   // row below, from one column in
+  EXPECT_EQ(h.attr(9, 11), 7);  // row below, from one column in
   EXPECT_EQ(h.attr(9, 21), 7);
-  EXPECT_EQ(h.attr(6, 21), 7);   // column to the right, from one row down
+  EXPECT_EQ(h.attr(6, 21), 7);  // column to the right, from one row down
   EXPECT_NE(h.attr(5, 21), 7);
   EXPECT_NE(h.attr(9, 10), 7);
   EXPECT_EQ(boxSaveRegion(s), (Rect{5, 10, 9, 21}));
@@ -264,10 +275,10 @@ TEST(DblBox, FrameOneColumnInsideThePanel) {
   std::string s = dblBox(h.rt, 5, 10, 9, 30, 1);
   EXPECT_EQ(h.at(5, 10, 21), " ┌─────────────────┐ ");
   EXPECT_EQ(h.attr(5, 10), 0x70);
-  EXPECT_EQ(h.attr(7, 13), 0x0F);   // interior W+/N from LC+3
+  EXPECT_EQ(h.attr(7, 13), 0x0F);  // interior W+/N from LC+3
   EXPECT_EQ(h.attr(7, 12), 0x70);
   EXPECT_EQ(h.screen.color().substr(0, 3), "W/B");  // colour put back
-  EXPECT_EQ(h.attr(10, 31), 7);     // shadow
+  EXPECT_EQ(h.attr(10, 31), 7);                     // shadow
   std::string d = dblBox(h.rt, 12, 10, 15, 30);
   EXPECT_EQ(h.at(12, 11, 2), "╔═");
 }
@@ -282,11 +293,12 @@ TEST(MakeBox, RecordLayoutAndUnbox) {
   std::string rec = makeBox(h.rt, 5, 10, 20, 50, std::string("N/BG,N/W"), 1);
   ASSERT_GE(rec.size(), 38u);
   EXPECT_EQ(rec.substr(38), under);
-  EXPECT_EQ(rec.substr(0, 30), std::string(colourBefore + std::string(30 - colourBefore.size(), ' ')));
+  EXPECT_EQ(rec.substr(0, 30),
+            std::string(colourBefore + std::string(30 - colourBefore.size(), ' ')));
   EXPECT_EQ(rec.substr(30, 8), " 5 92150");
   EXPECT_EQ(rec.size(), 38u + 2 * 17 * 42);
   EXPECT_EQ(h.screen.color().substr(0, 9), "N/BG,N/W,");  // the box's colour stays
-  EXPECT_EQ(h.attr(10, 9), 7);   // lower-left shadow
+  EXPECT_EQ(h.attr(10, 9), 7);                            // lower-left shadow
   EXPECT_EQ(h.at(5, 10, 2), "┌─");
   EXPECT_EQ(h.attr(6, 11), 0x30);
   unBox(h.rt, rec);
@@ -362,7 +374,7 @@ TEST(MakeBox, TakesFrameShadowAndAnimationFromTheScheme) {
   std::string rec = makeBox(h.rt, 5, 10, 12, 40, std::string("N/BG"));
   EXPECT_EQ(h.at(5, 10, 3), "╔══");
   EXPECT_EQ(h.at(8, 20, 1), "·");
-  EXPECT_EQ(h.attr(13, 41), 8);   // lower-right shadow in C_SHADATT
+  EXPECT_EQ(h.attr(13, 41), 8);  // lower-right shadow in C_SHADATT
   EXPECT_EQ(parseBoxRecord(rec)->region, (Rect{5, 10, 13, 41}));
   EXPECT_GT(h.backend.presents(), shownBefore);  // the box grew in steps
   // Closing always closes in, whatever C_XPLODE says.

@@ -18,7 +18,8 @@ TEST(BoxMsg, ExitQuestionGeometryAndAnswers) {
   const MessageBoxGeometry g = messageBoxGeometry(text, opt, true);
   EXPECT_EQ(g.buttonRow, " <     >  <    > ");
   EXPECT_EQ(g.buttonRow.size(), 17u);
-  EXPECT_EQ((std::vector<int>{g.top, g.left, g.bottom, g.right}), (std::vector<int>{8, 27, 14, 52}));
+  EXPECT_EQ((std::vector<int>{g.top, g.left, g.bottom, g.right}),
+            (std::vector<int>{8, 27, 14, 52}));
   EXPECT_EQ(g.textRow, 9);
   EXPECT_EQ(g.textCol, 30);
 
@@ -38,14 +39,17 @@ TEST(BoxMsg, ExitQuestionGeometryAndAnswers) {
   EXPECT_EQ(s.attr(13, 34), 0x0F);  // its trigger W+/N
   EXPECT_EQ(s.attr(13, 42), 0x70);  // " No "
   EXPECT_EQ(s.attr(13, 43), 0x7F);
-  EXPECT_EQ(s.attr(15, 53), 7);     // shadow
+  EXPECT_EQ(s.attr(15, 53), 7);  // shadow
   // Screen, colour and cursor as found.
   EXPECT_EQ(h.text(), before);
   EXPECT_EQ(h.screen.color().substr(0, 4), "W/B,");
   EXPECT_EQ(h.screen.row(), 3);
   EXPECT_EQ(h.screen.col(), 4);
 
-  struct Case { const char* keys; int want; } cases[] = {
+  struct Case {
+    const char* keys;
+    int want;
+  } cases[] = {
       {"Y", 1}, {"y", 1}, {"n", 2}, {"{Esc}", 0}, {"{Right}{Enter}", 2}, {"{Right}{Esc}", 0},
   };
   for (const auto& c : cases) {
@@ -116,8 +120,7 @@ TEST(BoxMsg, TextWiderThanTheScreenIsCutInsideAFramedBox) {
   const auto& s = h.shots[0];
   EXPECT_EQ(s.at(g.top, 0, 1), "┌");
   EXPECT_EQ(s.at(g.top, 79, 1), "┐");
-  EXPECT_EQ(s.at(g.textRow + 1, 0, 80),
-            "│  " + ("ERROR OPENNING " + name).substr(0, 74) + "  │");
+  EXPECT_EQ(s.at(g.textRow + 1, 0, 80), "│  " + ("ERROR OPENNING " + name).substr(0, 74) + "  │");
   EXPECT_EQ(s.at(g.bottom - 1, g.buttonCol, 8), " < OK > ");
   EXPECT_EQ(s.at(g.bottom, 79, 1), "┘");
   EXPECT_EQ(h.screen.cells(), before);
@@ -142,8 +145,15 @@ std::vector<std::string> entries(int n) {
 }
 
 TEST(BoxChoice, GeometryAndScrollMark) {
-  struct Case { int n; int top, bottom; bool mark; } cases[] = {
-      {3, 8, 16, false}, {16, 1, 22, false}, {17, 1, 22, true}, {30, 1, 22, true},
+  struct Case {
+    int n;
+    int top, bottom;
+    bool mark;
+  } cases[] = {
+      {3, 8, 16, false},
+      {16, 1, 22, false},
+      {17, 1, 22, true},
+      {30, 1, 22, true},
   };
   for (const auto& c : cases) {
     UiHeadless h("{F10}{Down}{Enter}");
@@ -194,7 +204,8 @@ TEST(BoxChoice, EntriesWiderThanTheScreenAreCutInsideAFramedBox) {
     EXPECT_EQ(s.at(top + 1, 1, 78), center(Value::chr(c.title), 78));
     EXPECT_EQ(s.at(bottom - 1, 0, 32), "│  ↑↓  Enter=Select  Esc=Cancel ");
     EXPECT_EQ(s.at(top + 3, 0, 13), "│  SHORT.TXT ");
-    EXPECT_EQ(s.at(top + 4, 0, 80), "│  " + (c.list[1] + std::string(74, ' ')).substr(0, 74) + "  │");
+    EXPECT_EQ(s.at(top + 4, 0, 80),
+              "│  " + (c.list[1] + std::string(74, ' ')).substr(0, 74) + "  │");
   }
 }
 
@@ -225,15 +236,22 @@ TEST(MessYn, PlacementPromptsAndAnswers) {
   EXPECT_TRUE(h.screen.cursorOn());
   EXPECT_EQ(h.screen.color().substr(0, 4), "W/B,");
 
-  struct Case { const char* keys; bool want; } cases[] = {
-      {"y", true}, {"N", false}, {"{Esc}", false}, {"{Down}{Enter}", false},
+  struct Case {
+    const char* keys;
+    bool want;
+  } cases[] = {
+      {"y", true},
+      {"N", false},
+      {"{Esc}", false},
+      {"{Down}{Enter}", false},
   };
   for (const auto& c : cases) {
     UiHeadless k(c.keys);
     EXPECT_EQ(messYn(k.rt, "Sure?"), c.want) << c.keys;
   }
   UiHeadless p("{F10}a");
-  EXPECT_TRUE(messYn(p.rt, "Which one?", std::make_pair(std::string("Append"), std::string("Copy"))));
+  EXPECT_TRUE(
+      messYn(p.rt, "Which one?", std::make_pair(std::string("Append"), std::string("Copy"))));
   EXPECT_EQ(p.shots[0].at(10, 35 - 5, 1), "┌");
 }
 
@@ -279,7 +297,8 @@ TEST(MenuV, OptionsAndLimits) {
   UiHeadless none;
   EXPECT_EQ(menuV(none.rt, "Title", {"Only one"}), 0);
   std::vector<std::string> many;
-  for (int i = 1; i <= 20; ++i) many.push_back("Option " + std::string(1, static_cast<char>('A' + i - 1)));
+  for (int i = 1; i <= 20; ++i)
+    many.push_back("Option " + std::string(1, static_cast<char>('A' + i - 1)));
   UiHeadless h("{F10}{End}{Enter}");
   EXPECT_EQ(menuV(h.rt, "Choose", many), 15);
   const auto& s = h.shots[0];
@@ -296,7 +315,11 @@ TEST(MChoice, LettersWrapAndEmptyArrays) {
   Value arr = Value::newArray(6);
   const char* names[] = {"apple", "Banana", "cherry", "Berry"};
   for (int i = 0; i < 4; ++i) (*arr.arr())[i] = Value::chr(names[i]);
-  struct Case { bool alpha; const char* keys; int want; } cases[] = {
+  struct Case {
+    bool alpha;
+    const char* keys;
+    int want;
+  } cases[] = {
       {true, "b", 2},
       {true, "bb", 2},
       {false, "b{Enter}", 2},

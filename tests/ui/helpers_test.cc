@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include "ui/arrays.h"
 #include "ui/box.h"
 #include "ui/screen_helpers.h"
+#include "ui/term.h"
 #include "ui/text.h"
 #include "ui_fixture.h"
 #include "xbase/expr/evaluator.h"
 #include "xbase/expr/registry.h"
 #include "xbase/lib/library.h"
 #include "xbase/output/output.h"
-#include "ui/term.h"
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tl {
 namespace {
@@ -54,8 +54,8 @@ TEST(ScreenHelpers, DirectWrites) {
   EXPECT_EQ(h.line(24), shade);
   EXPECT_EQ(h.attr(24, 79), 7);
   h.screen.clear();
-  att(h.rt, 5, 10, 5, 9, 112);  // right < left: nothing
-  att(h.rt, 6, 10, 5, 10, 112); // bottom < top: nothing
+  att(h.rt, 5, 10, 5, 9, 112);   // right < left: nothing
+  att(h.rt, 6, 10, 5, 10, 112);  // bottom < top: nothing
   EXPECT_EQ(h.attr(5, 10), 7);
   att(h.rt, 5, 10, 6, 11, 0x1E);
   EXPECT_EQ(h.attr(6, 11), 0x1E);
@@ -93,13 +93,13 @@ TEST(ScreenHelpers, ColourAttributesAndState) {
 TEST(ExpressionHelpers, CalledFromExpressionTexts) {
   ExprHeadless h;
   h.vars.assign("PAL", Value::chr("W/B,GR+/R,,,W/N"));
-  struct Case { const char* expr; const char* want; } cases[] = {
-      {"TAKEOUT(PAL, ',', 5)", "W/N"},
-      {"TAKEOUT('31:28:31:30', ':', 2)", "28"},
-      {"ADDSPACE('ab', 4)", "ab  "},
-      {"VAR2CHAR('.F.')", ".F."},
-      {"NBR2STR(12)", "12 CR"},
-      {"NBR2STR(-12)", "12 DB"},
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"TAKEOUT(PAL, ',', 5)", "W/N"}, {"TAKEOUT('31:28:31:30', ':', 2)", "28"},
+      {"ADDSPACE('ab', 4)", "ab  "},   {"VAR2CHAR('.F.')", ".F."},
+      {"NBR2STR(12)", "12 CR"},        {"NBR2STR(-12)", "12 DB"},
   };
   for (const auto& c : cases) {
     Value v = h.run(c.expr);
@@ -121,7 +121,11 @@ TEST(ExpressionHelpers, WorkedExamplesThroughTheRegistry) {
   h.vars.declareArray("ATEN", std::vector<int>{10}, true);
   h.run("ASTORE(ATEN, 1, 1)");
   h.run("ATEN[7] := 1");
-  struct Case { const char* colour; const char* expr; double want; } nums[] = {
+  struct Case {
+    const char* colour;
+    const char* expr;
+    double want;
+  } nums[] = {
       {"W/B,GR+/R,,,W/N", "STANDARD()", 23},
       {"w/b+,W/N+", "STANDARD()", 151},
       {"W/B,GR+/R,,,W/N", "ENHANCED()", 78},
@@ -136,13 +140,13 @@ TEST(ExpressionHelpers, WorkedExamplesThroughTheRegistry) {
     ASSERT_TRUE(v.isNum()) << c.expr;
     EXPECT_EQ(v.num(), c.want) << c.colour << " " << c.expr;
   }
-  struct Text { const char* expr; const char* want; } texts[] = {
-      {"CENTER('abc', 8)", "  abc   "},
-      {"LJUST('  abc', 4)", "abc "},
-      {"RJUST('  abc', 4)", " abc"},
-      {"RJUST('abcdef', 4)", "cdef"},
-      {"TAKEOUT('a,b', '', 1)", "a,b"},
-      {"TAKEOUT('a,b', ',', 3)", ""},
+  struct Text {
+    const char* expr;
+    const char* want;
+  } texts[] = {
+      {"CENTER('abc', 8)", "  abc   "}, {"LJUST('  abc', 4)", "abc "},
+      {"RJUST('  abc', 4)", " abc"},    {"RJUST('abcdef', 4)", "cdef"},
+      {"TAKEOUT('a,b', '', 1)", "a,b"}, {"TAKEOUT('a,b', ',', 3)", ""},
       {"TAKEOUT('a,,b', ',', 2)", ""},
   };
   for (const auto& c : texts) EXPECT_EQ(h.run(c.expr).str(), c.want) << c.expr;
@@ -222,7 +226,11 @@ TEST(ExpressionHelpers, MessYnArgumentForms) {
     ExprHeadless h;
     EXPECT_TRUE(h.run("MESSYN()").isChar());
   }
-  struct Case { const char* call; int top, left; const char* first; } cases[] = {
+  struct Case {
+    const char* call;
+    int top, left;
+    const char* first;
+  } cases[] = {
       {"MESSYN('Sure?', 5, 20)", 5, 20, "YES"},
       {"MESSYN('Sure?', 'Keep', 'Drop')", 10, 32, "Keep"},
       {"MESSYN('Sure?', 'Keep', 'Drop', 4, 6)", 4, 6, "Keep"},

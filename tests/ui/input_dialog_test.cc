@@ -15,13 +15,13 @@ TEST(BoxGet, ExtensionInputGeometryAndResult) {
   opt.picture = "@!";
   UiHeadless h("{F10}zip");
   const InputBoxGeometry g =
-      inputBoxGeometry(h.rt, "Load Extension List", "Enter 3 Character Extensions:",
-                       Value::chr("   "), opt);
+      inputBoxGeometry(h.rt, "Load Extension List",
+                       "Enter 3 Character Extensions:", Value::chr("   "), opt);
   EXPECT_EQ(g.width, 33);
   EXPECT_EQ(g.right - g.left - 1, 37);  // inside the frame
   h.screen.setPos(2, 2);
-  Value got = boxGet(h.rt, "Load Extension List", "Enter 3 Character Extensions:",
-                     Value::chr("   "), opt);
+  Value got =
+      boxGet(h.rt, "Load Extension List", "Enter 3 Character Extensions:", Value::chr("   "), opt);
   EXPECT_EQ(got.str(), "ZIP");
   const auto& s = h.shots.at(0);
   EXPECT_EQ(s.at(7, 20, 1), "┌");

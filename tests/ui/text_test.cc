@@ -11,18 +11,23 @@ namespace {
 using xbase::Value;
 
 TEST(TakeOut, PiecesOfDelimitedTexts) {
-  struct Case { const char* text; const char* delim; int n; const char* want; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* delim;
+    int n;
+    const char* want;
+  } cases[] = {
       {"W/B,GR+/R,,,W/N", ",", 5, "W/N"},
       {"W/B,GR+/R,,,W/N", ",", 1, "W/B"},
       {"W/B,GR+/R,,,W/N", ",", 3, ""},  // between two delimiters
       {"31:28:31:30:31:30:31:31:30:31:30:31", ":", 2, "28"},
-      {"a,b", ",", 3, ""},             // fewer pieces than asked
-      {"a,b,", ",", 3, ""},            // trailing delimiter
+      {"a,b", ",", 3, ""},   // fewer pieces than asked
+      {"a,b,", ",", 3, ""},  // trailing delimiter
       {"a,b", ",", 0, ""},
       {"a,b", ",", -2, ""},
       {"", ",", 1, ""},
       {"whole text", "", 1, "whole text"},
-      {"a;b", ";:", 2, "b"},           // only the first delimiter character counts
+      {"a;b", ";:", 2, "b"},  // only the first delimiter character counts
   };
   for (const auto& c : cases)
     EXPECT_EQ(takeOut(c.text, c.delim, c.n), c.want) << c.text << " #" << c.n;
@@ -32,28 +37,32 @@ TEST(TakeOut, PiecesOfDelimitedTexts) {
 }
 
 TEST(Wildcard, MatchesInFull) {
-  struct Case { const char* pat; const char* text; bool want; } cases[] = {
+  struct Case {
+    const char* pat;
+    const char* text;
+    bool want;
+  } cases[] = {
       {"", "", true},
       {"", "a", false},
       {"a", "", false},
       {"*", "", true},
       {"*", "anything", true},
       {"*.ZIP", "FILE.ZIP", true},
-      {"*.ZIP", "FILE.zip", false},        // case counts
+      {"*.ZIP", "FILE.zip", false},  // case counts
       {"F?LE.*", "FILE.ARC", true},
       {"F?LE", "FLE", false},
-      {"*aab", "aaab", true},              // needs the partial match's start again
-      {"*ZIP", "PKZIP.ZIP", true},         // the first fit is not the one that ends
+      {"*aab", "aaab", true},       // needs the partial match's start again
+      {"*ZIP", "PKZIP.ZIP", true},  // the first fit is not the one that ends
       {"*1", "V1.1", true},
       {"*ab", "aab", true},
-      {"*?b", "b", false},                 // "?" takes one character, also after a star
+      {"*?b", "b", false},  // "?" takes one character, also after a star
       {"*?b", "xb", true},
       {"*.*", "README", false},
       {"a**b", "ab", true},
       {"?", "", false},
       {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
       {"A*", "ABC     ", true},
-      {"*C", "ABC     ", false},           // trailing blanks are text too
+      {"*C", "ABC     ", false},  // trailing blanks are text too
       {"a*c*e", "abcde", true},
       {"a*c*e", "abcdf", false},
       {"abc", "abcd", false},
@@ -136,8 +145,8 @@ TEST(Arrays, CountingAndLongest) {
   EXPECT_EQ(aKount(a, Value::chr("1")), 0);
   EXPECT_EQ(aLeng(Value::chr("x")), 0);
 
-  Value texts = arrayOf({Value::chr("ab"), Value::num(123456), Value::memo("long memo"),
-                         Value::chr("abcd")});
+  Value texts =
+      arrayOf({Value::chr("ab"), Value::num(123456), Value::memo("long memo"), Value::chr("abcd")});
   EXPECT_EQ(bigElem(texts), 4);  // numbers and memos ignored
   EXPECT_EQ(bigElem(Value::newArray(3)), 0);
   EXPECT_EQ(aLongest(texts), 9);

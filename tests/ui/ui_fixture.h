@@ -36,7 +36,8 @@ struct UiHeadless : tltest::Headless {
     // Columns [col, col + len) of a row.
     std::string at(int row, int col, int len) const {
       std::string raw;
-      for (int c = col; c < col + len && c < 80; ++c) raw += static_cast<char>(cells[row * 80 + c].ch);
+      for (int c = col; c < col + len && c < 80; ++c)
+        raw += static_cast<char>(cells[row * 80 + c].ch);
       return xbase::fromCp437(raw);
     }
     uint8_t attr(int row, int col) const { return cells[row * 80 + col].attr; }

@@ -20,14 +20,14 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, DirectoryPatternsIgnoreCase) {
-  struct Case { const char* pattern; std::vector<std::string> names; };
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
   const Case cases[] = {
-      {"*.dbf", {"SALES.DBF"}},
-      {"*.*", {"README", "SALES.DBF", "notes.txt"}},
-      {"*.", {"README"}},
-      {"NOTES.???", {"notes.txt"}},
-      {"s*", {"SALES.DBF"}},
-      {"*.ntx", {}},
+      {"*.dbf", {"SALES.DBF"}}, {"*.*", {"README", "SALES.DBF", "notes.txt"}},
+      {"*.", {"README"}},       {"NOTES.???", {"notes.txt"}},
+      {"s*", {"SALES.DBF"}},    {"*.ntx", {}},
       {"SUB/*.*", {}},
   };
   for (const Case& c : cases) {
@@ -173,7 +173,8 @@ namespace {
 // of the user that only look similar stay.
 TEST(ScratchFiles, AreNeverListedAndAreRemovedWhenAsked) {
   MemEnv env;
-  for (const char* n : {"~TL123.TMP", "~TL123.DBT", "~TL7.NTX", "~TLA.TMP", "~TL1.DBF", "LIST.DBF", "NOTE.TMP"})
+  for (const char* n :
+       {"~TL123.TMP", "~TL123.DBT", "~TL7.NTX", "~TLA.TMP", "~TL1.DBF", "LIST.DBF", "NOTE.TMP"})
     env.putFile(std::string("/") + n, "x");
   auto all = env.glob("*.*");
   ASSERT_TRUE(all.isOk());

@@ -6,9 +6,12 @@ namespace xbase {
 namespace {
 
 TEST(DayNumber, RoundTripsAndRejectsInvalidDates) {
-  struct Case { int y, m, d; bool valid; } cases[] = {
-      {1992, 1, 1, true}, {1900, 2, 28, true}, {1900, 2, 29, false},
-      {2000, 2, 29, true}, {1994, 13, 1, false}, {1994, 4, 31, false}, {1, 1, 1, true},
+  struct Case {
+    int y, m, d;
+    bool valid;
+  } cases[] = {
+      {1992, 1, 1, true},   {1900, 2, 28, true},  {1900, 2, 29, false}, {2000, 2, 29, true},
+      {1994, 13, 1, false}, {1994, 4, 31, false}, {1, 1, 1, true},
   };
   for (const auto& c : cases) {
     DayNumber n = dayFromYmd(c.y, c.m, c.d);

@@ -66,14 +66,17 @@ std::string encodeHeader(const DbfHeader& h) {
 }
 
 Result<size_t> headerLengthOf(std::string_view first32, const std::string& file) {
-  if (first32.size() < kHeaderFixed) return Status::corruption(file, first32.size(), "file too short for a table header");
+  if (first32.size() < kHeaderFixed)
+    return Status::corruption(file, first32.size(), "file too short for a table header");
   uint16_t len = get16(first32.data() + 8);
   if (len < kHeaderFixed + 1) return Status::corruption(file, 8, "header length too small");
   return size_t(len);
 }
 
-Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& file, DbfHeader* out) {
-  if (b.size() < kHeaderFixed) return Status::corruption(file, 0, "file too short for a table header");
+Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& file,
+                    DbfHeader* out) {
+  if (b.size() < kHeaderFixed)
+    return Status::corruption(file, 0, "file too short for a table header");
   DbfHeader h;
   h.version = uint8_t(b[0]);
   // Other version bytes belong to later table formats whose memos use layouts this
@@ -88,7 +91,8 @@ Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& fi
   h.recordLength = get16(b.data() + 10);
   if (h.headerLength < kHeaderFixed + 1 || h.headerLength > b.size())
     return Status::corruption(file, 8, "header length out of range");
-  if (h.headerLength > fileSize) return Status::corruption(file, 8, "header length beyond the end of the file");
+  if (h.headerLength > fileSize)
+    return Status::corruption(file, 8, "header length beyond the end of the file");
   size_t pos = kHeaderFixed;
   uint32_t widths = 1;
   bool ended = false;
@@ -115,9 +119,7 @@ Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& fi
         f.width |= f.decimals << 8;
         f.decimals = 0;
         break;
-      case 'F':
-        f.type = 'N';
-        [[fallthrough]];
+      case 'F': f.type = 'N'; [[fallthrough]];
       case 'N':
         if (f.width < 1 || f.width > 20 || f.decimals >= f.width)
           return Status::corruption(file, pos + 16, "numeric field width out of range");
@@ -131,20 +133,22 @@ Status decodeHeader(std::string_view b, uint64_t fileSize, const std::string& fi
       case 'M':
         if (f.width != 10) return Status::corruption(file, pos + 16, "memo field width is not 10");
         break;
-      default:
-        return Status::corruption(file, pos + 11, "unsupported field type");
+      default: return Status::corruption(file, pos + 11, "unsupported field type");
     }
     if (f.width <= 0) return Status::corruption(file, pos + 16, "field width zero");
     widths += uint32_t(f.width);
     h.fields.push_back(std::move(f));
-    if (h.fields.size() > size_t(kMaxFields)) return Status::corruption(file, pos, "too many fields");
+    if (h.fields.size() > size_t(kMaxFields))
+      return Status::corruption(file, pos, "too many fields");
     pos += kFieldSize;
   }
   if (!ended) return Status::corruption(file, pos, "field descriptors not terminated");
   if (h.fields.empty()) return Status::corruption(file, kHeaderFixed, "table without fields");
-  if (widths != h.recordLength) return Status::corruption(file, 10, "record length disagrees with the field widths");
+  if (widths != h.recordLength)
+    return Status::corruption(file, 10, "record length disagrees with the field widths");
   uint64_t need = uint64_t(h.headerLength) + uint64_t(h.recordCount) * h.recordLength;
-  if (need > fileSize) return Status::corruption(file, 4, "record count beyond the end of the file");
+  if (need > fileSize)
+    return Status::corruption(file, 4, "record count beyond the end of the file");
   *out = std::move(h);
   return Status::ok();
 }
@@ -190,7 +194,8 @@ uint32_t memoBlockOf(std::string_view raw) {
 
 void encodeMemoBlock(uint32_t block, char* out) {
   std::memset(out, ' ', kMemoWidth);
-  for (int i = kMemoWidth - 1; block != 0 && i >= 0; --i, block /= 10) out[i] = char('0' + block % 10);
+  for (int i = kMemoWidth - 1; block != 0 && i >= 0; --i, block /= 10)
+    out[i] = char('0' + block % 10);
 }
 
 void decodeField(const FieldDesc& f, std::string_view raw, Value& out) {
@@ -199,9 +204,7 @@ void decodeField(const FieldDesc& f, std::string_view raw, Value& out) {
 
 void decodeField(char type, int width, int decimals, std::string_view raw, Value& out) {
   switch (type) {
-    case 'C':
-      out.setChr(raw);
-      return;
+    case 'C': out.setChr(raw); return;
     case 'N': {
       char buf[64];
       size_t n = std::min(raw.size(), sizeof buf - 1);
@@ -233,9 +236,7 @@ void decodeField(char type, int width, int decimals, std::string_view raw, Value
       out.setLogic(c == 'T' || c == 't' || c == 'Y' || c == 'y');
       return;
     }
-    case 'M':
-      out.setNum(double(memoBlockOf(raw)), 10, 0);
-      return;
+    case 'M': out.setNum(double(memoBlockOf(raw)), 10, 0); return;
   }
   out.setChr(raw);
 }
@@ -260,7 +261,8 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
     case 'N': {
       if (!v.isNum()) return Status::invalid("data type mismatch");
       std::string s;
-      if (!formatNumber(v.num(), f.width, f.decimals, &s)) return Status::invalid("field numeric overflow");
+      if (!formatNumber(v.num(), f.width, f.decimals, &s))
+        return Status::invalid("field numeric overflow");
       std::memcpy(out, s.data(), w);
       return Status::ok();
     }

@@ -13,14 +13,14 @@ constexpr const char* kCutShortWhileOpen = "the file was cut short while it was 
 using ntx::kPageSize;
 
 namespace {
-constexpr size_t kMaxDepth = 40;      // deeper than any real tree: a loop in the file
+constexpr size_t kMaxDepth = 40;  // deeper than any real tree: a loop in the file
 }  // namespace
 
 struct Index::Page {
   char bytes[kPageSize];
   uint32_t offset = 0;  // 0: the frame is free
   bool dirty = false;
-  uint8_t uses = 0;     // passes of the clock hand it survives
+  uint8_t uses = 0;  // passes of the clock hand it survives
 };
 
 namespace {
@@ -40,11 +40,14 @@ uint8_t usesOf(const char* bytes) {
 
 Index::~Index() { (void)flush(); }
 
-Status Index::corrupt(uint64_t offset, const char* what) const { return Status::corruption(path_, offset, what); }
+Status Index::corrupt(uint64_t offset, const char* what) const {
+  return Status::corruption(path_, offset, what);
+}
 
 Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
   auto f = env->open(path, OpenMode::ReadWrite);
-  if (!f.isOk() && f.status().code() == Status::Code::AccessDenied) f = env->open(path, OpenMode::Read);
+  if (!f.isOk() && f.status().code() == Status::Code::AccessDenied)
+    f = env->open(path, OpenMode::Read);
   if (!f.isOk()) return f.status();
   std::unique_ptr<Index> ix(new Index());
   ix->env_ = env;
@@ -56,7 +59,8 @@ Result<std::unique_ptr<Index>> Index::open(Env* env, const std::string& path) {
   char head[kPageSize];
   size_t got = 0;
   XB_RETURN_IF_ERROR(ix->file_->read(0, head, kPageSize, &got));
-  XB_RETURN_IF_ERROR(ntx::decodeHeader(std::string_view(head, got), ix->fileSize_, path, &ix->hdr_));
+  XB_RETURN_IF_ERROR(
+      ntx::decodeHeader(std::string_view(head, got), ix->fileSize_, path, &ix->hdr_));
   ix->leftChanging_ = ix->marked_ = ix->hdr_.changing;
   // An index left in the middle of a change is rebuilt by its opener
   // without reading its pages, which may point at pages never written.
@@ -156,7 +160,8 @@ Result<const char*> Index::page(uint32_t offset) {
   if (i >= state_.size()) state_.resize(i + 1, 0);
   if (view_ && uint64_t(offset) + kPageSize <= viewSize_) {
     const char* b = view_ + offset;
-    XB_RETURN_IF_ERROR(ntx::checkPage(std::string_view(b, kPageSize), hdr_, fileSize_, path_, offset));
+    XB_RETURN_IF_ERROR(
+        ntx::checkPage(std::string_view(b, kPageSize), hdr_, fileSize_, path_, offset));
     if (file_->viewLost()) return corrupt(offset, kCutShortWhileOpen);
     state_[i] |= kChecked;
     return b;
@@ -199,8 +204,7 @@ Result<Index::Page*> Index::readFrame(uint32_t offset) {
   if (view_ && uint64_t(offset) + kPageSize <= viewSize_) {
     std::memcpy(p->bytes, view_ + offset, kPageSize);
     if (file_->viewLost()) st = corrupt(offset, kCutShortWhileOpen);
-  } else
-    st = file_->readExact(offset, p->bytes, kPageSize);
+  } else st = file_->readExact(offset, p->bytes, kPageSize);
   size_t i = offset / kPageSize;
   if (st.isOk() && !(i < state_.size() && (state_[i] & kChecked)))
     st = ntx::checkPage(std::string_view(p->bytes, kPageSize), hdr_, fileSize_, path_, offset);
@@ -252,7 +256,8 @@ Status Index::writeHeader() {
 
 Status Index::markChanging() {
   if (marked_ || !file_) return Status::ok();
-  XB_RETURN_IF_ERROR(file_->write(ntx::kChangeMarkOffset, ntx::kChangeMark, sizeof ntx::kChangeMark));
+  XB_RETURN_IF_ERROR(
+      file_->write(ntx::kChangeMarkOffset, ntx::kChangeMark, sizeof ntx::kChangeMark));
   marked_ = true;
   return Status::ok();
 }
@@ -285,7 +290,8 @@ Status Index::writePages() {
   std::vector<Page*> dirty;
   for (auto& f : frames_)
     if (f->offset && f->dirty) dirty.push_back(f.get());
-  std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->offset < b->offset; });
+  std::sort(dirty.begin(), dirty.end(),
+            [](const Page* a, const Page* b) { return a->offset < b->offset; });
   for (Page* p : dirty) {
     XB_RETURN_IF_ERROR(file_->write(p->offset, p->bytes, kPageSize));
     p->dirty = false;
@@ -308,10 +314,8 @@ int Index::lowerBound(const char* page, const std::string& key, uint32_t recno) 
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     const char* s = ntx::slot(page, mid);
-    if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compare(ntx::slotKey(s), ntx::slotRecno(s), key, recno) < 0) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -551,7 +555,8 @@ Status Index::seek(const std::string& key, uint32_t recno) {
 
 Status Index::find(const std::string& key, uint32_t recno) {
   XB_RETURN_IF_ERROR(seek(key, recno));
-  if (!valid() || this->recno() != recno || this->key().compare(0, hdr_.keySize, key, 0, hdr_.keySize) != 0) {
+  if (!valid() || this->recno() != recno ||
+      this->key().compare(0, hdr_.keySize, key, 0, hdr_.keySize) != 0) {
     stack_.clear();
     return Status::notFound(path_, "key not in index");
   }
@@ -827,7 +832,9 @@ void Index::Builder::dropRuns() {
   runs_.clear();
 }
 
-size_t Index::Builder::entryCost() const { return keys_.keySize + sizeof(uint32_t) + sizeof(SortEnt); }
+size_t Index::Builder::entryCost() const {
+  return keys_.keySize + sizeof(uint32_t) + sizeof(SortEnt);
+}
 
 void Index::Builder::reserve(size_t entries) {
   if (limit_ != 0) entries = std::min(entries, std::max<size_t>(1, limit_ / entryCost()));
@@ -836,7 +843,8 @@ void Index::Builder::reserve(size_t entries) {
 }
 
 Status Index::Builder::add(std::string_view key, uint32_t recno) {
-  if (limit_ != 0 && (keys_.size() + 1) * entryCost() > limit_ && keys_.size() > 0) XB_RETURN_IF_ERROR(spill());
+  if (limit_ != 0 && (keys_.size() + 1) * entryCost() > limit_ && keys_.size() > 0)
+    XB_RETURN_IF_ERROR(spill());
   const size_t ks = keys_.keySize;
   size_t at = keys_.bytes.size();
   keys_.bytes.resize(at + ks, ' ');
@@ -883,8 +891,8 @@ Status Index::Builder::spill() {
 namespace {
 // One run of the scratch file being merged: its entries read in blocks.
 struct RunReader {
-  uint64_t at = 0;       // next byte of the run in the file
-  uint64_t left = 0;     // entries not yet read into the block
+  uint64_t at = 0;    // next byte of the run in the file
+  uint64_t left = 0;  // entries not yet read into the block
   std::string block;
   size_t pos = 0, end = 0;  // entries in block: [pos, end) in bytes
 };
@@ -940,7 +948,8 @@ Status Index::Builder::merge(PageWriter& pages) {
     r.pos = 0;
     r.end = r.block.size();
     if (n == 0) return Status::ok();
-    XB_RETURN_IF_ERROR(runFile_->readExact(r.at, r.block.data(), r.block.size()).renamed(runPath_, path_));
+    XB_RETURN_IF_ERROR(
+        runFile_->readExact(r.at, r.block.data(), r.block.size()).renamed(runPath_, path_));
     r.at += r.block.size();
     r.left -= n;
     return Status::ok();
@@ -986,8 +995,8 @@ Status Index::Builder::merge(PageWriter& pages) {
   return Status::ok();
 }
 
-Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path, const ntx::IndexHeader& hdr,
-                                            KeyList keys) {
+Result<std::unique_ptr<Index>> Index::build(Env* env, const std::string& path,
+                                            const ntx::IndexHeader& hdr, KeyList keys) {
   if (keys.keySize != hdr.keySize) return Status::invalid("key size mismatch");
   Builder b(env, path, hdr.keySize, 0);
   b.keys_ = std::move(keys);
@@ -1007,7 +1016,8 @@ Status Index::verify(uint64_t* entries) {
   while (valid()) {
     std::string k = key();
     uint32_t r = recno();
-    if (have && compare(prevKey.data(), prevRec, k, r) >= 0) return corrupt(stack_.back().first, "keys out of order");
+    if (have && compare(prevKey.data(), prevRec, k, r) >= 0)
+      return corrupt(stack_.back().first, "keys out of order");
     prevKey = k;
     prevRec = r;
     have = true;

@@ -51,11 +51,13 @@ std::string encodeHeader(const IndexHeader& h) {
   return p;
 }
 
-Status decodeHeader(std::string_view p, uint64_t fileSize, const std::string& file, IndexHeader* out) {
+Status decodeHeader(std::string_view p, uint64_t fileSize, const std::string& file,
+                    IndexHeader* out) {
   if (p.size() < kPageSize) return Status::corruption(file, p.size(), "index file too short");
   IndexHeader h;
   h.signature = get16(p.data());
-  if (h.signature != kSignature) return Status::corruption(file, 0, "not an index file of this system");
+  if (h.signature != kSignature)
+    return Status::corruption(file, 0, "not an index file of this system");
   h.updates = get16(p.data() + 2);
   h.changing = std::memcmp(p.data() + kChangeMarkOffset, kChangeMark, sizeof kChangeMark) == 0;
   h.root = get32(p.data() + 4);
@@ -65,9 +67,12 @@ Status decodeHeader(std::string_view p, uint64_t fileSize, const std::string& fi
   h.keyDecimals = get16(p.data() + 16);
   h.maxItems = get16(p.data() + 18);
   h.halfItems = get16(p.data() + 20);
-  if (h.keySize < 1 || h.keySize > kMaxKeySize) return Status::corruption(file, 14, "key size out of range");
-  if (h.itemSize != h.keySize + 8) return Status::corruption(file, 12, "item size disagrees with the key size");
-  if (h.keyDecimals >= h.keySize && h.keyDecimals != 0) return Status::corruption(file, 16, "key decimals out of range");
+  if (h.keySize < 1 || h.keySize > kMaxKeySize)
+    return Status::corruption(file, 14, "key size out of range");
+  if (h.itemSize != h.keySize + 8)
+    return Status::corruption(file, 12, "item size disagrees with the key size");
+  if (h.keyDecimals >= h.keySize && h.keyDecimals != 0)
+    return Status::corruption(file, 16, "key decimals out of range");
   if (h.maxItems < 2 || slotBase(h.maxItems) + size_t(h.maxItems + 1) * h.itemSize > kPageSize)
     return Status::corruption(file, 18, "items per page out of range");
   if (h.halfItems > h.maxItems) return Status::corruption(file, 20, "half page count out of range");
@@ -85,8 +90,8 @@ Status decodeHeader(std::string_view p, uint64_t fileSize, const std::string& fi
 }
 
 
-Status checkPage(std::string_view page, const IndexHeader& h, uint64_t fileSize, const std::string& file,
-                 uint64_t pageOffset) {
+Status checkPage(std::string_view page, const IndexHeader& h, uint64_t fileSize,
+                 const std::string& file, uint64_t pageOffset) {
   if (page.size() != kPageSize) return Status::corruption(file, pageOffset, "short index page");
   const char* p = page.data();
   int n = itemCount(p);
@@ -95,13 +100,17 @@ Status checkPage(std::string_view page, const IndexHeader& h, uint64_t fileSize,
   for (int i = 0; i <= n; ++i) {
     uint16_t so = get16(p + 2 + 2 * i);
     size_t need = i < n ? h.itemSize : 4;
-    if (so < 2 || size_t(so) + need > kPageSize) return Status::corruption(file, pageOffset + 2 + 2 * i, "slot offset out of range");
+    if (so < 2 || size_t(so) + need > kPageSize)
+      return Status::corruption(file, pageOffset + 2 + 2 * i, "slot offset out of range");
     uint32_t child = get32(p + so);
     if (i == 0) leaf = child == 0;
-    if (leaf != (child == 0)) return Status::corruption(file, pageOffset + so, "page mixes leaf and branch slots");
-    if (child != 0 && (child % kPageSize != 0 || uint64_t(child) + kPageSize > fileSize || child == pageOffset))
+    if (leaf != (child == 0))
+      return Status::corruption(file, pageOffset + so, "page mixes leaf and branch slots");
+    if (child != 0 &&
+        (child % kPageSize != 0 || uint64_t(child) + kPageSize > fileSize || child == pageOffset))
       return Status::corruption(file, pageOffset + so, "child page offset out of range");
-    if (i < n && get32(p + so + 4) == 0) return Status::corruption(file, pageOffset + so + 4, "record number 0 in index");
+    if (i < n && get32(p + so + 4) == 0)
+      return Status::corruption(file, pageOffset + so + 4, "record number 0 in index");
   }
   if (!leaf) {
     // Two slots of one branch page pointing at the same child make a tree
@@ -132,12 +141,14 @@ void encodePage(const PageData& d, const IndexHeader& h, char* page) {
   int n = int(d.items.size());
   put16(page, uint16_t(n));
   size_t base = slotBase(h.maxItems);
-  for (int i = 0; i <= h.maxItems; ++i) put16(page + 2 + 2 * i, uint16_t(base + size_t(i) * h.itemSize));
+  for (int i = 0; i <= h.maxItems; ++i)
+    put16(page + 2 + 2 * i, uint16_t(base + size_t(i) * h.itemSize));
   for (int i = 0; i < n; ++i) {
     char* s = page + base + size_t(i) * h.itemSize;
     put32(s, d.items[size_t(i)].child);
     put32(s + 4, d.items[size_t(i)].recno);
-    std::memcpy(s + 8, d.items[size_t(i)].key.data(), std::min<size_t>(h.keySize, d.items[size_t(i)].key.size()));
+    std::memcpy(s + 8, d.items[size_t(i)].key.data(),
+                std::min<size_t>(h.keySize, d.items[size_t(i)].key.size()));
   }
   put32(page + base + size_t(n) * h.itemSize, d.right);
 }
@@ -145,8 +156,7 @@ void encodePage(const PageData& d, const IndexHeader& h, char* page) {
 int keySizeFor(const Value& v) {
   switch (v.type()) {
     case Type::Char:
-    case Type::Memo:
-      return int(std::min<size_t>(std::max<size_t>(v.str().size(), 1), kMaxKeySize));
+    case Type::Memo: return int(std::min<size_t>(std::max<size_t>(v.str().size(), 1), kMaxKeySize));
     case Type::Num:
       // One place more than the width, so a negated number (DESCEND) of
       // full width keeps all its digits beside the sign.
@@ -216,8 +226,7 @@ std::string encodeKey(const Value& v, int size, int decimals) {
       }
       return s;
     }
-    default:
-      return std::string(size_t(size), ' ');
+    default: return std::string(size_t(size), ' ');
   }
 }
 

@@ -41,11 +41,13 @@ Result<std::string> Memo::read(uint32_t block) {
   if (!pending_.empty() && block >= pendingFirst_ && block < nextFree_) {
     bool ended = false;
     std::string_view all(pending_);
-    std::string_view part = dbt::decodeMemo(all.substr(size_t(block - pendingFirst_) * dbt::kBlockSize), &ended);
+    std::string_view part =
+        dbt::decodeMemo(all.substr(size_t(block - pendingFirst_) * dbt::kBlockSize), &ended);
     return std::string(part);
   }
   uint64_t off = uint64_t(block) * dbt::kBlockSize;
-  if (block == 0 || off >= size_) return Status::corruption(path_, off, "memo block beyond the end of the memo file");
+  if (block == 0 || off >= size_)
+    return Status::corruption(path_, off, "memo block beyond the end of the memo file");
   std::string out;
   char buf[8 * dbt::kBlockSize];
   while (true) {
@@ -55,8 +57,10 @@ Result<std::string> Memo::read(uint32_t block) {
     std::string_view part = dbt::decodeMemo(std::string_view(buf, got), &ended);
     out.append(part);
     if (ended) return out;
-    if (got < sizeof buf) return Status::corruption(path_, off + got, "memo text runs past the end of the memo file");
-    if (out.size() > dbt::kMaxMemo) return Status::corruption(path_, off, "memo text without terminator");
+    if (got < sizeof buf)
+      return Status::corruption(path_, off + got, "memo text runs past the end of the memo file");
+    if (out.size() > dbt::kMaxMemo)
+      return Status::corruption(path_, off, "memo text without terminator");
     off += got;
   }
 }

@@ -23,7 +23,8 @@ DayNumber dayOrToday(DayNumber d) {
 }
 
 bool hasMemoField(const std::vector<FieldDesc>& fields) {
-  return std::any_of(fields.begin(), fields.end(), [](const FieldDesc& f) { return f.type == 'M'; });
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const FieldDesc& f) { return f.type == 'M'; });
 }
 
 std::string trimmed(std::string_view s) {
@@ -65,8 +66,7 @@ void convert(const FieldPlan& p, std::string_view raw, char* out) {
       w = dbf::decodeField(d, raw.substr(0, size_t(d.width)));
       if (trimmed(raw).empty()) return;
       break;
-    default:
-      return;
+    default: return;
   }
   std::string buf(size_t(d.width), ' ');
   if (dbf::encodeField(d, w, buf.data()).isOk()) std::memcpy(out, buf.data(), buf.size());
@@ -81,9 +81,7 @@ void fill(const FieldPlan& p, const char* oldRec, char* newRec) {
   }
   std::string_view raw(oldRec + p.from, size_t(p.src->width));
   switch (p.kind) {
-    case FieldPlan::Copy:
-      std::memcpy(out, raw.data(), w);
-      return;
+    case FieldPlan::Copy: std::memcpy(out, raw.data(), w); return;
     case FieldPlan::Resize:
       // Text keeps its left part; numbers with the same decimals stay right-aligned.
       std::memset(out, ' ', w);
@@ -110,11 +108,8 @@ void fill(const FieldPlan& p, const char* oldRec, char* newRec) {
         std::memcpy(out, t.data(), w);
       return;
     }
-    case FieldPlan::Convert:
-      convert(p, raw, out);
-      return;
-    case FieldPlan::Blank:
-      return;
+    case FieldPlan::Convert: convert(p, raw, out); return;
+    case FieldPlan::Blank: return;
   }
 }
 

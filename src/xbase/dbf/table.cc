@@ -30,10 +30,15 @@ DayNumber systemToday() {
 std::string memoPathFor(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
-  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
-  std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot) : "";
-  bool lower = !ext.empty() && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return !(c >= 'A' && c <= 'Z'); }) &&
-               std::any_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? path.substr(0, dot)
+                         : path;
+  std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                        ? path.substr(dot)
+                        : "";
+  bool lower = !ext.empty() && std::all_of(ext.begin() + 1, ext.end(), [](char c) {
+    return !(c >= 'A' && c <= 'Z');
+  }) && std::any_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   return base + (lower ? ".dbt" : ".DBT");
 }
 
@@ -84,13 +89,16 @@ Status Table::validateFields(const std::vector<FieldDesc>& fields) {
     const FieldDesc& f = fields[i];
     if (!dbf::validFieldName(f.name)) return Status::invalid("invalid field name: " + f.name);
     for (size_t j = 0; j < i; ++j)
-      if (iequals(fields[j].name, f.name)) return Status::invalid("duplicate field name: " + f.name);
+      if (iequals(fields[j].name, f.name))
+        return Status::invalid("duplicate field name: " + f.name);
     switch (f.type) {
       case 'C':
-        if (f.width < 1 || f.width > dbf::kMaxCharWidth) return Status::invalid("invalid field width: " + f.name);
+        if (f.width < 1 || f.width > dbf::kMaxCharWidth)
+          return Status::invalid("invalid field width: " + f.name);
         break;
       case 'N':
-        if (f.width < 1 || f.width > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.width - 2))
+        if (f.width < 1 || f.width > 20 || f.decimals < 0 ||
+            (f.decimals > 0 && f.decimals > f.width - 2))
           return Status::invalid("invalid field width: " + f.name);
         break;
       case 'D':
@@ -102,8 +110,7 @@ Status Table::validateFields(const std::vector<FieldDesc>& fields) {
       case 'M':
         if (f.width != dbf::kMemoWidth) return Status::invalid("invalid field width: " + f.name);
         break;
-      default:
-        return Status::invalid("invalid field type: " + f.name);
+      default: return Status::invalid("invalid field type: " + f.name);
     }
     total += uint32_t(f.width);
   }
@@ -161,8 +168,8 @@ Result<std::unique_ptr<Table>> Table::open(Env* env, const std::string& path, bo
 }
 
 Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
-                                             const std::vector<FieldDesc>& fieldsIn, DayNumber today,
-                                             const std::string& appendMemoTo) {
+                                             const std::vector<FieldDesc>& fieldsIn,
+                                             DayNumber today, const std::string& appendMemoTo) {
   std::vector<FieldDesc> fields = fieldsIn;
   for (FieldDesc& f : fields) {
     f.name = upper(f.name);
@@ -372,9 +379,7 @@ Status Table::appendBlank() {
   return Status::ok();
 }
 
-uint32_t Table::stored() const {
-  return written_ + uint32_t(pending_.size() / hdr_.recordLength);
-}
+uint32_t Table::stored() const { return written_ + uint32_t(pending_.size() / hdr_.recordLength); }
 
 bool Table::pendingAppend() const { return recno_ > stored() && recno_ <= count_; }
 
@@ -417,7 +422,8 @@ Status Table::writeRecord() {
     // (as the file holds them) to this one.
     const uint32_t from = runFirst_ + runCount_;
     run_.append(view_ + hdr_.headerLength + size_t(from - 1) * rl, size_t(recno_ - from) * rl);
-    if (file_->viewLost()) return Status::corruption(file_->path(), hdr_.headerLength, kCutShortWhileOpen);
+    if (file_->viewLost())
+      return Status::corruption(file_->path(), hdr_.headerLength, kCutShortWhileOpen);
     run_.append(buf_);
     runCount_ = recno_ - runFirst_ + 1;
   } else {
@@ -457,7 +463,9 @@ void Table::dropReadAhead() {
   windowCount_ = 0;
 }
 
-size_t Table::prefetchLimit() const { return std::max<size_t>(1, kPrefetchBytes / hdr_.recordLength); }
+size_t Table::prefetchLimit() const {
+  return std::max<size_t>(1, kPrefetchBytes / hdr_.recordLength);
+}
 
 void Table::dropPrefetch() {
   if (pfRecnos_.empty() && pfData_.capacity() == 0) return;
@@ -472,7 +480,9 @@ const char* Table::prefetchedBytes(uint32_t n) const {
   return pfData_.data() + size_t(it - pfRecnos_.begin()) * hdr_.recordLength;
 }
 
-bool Table::prefetched(uint32_t n) { return (n >= 1 && inView(n)) || prefetchedBytes(n) != nullptr; }
+bool Table::prefetched(uint32_t n) {
+  return (n >= 1 && inView(n)) || prefetchedBytes(n) != nullptr;
+}
 
 // Whether record n can be read from the mapped view, mapping the file (anew
 // when it grew) on the way. Only records the header counts are read there.
@@ -496,7 +506,8 @@ const char* Table::mappedRecords() {
   if (count_ == 0 || hold_) return nullptr;
   // Records appended or changed in memory go to the file first (as they
   // would at the end of the command).
-  if ((written_ != count_ || !pending_.empty() || dirty_ || headerStale_) && !flush().isOk()) return nullptr;
+  if ((written_ != count_ || !pending_.empty() || dirty_ || headerStale_) && !flush().isOk())
+    return nullptr;
   if (written_ != count_) return nullptr;
   if (!inView(count_)) return nullptr;
   return view_ + hdr_.headerLength;
@@ -513,9 +524,11 @@ void Table::dropView() {
 Status Table::prefetch(std::vector<uint32_t> recnos) {
   // The buffers of the last batch are reused: a scan holds one batch at a time.
   pfRecnos_.clear();
-  if (!recnos.empty() && inView(*std::max_element(recnos.begin(), recnos.end()))) return Status::ok();
+  if (!recnos.empty() && inView(*std::max_element(recnos.begin(), recnos.end())))
+    return Status::ok();
   // Only records in the file: appended ones are in memory already.
-  recnos.erase(std::remove_if(recnos.begin(), recnos.end(), [&](uint32_t r) { return r < 1 || r > written_; }),
+  recnos.erase(std::remove_if(recnos.begin(), recnos.end(),
+                              [&](uint32_t r) { return r < 1 || r > written_; }),
                recnos.end());
   std::sort(recnos.begin(), recnos.end());
   recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
@@ -528,7 +541,8 @@ Status Table::prefetch(std::vector<uint32_t> recnos) {
   for (size_t i = 0; i < recnos.size();) {
     // One run: records close enough together to read in one go.
     size_t j = i + 1;
-    while (j < recnos.size() && recnos[j] - recnos[j - 1] <= gap && recnos[j] - recnos[i] < most) ++j;
+    while (j < recnos.size() && recnos[j] - recnos[j - 1] <= gap && recnos[j] - recnos[i] < most)
+      ++j;
     uint32_t first = recnos[i], last = recnos[j - 1];
     pfRun_.resize(size_t(last - first + 1) * rl);
     uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(first - 1) * rl;
@@ -537,7 +551,8 @@ Status Table::prefetch(std::vector<uint32_t> recnos) {
       dropPrefetch();
       return st;
     }
-    for (size_t k = i; k < j; ++k) std::memcpy(data.data() + k * rl, pfRun_.data() + size_t(recnos[k] - first) * rl, rl);
+    for (size_t k = i; k < j; ++k)
+      std::memcpy(data.data() + k * rl, pfRun_.data() + size_t(recnos[k] - first) * rl, rl);
     i = j;
   }
   pfRecnos_ = std::move(recnos);
@@ -846,14 +861,17 @@ int versionByte(Env* env, const std::string& path) {
 
 }  // namespace
 
-bool Table::usesMemo(Env* env, const std::string& path) { return versionByte(env, path) == dbf::kVersionMemo; }
+bool Table::usesMemo(Env* env, const std::string& path) {
+  return versionByte(env, path) == dbf::kVersionMemo;
+}
 
 std::string Table::sameBaseTable(Env* env, const std::string& path) {
   std::string dir = dirOf(path), name = nameOf(path);
   auto entries = env->list(dir.empty() ? "." : dir);
   if (!entries.isOk()) return {};
   for (const DirEntry& e : *entries) {
-    if (e.isDir || e.isSpecial || iequals(e.name, name) || !iequals(baseOf(e.name), baseOf(name))) continue;
+    if (e.isDir || e.isSpecial || iequals(e.name, name) || !iequals(baseOf(e.name), baseOf(name)))
+      continue;
     if (versionByte(env, dir + e.name) >= 0) return e.name;
   }
   return {};
@@ -865,7 +883,8 @@ Status Table::checkCompanions(Env* env, const std::string& path, bool hasMemo) {
   if (!entries.isOk()) return Status::ok();  // the create itself reports the folder
   std::string memo = nameOf(memoPathFor(path));
   for (const DirEntry& e : *entries) {
-    if (e.isDir || e.isSpecial || iequals(e.name, name) || !iequals(baseOf(e.name), baseOf(name))) continue;
+    if (e.isDir || e.isSpecial || iequals(e.name, name) || !iequals(baseOf(e.name), baseOf(name)))
+      continue;
     if (!usesMemo(env, dir + e.name)) continue;
     std::string theirs = nameOf(memoPathFor(e.name));
     // The new table's memo file, or the new table itself, would replace the
@@ -904,7 +923,8 @@ Status TablePair::create(const std::vector<FieldDesc>& fields, DayNumber today) 
     auto st = env_->stat(targetMemo_);
     if (st.isOk()) memoSizeBefore_ = st->size;
   }
-  auto t = Table::create(env_, tmp_, fields, today, memo && appendMemo_ ? targetMemo_ : std::string());
+  auto t =
+      Table::create(env_, tmp_, fields, today, memo && appendMemo_ ? targetMemo_ : std::string());
   if (!t.isOk()) return named(t.status());
   t_ = t.take();
   return Status::ok();

@@ -31,7 +31,8 @@ class Table {
 
   // Opens an existing table (the name as given; callers resolve it first).
   // A table with memo fields needs its .DBT beside it.
-  static Result<std::unique_ptr<Table>> open(Env* env, const std::string& path, bool readOnly = false);
+  static Result<std::unique_ptr<Table>> open(Env* env, const std::string& path,
+                                             bool readOnly = false);
   // Creates an empty table (and an empty .DBT when a field is M), replacing
   // any file of that name. `today` is the update date written in the header.
   // With `appendMemoTo`, the memo texts go to the end of that existing memo
@@ -235,13 +236,13 @@ class Table {
   std::unique_ptr<Memo> memo_;
   DbfHeader hdr_;
   std::vector<FieldPos> pos_;  // the fields' places in the record
-  void layOut();              // fills pos_ from the field list
-  uint32_t count_ = 0;            // records in the file (appended ones included)
-  uint32_t written_ = 0;          // records whose bytes are in the file
-  std::string pending_;           // appended records after written_, not yet written
+  void layOut();               // fills pos_ from the field list
+  uint32_t count_ = 0;         // records in the file (appended ones included)
+  uint32_t written_ = 0;       // records whose bytes are in the file
+  std::string pending_;        // appended records after written_, not yet written
   uint32_t recno_ = 1;
-  std::string buf_;               // current record
-  bool loaded_ = true;            // buf_ holds the bytes of recno_
+  std::string buf_;     // current record
+  bool loaded_ = true;  // buf_ holds the bytes of recno_
   bool dirty_ = false;
   bool headerStale_ = false;
   bool batch_ = false;

@@ -44,9 +44,13 @@ const FieldDesc& WorkArea::field(int i) const {
   return table_->fields()[size_t(i)];
 }
 
-int WorkArea::fieldIndex(std::string_view name) const { return table_ ? table_->fieldIndex(name) : -1; }
+int WorkArea::fieldIndex(std::string_view name) const {
+  return table_ ? table_->fieldIndex(name) : -1;
+}
 
-std::vector<FieldDesc> WorkArea::structure() const { return table_ ? table_->fields() : std::vector<FieldDesc>(); }
+std::vector<FieldDesc> WorkArea::structure() const {
+  return table_ ? table_->fields() : std::vector<FieldDesc>();
+}
 int WorkArea::recSize() const { return table_ ? table_->recordLength() : 0; }
 int WorkArea::headerSize() const { return table_ ? table_->headerLength() : 0; }
 DayNumber WorkArea::lastUpdate() const { return table_ ? table_->lastUpdate() : 0; }
@@ -65,13 +69,17 @@ Value WorkArea::get(int i) const {
 
 Value WorkArea::get(std::string_view name) const {
   int i = fieldIndex(name);
-  if (i < 0) throw Error(ErrorClass::Undef, "variable does not exist", "FIELD", {Value::chr(std::string(name))});
+  if (i < 0)
+    throw Error(ErrorClass::Undef, "variable does not exist", "FIELD",
+                {Value::chr(std::string(name))});
   return get(i);
 }
 
 void WorkArea::put(std::string_view name, const Value& v) {
   int i = fieldIndex(name);
-  if (i < 0) throw Error(ErrorClass::Undef, "variable does not exist", "REPLACE", {Value::chr(std::string(name))});
+  if (i < 0)
+    throw Error(ErrorClass::Undef, "variable does not exist", "REPLACE",
+                {Value::chr(std::string(name))});
   put(i, v);
 }
 
@@ -95,7 +103,6 @@ void WorkArea::put(int i, const Value& v) {
 uint32_t WorkArea::recno() const { return table_ ? table_->recno() : 0; }
 uint32_t WorkArea::lastrec() const { return table_ ? table_->recordCount() : 0; }
 bool WorkArea::deleted() const { return table_ && !table_->atPhantom() && table_->deleted(); }
-
 
 
 // Writes the current record; the indexes follow a changed key.
@@ -181,10 +188,8 @@ bool WorkArea::stepIndex(int dir) {
   }
   if (!ix->valid()) return false;
   if (dir > 0) {
-    if (table_->mapped(ix->recno()))
-      touchAhead(ix);
-    else
-      readAhead(ix, r);
+    if (table_->mapped(ix->recno())) touchAhead(ix);
+    else readAhead(ix, r);
   }
   load(ix->recno(), dir > 0);
   return true;
@@ -240,7 +245,8 @@ void WorkArea::touchAhead(Index* ix) {
 void WorkArea::readAhead(Index* ix, uint32_t from) {
   uint32_t to = ix->recno();
   if (table_->prefetched(to)) return;
-  size_t batch = (pfLast_ != 0 && from == pfLast_) ? std::min(pfBatch_ * 8, table_->prefetchLimit()) : 1;
+  size_t batch =
+      (pfLast_ != 0 && from == pfLast_) ? std::min(pfBatch_ * 8, table_->prefetchLimit()) : 1;
   pfBatch_ = batch;
   pfLast_ = to;
   if (batch <= 1) return;

@@ -80,8 +80,8 @@ class WorkArea {
   const FieldDesc& field(int i) const;
   int fieldIndex(std::string_view name) const;  // without regard to case; -1 if none
   std::vector<FieldDesc> structure() const;
-  int recSize() const;     // RECSIZE()
-  int headerSize() const;  // HEADER()
+  int recSize() const;           // RECSIZE()
+  int headerSize() const;        // HEADER()
   DayNumber lastUpdate() const;  // LUPDATE()
 
   // --- the current record ---
@@ -92,7 +92,8 @@ class WorkArea {
   // REPLACE: text cut to the width, numbers formatted to the field, memo text
   // written to the memo file. "field numeric overflow" when a number does not fit.
   void put(int i, const Value& v);
-  Value get(std::string_view name) const;  // Undef error "variable does not exist" when no such field
+  Value get(
+      std::string_view name) const;  // Undef error "variable does not exist" when no such field
   void put(std::string_view name, const Value& v);
 
   uint32_t recno() const;
@@ -131,8 +132,8 @@ class WorkArea {
   void setOrder(int n);
   int indexOrd() const { return order_; }  // 0 natural order
   int indexCount() const { return static_cast<int>(indexes_.size()); }
-  std::string indexKey(int n = 0) const;   // INDEXKEY(n), n 0 the controlling one; "" when none
-  std::string indexFile(int n) const;      // full name of open index n (1-based)
+  std::string indexKey(int n = 0) const;  // INDEXKEY(n), n 0 the controlling one; "" when none
+  std::string indexFile(int n) const;     // full name of open index n (1-based)
   // REINDEX: rebuilds every open index from its key.
   void reindex();
   // SEEK: finds the first record whose key begins with (character keys) or
@@ -143,8 +144,9 @@ class WorkArea {
   // --- record loops (the FOR condition is evaluated on the current record) ---
   // `par`, when given, tests the same condition on several threads where
   // the table is large enough (see testAll); the result is the same.
-  void locate(const CondFn& cond, const RecordTestFactory& par = {});  // LOCATE FOR from the top; sets FOUND
-  bool continueLocate();            // CONTINUE with the condition of the last LOCATE
+  void locate(const CondFn& cond,
+              const RecordTestFactory& par = {});  // LOCATE FOR from the top; sets FOUND
+  bool continueLocate();                           // CONTINUE with the condition of the last LOCATE
   long count(const CondFn& cond = {}, const RecordTestFactory& par = {});
   // SUM of numeric expressions over the records that satisfy cond.
   std::vector<double> sum(const std::vector<KeyFn>& exprs, const CondFn& cond = {});
@@ -197,22 +199,23 @@ class WorkArea {
   struct Order;
   void requireTable(const char* op) const;
   void raise(const Status& s, const char* op) const;
-  void commit();        // writes the current record, keeps the indexes current
+  void commit();  // writes the current record, keeps the indexes current
   void load(uint32_t n, bool scanning = false);
   void setPosition(uint32_t n, bool scanning = false);  // loads n, sets eof for the phantom
-  bool visible() const;           // not hidden by SET DELETED
+  bool visible() const;                                 // not hidden by SET DELETED
   void skipHidden(int dir);
   void goTopVisibleFromStart();
   Index* controlling() const;
   void positionIndexOn(uint32_t recno);
-  std::string keyFor(size_t i);   // key of index i for the current record
+  std::string keyFor(size_t i);  // key of index i for the current record
   // After PACK (recordsMoved) an index that cannot be rebuilt is removed; after
   // REINDEX the old file stays open.
   void rebuildIndexes(bool recordsMoved);
   void closeTable();
   // Whether an index just opened agrees with the table (see setIndex).
   bool indexMatches(size_t i);
-  void indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique);
+  void indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file,
+                      bool unique);
   void rebuildStale();
   Status markIndexesChanging();
   void open(std::unique_ptr<Table> t, const std::string& alias);
@@ -235,8 +238,8 @@ class WorkArea {
   std::vector<OpenIndex> indexes_;
   int order_ = 0;
   bool bof_ = false, eof_ = true, found_ = false;
-  bool keysLoaded_ = false;   // keyAtLoad holds the keys before the first change
-  bool isNew_ = false;        // the current record was appended, not yet in the indexes
+  bool keysLoaded_ = false;  // keyAtLoad holds the keys before the first change
+  bool isNew_ = false;       // the current record was appended, not yet in the indexes
   CondFn locateCond_;
   uint64_t generation_ = 0;
   size_t pfBatch_ = 1;   // records in the last read-ahead batch
@@ -250,6 +253,7 @@ class WorkArea {
 class WorkAreas {
   friend class WorkArea;
   friend class SelectScope;
+
  public:
   static constexpr int kAreas = 255;
 
@@ -285,7 +289,7 @@ class WorkAreas {
   DayNumber today() const;
 
   WorkArea& current() { return *areas_[selected_ - 1]; }
-  WorkArea& area(int n);                 // 1..255
+  WorkArea& area(int n);                                           // 1..255
   WorkArea* areaAt(int n) { return areas_[size_t(n - 1)].get(); }  // n in 1..255, unchecked
   int selected() const { return selected_; }
   // SELECT n: 1..255; 0 selects the lowest free area. Other numbers: Db error.
@@ -294,7 +298,7 @@ class WorkAreas {
   bool select(std::string_view alias);
   // The area with this alias (without regard to case), or null.
   WorkArea* find(std::string_view alias);
-  int freeArea() const;                  // lowest unused area, 0 when all are used
+  int freeArea() const;  // lowest unused area, 0 when all are used
 
   // USE file [ALIAS a] in the current area: closes what was open there first.
   // The extension ".DBF" is added when the name has none; the name is matched
@@ -305,8 +309,8 @@ class WorkAreas {
   // in another area opens for reading only; so does any table with
   // `readOnly` (a check that must not change a byte of it).
   void use(const std::string& file, const std::string& alias = {}, bool readOnly = false);
-  void closeCurrent();                   // USE with no file
-  void closeAll();                       // CLOSE ALL: also selects area 1
+  void closeCurrent();  // USE with no file
+  void closeAll();      // CLOSE ALL: also selects area 1
   // Writes every area's pending changes (appended records wait in memory
   // until 256 KB have gathered). Call at the end of each command so that a
   // sudden end of the process loses nothing; closing does it too.

@@ -61,11 +61,13 @@ void WorkArea::rebuildIndexes(bool recordsMoved) {
 }
 
 
-void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique) {
+void WorkArea::indexOn(const std::string& keyText, const KeyFn& key, const std::string& file,
+                       bool unique) {
   memoryGuard("INDEX", [&] { indexOnGuarded(keyText, key, file, unique); });
 }
 
-void WorkArea::indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file, bool unique) {
+void WorkArea::indexOnGuarded(const std::string& keyText, const KeyFn& key, const std::string& file,
+                              bool unique) {
   requireTable("INDEX");
   // The file records the key text; a longer one would be cut there, and the
   // index would later be opened on a key it was not built on.
@@ -150,13 +152,15 @@ void WorkArea::setIndex(const std::vector<std::string>& files) {
     const KeyCompiler& compile = owner_->keyCompiler();
     if (!compile) throw Error(ErrorClass::Misc, "no key compiler", "SET INDEX", {Value::chr(path)});
     oi.key = compile(oi.index->keyText());
-    if (!oi.key) throw Error(ErrorClass::Db, "index file corrupted", "SET INDEX", {Value::chr(path)});
+    if (!oi.key)
+      throw Error(ErrorClass::Db, "index file corrupted", "SET INDEX", {Value::chr(path)});
     Value v;
     {
       SelectScope scope(owner_, number_);
       v = oi.key();
     }
-    if (ntx::keySizeFor(v) == 0) throw Error(ErrorClass::Db, "index file corrupted", "SET INDEX", {Value::chr(path)});
+    if (ntx::keySizeFor(v) == 0)
+      throw Error(ErrorClass::Db, "index file corrupted", "SET INDEX", {Value::chr(path)});
     oi.type = v.typeLetter();
     opened.push_back(std::move(oi));
   }

@@ -27,7 +27,8 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
   const unsigned threads = owner_->scanThreads();
   const uint32_t n = lastrec();
   if (n < std::max<uint32_t>(owner_->parallelFrom(), 2)) return false;
-  if (Index* ix = controlling(); ix && ix->unique()) return false;  // visits the first record of each key only
+  if (Index* ix = controlling(); ix && ix->unique())
+    return false;  // visits the first record of each key only
   commit();
   const char* base = table_->mappedRecords();
   if (!base) return false;
@@ -61,7 +62,8 @@ bool WorkArea::testAll(const RecordTestFactory& par, ScanCount& out, std::vector
     RecordTest& t = *tests[k];
     Part& p = parts[k];
     try {
-      for (uint32_t g; !failed.load(std::memory_order_relaxed) && (g = next.fetch_add(1)) < ranges;) {
+      for (uint32_t g;
+           !failed.load(std::memory_order_relaxed) && (g = next.fetch_add(1)) < ranges;) {
         const uint32_t from = g * kRange + 1, to = std::min(n, from + kRange - 1);
         for (uint32_t r = from; r <= to; ++r) {
           const char* rec = base + size_t(r - 1) * rl;

@@ -26,7 +26,8 @@ std::string trimBoth(std::string s) {
 bool hasExtension(const std::string& name) {
   size_t slash = name.find_last_of("/\\");
   size_t dot = name.rfind('.');
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < name.size();
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+         dot + 1 < name.size();
 }
 
 std::string baseName(const std::string& path) {
@@ -36,7 +37,9 @@ std::string baseName(const std::string& path) {
   return dot == std::string::npos ? b : b.substr(0, dot);
 }
 
-Error toError(const Status& s, const char* op, const std::string& file) { return errorFromStatus(s, op, file); }
+Error toError(const Status& s, const char* op, const std::string& file) {
+  return errorFromStatus(s, op, file);
+}
 
 }  // namespace wa
 
@@ -53,7 +56,8 @@ std::string WorkArea::resolveNew(const std::string& file, const char* ext) const
   return owner_->env()->resolve(name);
 }
 
-std::string WorkArea::resolveExisting(const std::string& file, const char* ext, const char* op) const {
+std::string WorkArea::resolveExisting(const std::string& file, const char* ext,
+                                      const char* op) const {
   std::string name = trimBoth(file);
   if (!hasExtension(name)) name += ext;
   std::string path = owner_->env()->resolve(name);

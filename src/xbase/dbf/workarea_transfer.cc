@@ -15,11 +15,13 @@ using namespace wa;
 
 // ---------------------------------------------------------------- transfers
 
-long WorkArea::copyTo(const std::string& file, const CondFn& cond, const std::vector<std::string>& fields) {
+long WorkArea::copyTo(const std::string& file, const CondFn& cond,
+                      const std::vector<std::string>& fields) {
   requireTable("COPY");
   commit();
   std::string path = resolveNew(file, kTableExt);
-  if (path == table_->path()) throw Error(ErrorClass::Open, "open error", "COPY", {Value::chr(path)}, 5);
+  if (path == table_->path())
+    throw Error(ErrorClass::Open, "open error", "COPY", {Value::chr(path)}, 5);
   std::vector<int> src;
   std::vector<FieldDesc> desc;
   if (fields.empty()) {
@@ -134,8 +136,10 @@ void WorkArea::copyStructureExtended(const std::string& file) {
   std::string path = resolveNew(file, kTableExt);
   Env* env = owner_->env();
   TablePair out(env, path);
-  std::vector<FieldDesc> ext = {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
-                                {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 3, 0}};
+  std::vector<FieldDesc> ext = {{"FIELD_NAME", 'C', 10, 0},
+                                {"FIELD_TYPE", 'C', 1, 0},
+                                {"FIELD_LEN", 'N', 3, 0},
+                                {"FIELD_DEC", 'N', 3, 0}};
   raise(out.create(ext, owner_->today()), "COPY");
   Table* to = out.table();
   for (const FieldDesc& f : desc) {
@@ -167,7 +171,8 @@ Value convertFor(const FieldDesc& to, const FieldDesc& from, const Value& v, std
   switch (to.type) {
     case 'N':
       if (v.isNum()) return v;
-      if (v.isText()) return Value::num(std::strtod(trimBoth(v.str()).c_str(), nullptr), to.width, to.decimals);
+      if (v.isText())
+        return Value::num(std::strtod(trimBoth(v.str()).c_str(), nullptr), to.width, to.decimals);
       if (v.isLogic()) return Value::num(0, to.width, to.decimals);
       return Value::num(0, to.width, to.decimals);
     case 'D':
@@ -254,7 +259,8 @@ long WorkArea::appendFrom(const std::string& file, const CondFn& cond) {
   // The source may be open in another area with changes not yet written.
   owner_->flushAll();
   std::string path = resolveExisting(file, kTableExt, "APPEND");
-  if (path == table_->path()) throw Error(ErrorClass::Open, "open error", "APPEND", {Value::chr(path)}, 5);
+  if (path == table_->path())
+    throw Error(ErrorClass::Open, "open error", "APPEND", {Value::chr(path)}, 5);
   auto st = Table::open(owner_->env(), path, true);
   if (!st.isOk()) raise(st.status(), "APPEND");
   std::unique_ptr<Table> src = st.take();
@@ -335,13 +341,16 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
     for (int i = 0; i < fieldCount(); ++i) {
       const FieldDesc& fd = field(i);
       if (fd.type == 'M') continue;
-      std::string part = pos < line.size() ? line.substr(pos, size_t(widths[size_t(i)])) : std::string();
+      std::string part =
+          pos < line.size() ? line.substr(pos, size_t(widths[size_t(i)])) : std::string();
       pos += size_t(widths[size_t(i)]);
       part.resize(size_t(fd.width), ' ');
       Value v;
       switch (fd.type) {
         case 'C': v = Value::chr(part); break;
-        case 'N': v = Value::num(std::strtod(trimBoth(part).c_str(), nullptr), fd.width, fd.decimals); break;
+        case 'N':
+          v = Value::num(std::strtod(trimBoth(part).c_str(), nullptr), fd.width, fd.decimals);
+          break;
         default: v = dbf::decodeField(fd, part); break;
       }
       try {

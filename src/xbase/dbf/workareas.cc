@@ -37,7 +37,8 @@ DayNumber WorkAreas::today() const {
 }
 
 WorkArea& WorkAreas::area(int n) {
-  if (n < 1 || n > kAreas) throw Error(ErrorClass::Db, "work area out of range", "SELECT", {Value::num(n)});
+  if (n < 1 || n > kAreas)
+    throw Error(ErrorClass::Db, "work area out of range", "SELECT", {Value::num(n)});
   return *areas_[size_t(n - 1)];
 }
 
@@ -54,7 +55,8 @@ void WorkAreas::select(int n) {
     selected_ = f;
     return;
   }
-  if (n < 1 || n > kAreas) throw Error(ErrorClass::Db, "work area out of range", "SELECT", {Value::num(n)});
+  if (n < 1 || n > kAreas)
+    throw Error(ErrorClass::Db, "work area out of range", "SELECT", {Value::num(n)});
   selected_ = n;
 }
 
@@ -133,9 +135,18 @@ void WorkAreas::create(const std::string& file, const std::vector<FieldDesc>& fi
     f.name = upper(trimBoth(f.name));
     if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 'a' + 'A');
     switch (f.type) {
-      case 'L': f.width = 1; f.decimals = 0; break;
-      case 'D': f.width = 8; f.decimals = 0; break;
-      case 'M': f.width = 10; f.decimals = 0; break;
+      case 'L':
+        f.width = 1;
+        f.decimals = 0;
+        break;
+      case 'D':
+        f.width = 8;
+        f.decimals = 0;
+        break;
+      case 'M':
+        f.width = 10;
+        f.decimals = 0;
+        break;
       case 'C': f.decimals = 0; break;
       default: break;
     }
@@ -153,7 +164,10 @@ void WorkAreas::create(const std::string& file, const std::vector<FieldDesc>& fi
 }
 
 void WorkAreas::createExtended(const std::string& file) {
-  create(file, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0}, {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 3, 0}});
+  create(file, {{"FIELD_NAME", 'C', 10, 0},
+                {"FIELD_TYPE", 'C', 1, 0},
+                {"FIELD_LEN", 'N', 3, 0},
+                {"FIELD_DEC", 'N', 3, 0}});
 }
 
 void WorkAreas::createFrom(const std::string& file, const std::string& extendedFile) {
@@ -162,8 +176,8 @@ void WorkAreas::createFrom(const std::string& file, const std::string& extendedF
   auto st = Table::open(env_, path, true);
   if (!st.isOk()) throw toError(st.status(), "CREATE", path);
   std::unique_ptr<Table> t = st.take();
-  int fn = t->fieldIndex("FIELD_NAME"), ft = t->fieldIndex("FIELD_TYPE"), fl = t->fieldIndex("FIELD_LEN"),
-      fd = t->fieldIndex("FIELD_DEC");
+  int fn = t->fieldIndex("FIELD_NAME"), ft = t->fieldIndex("FIELD_TYPE"),
+      fl = t->fieldIndex("FIELD_LEN"), fd = t->fieldIndex("FIELD_DEC");
   if (fn < 0 || ft < 0 || fl < 0)
     throw Error(ErrorClass::Db, "not a structure-extended table", "CREATE", {Value::chr(path)});
   std::vector<FieldDesc> fields;
@@ -177,7 +191,8 @@ void WorkAreas::createFrom(const std::string& file, const std::string& extendedF
     f.type = type.empty() ? ' ' : type[0];
     if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 'a' + 'A');
     f.width = int(std::strtol(trimBoth(std::string(t->raw(fl))).c_str(), nullptr, 10));
-    f.decimals = fd >= 0 ? int(std::strtol(trimBoth(std::string(t->raw(fd))).c_str(), nullptr, 10)) : 0;
+    f.decimals =
+        fd >= 0 ? int(std::strtol(trimBoth(std::string(t->raw(fd))).c_str(), nullptr, 10)) : 0;
     if (f.type == 'C') {
       f.width += f.decimals * 256;
       f.decimals = 0;

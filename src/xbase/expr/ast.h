@@ -15,33 +15,48 @@
 namespace xbase {
 
 enum class Op : uint8_t {
-  Const,      // constant
-  Name,       // bare name: field of the selected area, else memory variable
-  Memvar,     // M->name, MEMVAR->name
-  Field,      // FIELD->name (selected area)
-  AliasField, // alias->name
-  Call,       // function call
-  Iif,        // IIF(c, a, b) / IF(c, a, b): only the chosen branch runs
-  Index,      // a[i, j ...]
-  ArrayLit,   // {a, b ...}
-  Ref,        // @name as an argument: passed by reference
-  Macro,      // &name, &name.suffix: the variable's text compiled and evaluated;
-              // glued: a name built of text and macros (C_&X, &A.&B), in `suffix`
-  MacroExpr,  // &(expression)
-  Neg, Pos, Not,
-  Pow, Mul, Div, Mod, Add, Sub,
-  Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains,
-  And, Or,
-  Assign,     // target := value
+  Const,       // constant
+  Name,        // bare name: field of the selected area, else memory variable
+  Memvar,      // M->name, MEMVAR->name
+  Field,       // FIELD->name (selected area)
+  AliasField,  // alias->name
+  Call,        // function call
+  Iif,         // IIF(c, a, b) / IF(c, a, b): only the chosen branch runs
+  Index,       // a[i, j ...]
+  ArrayLit,    // {a, b ...}
+  Ref,         // @name as an argument: passed by reference
+  Macro,       // &name, &name.suffix: the variable's text compiled and evaluated;
+               // glued: a name built of text and macros (C_&X, &A.&B), in `suffix`
+  MacroExpr,   // &(expression)
+  Neg,
+  Pos,
+  Not,
+  Pow,
+  Mul,
+  Div,
+  Mod,
+  Add,
+  Sub,
+  Eq,
+  ExactEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Contains,
+  And,
+  Or,
+  Assign,  // target := value
 };
 
 struct Node {
   Op op = Op::Const;
-  int slot = -1;       // frame slot for the result
-  int argBase = -1;    // Call: first of kids.size() consecutive argument slots
-  int pos = 0;         // offset in the text (for messages)
-  bool refArgs = false; // Call: some argument is passed by reference
-  bool glued = false;   // Macro: `suffix` holds the whole name with its macros
+  int slot = -1;         // frame slot for the result
+  int argBase = -1;      // Call: first of kids.size() consecutive argument slots
+  int pos = 0;           // offset in the text (for messages)
+  bool refArgs = false;  // Call: some argument is passed by reference
+  bool glued = false;    // Macro: `suffix` holds the whole name with its macros
   std::vector<Node*> kids;
   Value constant;      // Const
   std::string name;    // Name/Memvar/Field/AliasField/Ref/Macro: the name; Call: as typed
@@ -82,7 +97,7 @@ struct CompiledExpr {
   std::vector<std::unique_ptr<Node>> nodes;
   Node* root = nullptr;
   int nslots = 0;
-  int treeDepth = 0;  // levels of the deepest path
+  int treeDepth = 0;            // levels of the deepest path
   bool hasProgramCall = false;  // calls a function that is not built in
   bool hasUnknownCall = false;  // calls a name the registry did not know
   char staticType = 0;

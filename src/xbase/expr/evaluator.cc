@@ -84,7 +84,8 @@ const char* opName(Op op) {
 }  // namespace
 
 Evaluator::DepthGuard::DepthGuard(Evaluator& e, int treeDepth) : e_(e), levels_(treeDepth + 1) {
-  if (e_.depth_ + 1 > e_.limits_.maxCallDepth || e_.treeLevels_ + levels_ > e_.limits_.maxTreeBudget)
+  if (e_.depth_ + 1 > e_.limits_.maxCallDepth ||
+      e_.treeLevels_ + levels_ > e_.limits_.maxTreeBudget)
     raiseExpr("evaluation nesting too deep", "EXPRESSION");
   ++e_.depth_;
   e_.treeLevels_ += levels_;
@@ -135,7 +136,8 @@ struct EvalContext {
   void fetchField(const Node* n, TableAccess* t, int area, int idx, Value& out) {
     if (n->cOff >= 0 && n->cType != 'M') {
       if (const char* rec = t->record(area)) {
-        dbf::decodeField(n->cType, n->cWidth, n->cDec, std::string_view(rec + n->cOff, size_t(n->cWidth)), out);
+        dbf::decodeField(n->cType, n->cWidth, n->cDec,
+                         std::string_view(rec + n->cOff, size_t(n->cWidth)), out);
         return;
       }
     }
@@ -209,12 +211,14 @@ struct EvalContext {
   }
 
   const Value& call(const Node* n) {
-    if (n->folded && (!n->fn->dateSettings || (n->foldFormat == rt.sets.dateFormat &&
-                                               n->foldCentury == rt.sets.century && n->foldEpoch == rt.sets.epoch)))
+    if (n->folded && (!n->fn->dateSettings ||
+                      (n->foldFormat == rt.sets.dateFormat && n->foldCentury == rt.sets.century &&
+                       n->foldEpoch == rt.sets.epoch)))
       return n->foldedValue;
     const Value& r = callNow(n);
     if (n->foldable < 0) {
-      bool constant = std::all_of(n->kids.begin(), n->kids.end(), [](const Node* k) { return k->op == Op::Const; });
+      bool constant = std::all_of(n->kids.begin(), n->kids.end(),
+                                  [](const Node* k) { return k->op == Op::Const; });
       n->foldable = constant && n->fn && n->fn->builtin && n->fn->dateSettings && !n->refArgs;
     }
     if (n->foldable > 0 && !ev.typeMode_ && !r.isArray()) {
@@ -238,7 +242,8 @@ struct EvalContext {
     if (!fn && rt.functions) fn = n->fn = rt.functions->find(n->name);
     if (!fn) raiseUndef("missing EXTERNAL", n->name, n->name);
     if (ev.typeMode_ && !fn->builtin) throw Indeterminate{};
-    if (static_cast<int>(argc) < fn->minArgs || (fn->maxArgs >= 0 && static_cast<int>(argc) > fn->maxArgs))
+    if (static_cast<int>(argc) < fn->minArgs ||
+        (fn->maxArgs >= 0 && static_cast<int>(argc) > fn->maxArgs))
       raiseExpr("argument error", fn->name);
     std::span<Value> args(f.data() + n->argBase, argc);
     if (fn->fast) {
@@ -270,7 +275,8 @@ struct EvalContext {
       const Value& ix = eval(n->kids[k]);
       if (!ix.isNum()) typeMismatch("[]", {ix});
       double d = ix.num();
-      if (!(d >= 1) || d >= static_cast<double>(arr->size()) + 1) raiseExpr("subscript range", "[]", {ix});
+      if (!(d >= 1) || d >= static_cast<double>(arr->size()) + 1)
+        raiseExpr("subscript range", "[]", {ix});
       cur = &(*arr)[static_cast<size_t>(d) - 1];
     }
     // Keep the innermost array alive while the caller uses the element.
@@ -311,9 +317,13 @@ struct EvalContext {
   }
 
   const Value& macroText(const Node* n, std::string text) {
-    if (ev.macroDepth_ >= ev.limits_.maxMacroDepth) raiseExpr("macro nesting too deep", "&", {Value::chr(text)});
+    if (ev.macroDepth_ >= ev.limits_.maxMacroDepth)
+      raiseExpr("macro nesting too deep", "&", {Value::chr(text)});
     ++ev.macroDepth_;
-    struct Down { int& d; ~Down() { --d; } } down{ev.macroDepth_};
+    struct Down {
+      int& d;
+      ~Down() { --d; }
+    } down{ev.macroDepth_};
     Expr e = ev.compile(text);
     f[n->slot] = ev.eval(e);
     return f[n->slot];
@@ -348,7 +358,8 @@ struct EvalContext {
   static DayNumber addDays(DayNumber d, double days, const char* op) {
     if (d <= 0) return 0;
     double r = static_cast<double>(d) + std::trunc(days);
-    if (!(r >= kFirstDay && r <= kLastDay)) raiseExpr("numeric overflow", op, {Value::date(d), Value::num(days)});
+    if (!(r >= kFirstDay && r <= kLastDay))
+      raiseExpr("numeric overflow", op, {Value::date(d), Value::num(days)});
     return static_cast<DayNumber>(r);
   }
   static constexpr double kFirstDay = 1721426;  // 1 January of year 1
@@ -412,8 +423,14 @@ struct EvalContext {
         s.append(r.str());
         return out;
       }
-      if (l.isDate() && r.isNum()) { out.setDate(addDays(l.day(), r.num(), op)); return out; }
-      if (l.isNum() && r.isDate()) { out.setDate(addDays(r.day(), l.num(), op)); return out; }
+      if (l.isDate() && r.isNum()) {
+        out.setDate(addDays(l.day(), r.num(), op));
+        return out;
+      }
+      if (l.isNum() && r.isDate()) {
+        out.setDate(addDays(r.day(), l.num(), op));
+        return out;
+      }
     } else if (n->op == Op::Sub) {
       if (l.isText() && r.isText()) {
         // The trailing blanks of the left side move to the end.
@@ -430,8 +447,14 @@ struct EvalContext {
         out.setChr(s);
         return out;
       }
-      if (l.isDate() && r.isNum()) { out.setDate(addDays(l.day(), -r.num(), op)); return out; }
-      if (l.isDate() && r.isDate()) { out.setNum(static_cast<double>(l.day()) - r.day(), -1, 0); return out; }
+      if (l.isDate() && r.isNum()) {
+        out.setDate(addDays(l.day(), -r.num(), op));
+        return out;
+      }
+      if (l.isDate() && r.isDate()) {
+        out.setNum(static_cast<double>(l.day()) - r.day(), -1, 0);
+        return out;
+      }
     }
     typeMismatch(op, {l, r});
   }
@@ -617,7 +640,10 @@ std::string Evaluator::typeOf(std::string_view text) {
   if (program) return "UI";
   if (unknown) return "U";
   ++typeMode_;
-  struct Down { int& d; ~Down() { --d; } } down{typeMode_};
+  struct Down {
+    int& d;
+    ~Down() { --d; }
+  } down{typeMode_};
   try {
     Value v = eval(e);
     if (v.isNil()) return "U";
@@ -642,7 +668,8 @@ std::string Evaluator::expandMacros(std::string_view text) {
       continue;
     }
     size_t st = i + 1, e = st;
-    while (e < text.size() && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_')) ++e;
+    while (e < text.size() && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_'))
+      ++e;
     std::string_view name = text.substr(st, e - st);
     const Value* v = rt_.vars ? rt_.vars->find(name) : nullptr;
     if (v && v->isText()) {

@@ -45,12 +45,12 @@ class Expr {
 
 // Limits that keep an expression from exhausting the machine.
 struct EvalLimits {
-  int maxNesting = 200;          // parenthesis / operator nesting of one text
-  int maxMacroDepth = 32;        // macros expanding macros
-  int maxCallDepth = 256;        // evaluation recursion (registered functions evaluating)
-  int maxTreeBudget = 3000;      // tree levels of all evaluations in progress together
+  int maxNesting = 200;              // parenthesis / operator nesting of one text
+  int maxMacroDepth = 32;            // macros expanding macros
+  int maxCallDepth = 256;            // evaluation recursion (registered functions evaluating)
+  int maxTreeBudget = 3000;          // tree levels of all evaluations in progress together
   size_t maxTextLength = 16u << 20;  // longest text a function or operator may build
-  size_t cacheEntries = 4096;    // compiled texts kept
+  size_t cacheEntries = 4096;        // compiled texts kept
 };
 
 class Evaluator {

@@ -12,7 +12,9 @@ namespace {
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 }  // namespace
@@ -74,7 +76,8 @@ void MemoryTables::append(int area, std::vector<Value> values) {
   for (size_t i = 0; i < t->fields.size(); ++i) {
     const FieldDef& f = t->fields[i];
     if (i < values.size() && !values[i].isNil()) rec.push_back(shape(f, values[i]));
-    else if (f.type == 'C') rec.push_back(Value::chr(std::string(static_cast<size_t>(f.width), ' ')));
+    else if (f.type == 'C')
+      rec.push_back(Value::chr(std::string(static_cast<size_t>(f.width), ' ')));
     else if (f.type == 'M') rec.push_back(Value::memo(""));
     else if (f.type == 'N') rec.push_back(Value::num(0, f.width, f.decimals));
     else if (f.type == 'D') rec.push_back(Value::date(0));
@@ -92,8 +95,9 @@ void MemoryTables::go(int area, size_t recno) {
 }
 
 int MemoryTables::areaOf(std::string_view alias) const {
-  if (!alias.empty() && alias.size() <= 3 &&
-      std::all_of(alias.begin(), alias.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (!alias.empty() && alias.size() <= 3 && std::all_of(alias.begin(), alias.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
     int n = std::stoi(std::string(alias));
     return n >= 1 && n <= 255 ? n : 0;
   }
@@ -102,12 +106,14 @@ int MemoryTables::areaOf(std::string_view alias) const {
     if (n <= 10) {
       // A letter is an area unless a table uses it as its alias.
       for (int a = 1; a <= 255; ++a)
-        if (open_[static_cast<size_t>(a)] && sameName(areas_[static_cast<size_t>(a)].alias, alias)) return a;
+        if (open_[static_cast<size_t>(a)] && sameName(areas_[static_cast<size_t>(a)].alias, alias))
+          return a;
       return n;
     }
   }
   for (int a = 1; a <= 255; ++a)
-    if (open_[static_cast<size_t>(a)] && sameName(areas_[static_cast<size_t>(a)].alias, alias)) return a;
+    if (open_[static_cast<size_t>(a)] && sameName(areas_[static_cast<size_t>(a)].alias, alias))
+      return a;
   return 0;
 }
 
@@ -131,11 +137,22 @@ int MemoryTables::fieldCount(int area) const {
 
 std::string MemoryTables::fieldName(int area, int index) const {
   const Table* t = get(area);
-  return t && index >= 0 && index < static_cast<int>(t->fields.size()) ? t->fields[static_cast<size_t>(index)].name : "";
+  return t && index >= 0 && index < static_cast<int>(t->fields.size())
+             ? t->fields[static_cast<size_t>(index)].name
+             : "";
 }
-char MemoryTables::fieldType(int area, int index) const { const Table* t = get(area); return t ? t->fields.at(static_cast<size_t>(index)).type : 'U'; }
-int MemoryTables::fieldWidth(int area, int index) const { const Table* t = get(area); return t ? t->fields.at(static_cast<size_t>(index)).width : 0; }
-int MemoryTables::fieldDecimals(int area, int index) const { const Table* t = get(area); return t ? t->fields.at(static_cast<size_t>(index)).decimals : 0; }
+char MemoryTables::fieldType(int area, int index) const {
+  const Table* t = get(area);
+  return t ? t->fields.at(static_cast<size_t>(index)).type : 'U';
+}
+int MemoryTables::fieldWidth(int area, int index) const {
+  const Table* t = get(area);
+  return t ? t->fields.at(static_cast<size_t>(index)).width : 0;
+}
+int MemoryTables::fieldDecimals(int area, int index) const {
+  const Table* t = get(area);
+  return t ? t->fields.at(static_cast<size_t>(index)).decimals : 0;
+}
 
 void MemoryTables::readField(int area, int index, Value& out) {
   Table* t = table(area);
@@ -158,26 +175,45 @@ void MemoryTables::readField(int area, int index, Value& out) {
 void MemoryTables::writeField(int area, int index, const Value& v) {
   Table* t = table(area);
   if (!t || t->current >= t->records.size()) return;
-  t->records[t->current][static_cast<size_t>(index)] = shape(t->fields.at(static_cast<size_t>(index)), v);
+  t->records[t->current][static_cast<size_t>(index)] =
+      shape(t->fields.at(static_cast<size_t>(index)), v);
 }
 
 bool MemoryTables::used(int area) const { return get(area) != nullptr; }
-std::string MemoryTables::alias(int area) const { const Table* t = get(area); return t ? t->alias : ""; }
+std::string MemoryTables::alias(int area) const {
+  const Table* t = get(area);
+  return t ? t->alias : "";
+}
 std::string MemoryTables::dbfName(int area) const { return alias(area); }
 double MemoryTables::recno(int area) const {
   const Table* t = get(area);
   if (!t) return 0;
   return static_cast<double>(t->current + 1);
 }
-double MemoryTables::reccount(int area) const { const Table* t = get(area); return t ? static_cast<double>(t->records.size()) : 0; }
-bool MemoryTables::eof(int area) const { const Table* t = get(area); return t ? t->current >= t->records.size() : false; }
-bool MemoryTables::bof(int area) const { const Table* t = get(area); return t ? t->records.empty() : false; }
-bool MemoryTables::found(int area) const { const Table* t = get(area); return t && t->found; }
+double MemoryTables::reccount(int area) const {
+  const Table* t = get(area);
+  return t ? static_cast<double>(t->records.size()) : 0;
+}
+bool MemoryTables::eof(int area) const {
+  const Table* t = get(area);
+  return t ? t->current >= t->records.size() : false;
+}
+bool MemoryTables::bof(int area) const {
+  const Table* t = get(area);
+  return t ? t->records.empty() : false;
+}
+bool MemoryTables::found(int area) const {
+  const Table* t = get(area);
+  return t && t->found;
+}
 bool MemoryTables::deleted(int area) const {
   const Table* t = get(area);
   return t && t->current < t->records.size() && t->deletedFlags[t->current];
 }
-int MemoryTables::indexOrd(int area) const { const Table* t = get(area); return t ? t->order : 0; }
+int MemoryTables::indexOrd(int area) const {
+  const Table* t = get(area);
+  return t ? t->order : 0;
+}
 std::string MemoryTables::indexKey(int area, int order) const {
   const Table* t = get(area);
   if (!t || order < 1 || order > static_cast<int>(t->indexKeys.size())) return "";

@@ -17,7 +17,8 @@ struct Sets;
                             std::initializer_list<Value> operands = {});
 [[noreturn]] void raiseUndef(std::string_view description, std::string_view operation,
                              std::string_view name);
-[[noreturn]] inline void typeMismatch(std::string_view op, std::initializer_list<Value> operands = {}) {
+[[noreturn]] inline void typeMismatch(std::string_view op,
+                                      std::initializer_list<Value> operands = {}) {
   raiseExpr("type mismatch", op, operands);
 }
 

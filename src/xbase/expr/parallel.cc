@@ -42,7 +42,9 @@ class RecordTables : public TableAccess {
   }
 
   int selected() const override { return s_->area; }
-  int areaOf(std::string_view alias) const override { return upper(alias) == s_->alias ? s_->area : 0; }
+  int areaOf(std::string_view alias) const override {
+    return upper(alias) == s_->alias ? s_->area : 0;
+  }
   uint64_t generation(int area) const override { return mine(area) ? s_->generation : 0; }
   int fieldIndex(int area, std::string_view name) const override {
     if (!mine(area)) return -1;
@@ -53,17 +55,28 @@ class RecordTables : public TableAccess {
     return -1;
   }
   int fieldCount(int area) const override { return mine(area) ? int(s_->fields.size()) : 0; }
-  std::string fieldName(int area, int i) const override { return field(area, i) ? field(area, i)->name : ""; }
-  char fieldType(int area, int i) const override { return field(area, i) ? field(area, i)->type : 'C'; }
-  int fieldWidth(int area, int i) const override { return field(area, i) ? field(area, i)->width : 0; }
-  int fieldDecimals(int area, int i) const override { return field(area, i) ? field(area, i)->decimals : 0; }
-  int fieldOffset(int area, int i) const override { return field(area, i) ? field(area, i)->offset : -1; }
+  std::string fieldName(int area, int i) const override {
+    return field(area, i) ? field(area, i)->name : "";
+  }
+  char fieldType(int area, int i) const override {
+    return field(area, i) ? field(area, i)->type : 'C';
+  }
+  int fieldWidth(int area, int i) const override {
+    return field(area, i) ? field(area, i)->width : 0;
+  }
+  int fieldDecimals(int area, int i) const override {
+    return field(area, i) ? field(area, i)->decimals : 0;
+  }
+  int fieldOffset(int area, int i) const override {
+    return field(area, i) ? field(area, i)->offset : -1;
+  }
   const char* record(int area) override { return mine(area) ? rec_ : nullptr; }
   void readField(int area, int i, Value& out) override {
     const TableShape::Field* f = field(area, i);
     // Memo fields never get here: they keep a condition on the program's thread.
     if (!f || f->type == 'M') raiseExpr("expression error", "FIELD");
-    dbf::decodeField(f->type, f->width, f->decimals, std::string_view(rec_ + f->offset, size_t(f->width)), out);
+    dbf::decodeField(f->type, f->width, f->decimals,
+                     std::string_view(rec_ + f->offset, size_t(f->width)), out);
   }
   void writeField(int, int, const Value&) override { raiseExpr("expression error", "REPLACE"); }
   bool used(int area) const override { return mine(area); }
@@ -141,12 +154,25 @@ RecordTestFactory parallelTests(Runtime& rt, const Expr& e) {
       case Op::Iif:
       case Op::Index:
       case Op::ArrayLit:
-      case Op::Neg: case Op::Pos: case Op::Not:
-      case Op::Pow: case Op::Mul: case Op::Div: case Op::Mod: case Op::Add: case Op::Sub:
-      case Op::Eq: case Op::ExactEq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+      case Op::Neg:
+      case Op::Pos:
+      case Op::Not:
+      case Op::Pow:
+      case Op::Mul:
+      case Op::Div:
+      case Op::Mod:
+      case Op::Add:
+      case Op::Sub:
+      case Op::Eq:
+      case Op::ExactEq:
+      case Op::Ne:
+      case Op::Lt:
+      case Op::Le:
+      case Op::Gt:
+      case Op::Ge:
       case Op::Contains:
-      case Op::And: case Op::Or:
-        break;
+      case Op::And:
+      case Op::Or: break;
       case Op::Name:  // a memory variable of that name would be read only when no field has it
       case Op::Field:
         if (!plainField(area, n.name)) return {};
@@ -172,8 +198,9 @@ RecordTestFactory parallelTests(Runtime& rt, const Expr& e) {
   shape->reccount = t->reccount(area);
   shape->indexOrd = t->indexOrd(area);
   for (int i = 0, c = t->fieldCount(area); i < c; ++i)
-    shape->fields.push_back({upper(t->fieldName(area, i)), t->fieldType(area, i), t->fieldWidth(area, i),
-                             t->fieldDecimals(area, i), t->fieldOffset(area, i)});
+    shape->fields.push_back({upper(t->fieldName(area, i)), t->fieldType(area, i),
+                             t->fieldWidth(area, i), t->fieldDecimals(area, i),
+                             t->fieldOffset(area, i)});
   std::shared_ptr<const TableShape> fixed = shape;
   const EvalLimits limits = rt.eval->limits();
   const std::string text = e.text();

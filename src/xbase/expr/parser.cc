@@ -16,16 +16,47 @@ namespace xbase {
 namespace {
 
 enum class Tok {
-  End, Number, String, Ident, True, False, And, Or, Not,
-  LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma,
-  Plus, Minus, Star, Slash, Percent, Pow, Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Dollar, Bang,
-  Assign, Arrow, Amp, At,
+  End,
+  Number,
+  String,
+  Ident,
+  True,
+  False,
+  And,
+  Or,
+  Not,
+  LParen,
+  RParen,
+  LBracket,
+  RBracket,
+  LBrace,
+  RBrace,
+  Comma,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Percent,
+  Pow,
+  Eq,
+  ExactEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Dollar,
+  Bang,
+  Assign,
+  Arrow,
+  Amp,
+  At,
 };
 
 struct Token {
   Tok kind = Tok::End;
   int pos = 0;
-  std::string text;   // identifier (upper case), string contents
+  std::string text;  // identifier (upper case), string contents
   double num = 0;
   int decimals = 0;
 };
@@ -46,7 +77,8 @@ class Lexer {
   // `operand`: an operand is expected here, so "[" opens a string and "."
   // before a digit starts a number.
   Token next(bool operand) {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
+      ++i_;
     Token t;
     t.pos = static_cast<int>(i_);
     if (i_ >= s_.size()) return t;
@@ -60,7 +92,10 @@ class Lexer {
       if (i_ + 1 < s_.size() + 1 && i_ < s_.size() && s_[i_] == '.' && i_ + 1 < s_.size() &&
           std::isdigit(static_cast<unsigned char>(s_[i_ + 1]))) {
         ++i_;
-        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) { ++i_; ++dec; }
+        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
+          ++i_;
+          ++dec;
+        }
       }
       t.kind = Tok::Number;
       t.num = std::strtod(std::string(s_.substr(st, i_ - st)).c_str(), nullptr);
@@ -94,11 +129,19 @@ class Lexer {
         else if (w == "AND") k = Tok::And;
         else if (w == "OR") k = Tok::Or;
         else if (w == "NOT") k = Tok::Not;
-        if (k != Tok::End) { t.kind = k; i_ = e + 1; return t; }
+        if (k != Tok::End) {
+          t.kind = k;
+          i_ = e + 1;
+          return t;
+        }
       }
       syntaxError(s_, t.pos);
     }
-    auto one = [&](Tok k, size_t n = 1) { t.kind = k; i_ += n; return t; };
+    auto one = [&](Tok k, size_t n = 1) {
+      t.kind = k;
+      i_ += n;
+      return t;
+    };
     if (two('*', '*')) return one(Tok::Pow, 2);
     if (two('=', '=')) return one(Tok::ExactEq, 2);
     if (two('!', '=')) return one(Tok::Ne, 2);
@@ -167,7 +210,9 @@ class Parser {
   }
 
   struct Depth {
-    Depth(Parser& p) : p_(p) { if (++p_.depth_ > p_.maxNesting_) p_.fail(); }
+    Depth(Parser& p) : p_(p) {
+      if (++p_.depth_ > p_.maxNesting_) p_.fail();
+    }
     ~Depth() { --p_.depth_; }
     Parser& p_;
   };
@@ -290,7 +335,8 @@ class Parser {
       advance(true);
       Node* k = unary();
       if (k->op == Op::Const && k->constant.isNum()) {
-        if (neg) k->constant.setNum(-k->constant.num(), k->constant.width(), k->constant.decimals());
+        if (neg)
+          k->constant.setNum(-k->constant.num(), k->constant.width(), k->constant.decimals());
         return k;
       }
       Node* n = make(neg ? Op::Neg : Op::Pos, pos);
@@ -415,7 +461,8 @@ class Parser {
   static bool endsMacroName(std::string_view s, size_t i) {
     if (i >= s.size() || s[i] != '.') return false;
     std::string rest = upper(s.substr(i, 5));
-    return !(rest.rfind(".AND.", 0) == 0 || rest.rfind(".OR.", 0) == 0 || rest.rfind(".NOT.", 0) == 0);
+    return !(rest.rfind(".AND.", 0) == 0 || rest.rfind(".OR.", 0) == 0 ||
+             rest.rfind(".NOT.", 0) == 0);
   }
   static bool macroAt(std::string_view s, size_t i) {
     return i + 1 < s.size() && s[i] == '&' && identStart(s[i + 1]);
@@ -449,7 +496,8 @@ class Parser {
 
   Node* identifier() {
     Token t = tok_;
-    if (macroAt(lex_.src(), lex_.offset())) return glued(make(Op::Macro, t.pos), static_cast<size_t>(t.pos));
+    if (macroAt(lex_.src(), lex_.offset()))
+      return glued(make(Op::Macro, t.pos), static_cast<size_t>(t.pos));
     advance(false);
     if (tok_.kind == Tok::LParen) return call(t);
     if (tok_.kind == Tok::Arrow) {
@@ -497,7 +545,10 @@ class Parser {
         } else {
           args.push_back(assignment());
         }
-        if (tok_.kind == Tok::Comma) { advance(true); continue; }
+        if (tok_.kind == Tok::Comma) {
+          advance(true);
+          continue;
+        }
         break;
       }
     }
@@ -545,7 +596,8 @@ void assignSlots(Node* n, int& next, int depth, int& maxDepth, std::string_view 
 
 }  // namespace
 
-void parseExpression(std::string_view text, const Registry* reg, int maxNesting, CompiledExpr& out) {
+void parseExpression(std::string_view text, const Registry* reg, int maxNesting,
+                     CompiledExpr& out) {
   out.text = std::string(text);
   // A blank text is not an expression.
   Parser p(text, reg, maxNesting, out);

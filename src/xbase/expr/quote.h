@@ -16,7 +16,6 @@ namespace xbase {
 std::optional<std::string> quoteLiteral(std::string_view value);
 
 // The message to show when quoteLiteral gives nothing.
-inline constexpr const char* kUnquotableValue =
-    "A value cannot hold all of \" ' and ] together.";
+inline constexpr const char* kUnquotableValue = "A value cannot hold all of \" ' and ] together.";
 
 }  // namespace xbase

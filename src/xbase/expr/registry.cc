@@ -8,7 +8,8 @@ std::string Registry::normalize(std::string_view name) {
   std::string r;
   size_t n = std::min<size_t>(name.size(), 10);
   r.reserve(n);
-  for (size_t i = 0; i < n; ++i) r.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))));
+  for (size_t i = 0; i < n; ++i)
+    r.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))));
   return r;
 }
 
@@ -30,12 +31,16 @@ void Registry::add(std::string_view name, int minArgs, int maxArgs, Function fn)
   define(name, minArgs, maxArgs, std::move(fn), false, false);
 }
 
-void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure) {
-  addBuiltin(name, minArgs, maxArgs, [fast](Runtime& rt, std::span<Value> args) {
-    Value out;
-    fast(rt, args, out);
-    return out;
-  }, pure);
+void Registry::addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast,
+                       bool pure) {
+  addBuiltin(
+      name, minArgs, maxArgs,
+      [fast](Runtime& rt, std::span<Value> args) {
+        Value out;
+        fast(rt, args, out);
+        return out;
+      },
+      pure);
   fns_[normalize(name)].fast = fast;
 }
 
@@ -63,7 +68,8 @@ const FunctionDef* Registry::find(std::string_view name) const {
   // program adds never takes over a cut name that meant a built-in
   // (ISLO stays ISLOWER next to a program's ISLOADED).
   const FunctionDef* program = nullptr;
-  for (it = fns_.lower_bound(key); it != fns_.end() && it->first.compare(0, key.size(), key) == 0; ++it) {
+  for (it = fns_.lower_bound(key); it != fns_.end() && it->first.compare(0, key.size(), key) == 0;
+       ++it) {
     if (it->second.builtin) return &it->second;
     if (!program) program = &it->second;
   }

@@ -30,9 +30,9 @@ using Function = std::function<Value(Runtime& rt, std::span<Value> args)>;
 using FastFunction = void (*)(Runtime& rt, std::span<Value> args, Value& out);
 
 struct FunctionDef {
-  std::string name;      // upper case
+  std::string name;  // upper case
   int minArgs = 0;
-  int maxArgs = 0;       // -1: any number
+  int maxArgs = 0;  // -1: any number
   Function fn;
   bool builtin = false;  // part of the run time's library (TYPE gives the result
                          // type for those; a program function gives "UI")
@@ -53,7 +53,8 @@ class Registry {
   void addBuiltin(std::string_view name, int minArgs, int maxArgs, Function fn, bool pure = false);
 
   // Adds a built-in in the fast form (fn calls it too).
-  void addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast, bool pure = false);
+  void addFast(std::string_view name, int minArgs, int maxArgs, FastFunction fast,
+               bool pure = false);
 
   // Finds a function by the name as typed: an exact match first, then, for a
   // name of four or more letters, the first built-in (in alphabetical order)
@@ -75,7 +76,8 @@ class Registry {
 
  private:
   // Adds or replaces a function under its normalised name.
-  void define(std::string_view name, int minArgs, int maxArgs, Function fn, bool builtin, bool pure);
+  void define(std::string_view name, int minArgs, int maxArgs, Function fn, bool builtin,
+              bool pure);
   std::map<std::string, FunctionDef, std::less<>> fns_;
 };
 

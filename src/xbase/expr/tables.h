@@ -64,7 +64,7 @@ class TableAccess {
   // Record state of an area (the selected one when area is 0).
   virtual bool used(int area) const = 0;
   virtual std::string alias(int area) const = 0;
-  virtual std::string dbfName(int area) const = 0;   // DBF(): the alias or file name
+  virtual std::string dbfName(int area) const = 0;  // DBF(): the alias or file name
   virtual double recno(int area) const = 0;
   virtual double reccount(int area) const = 0;
   virtual bool eof(int area) const = 0;

@@ -14,8 +14,15 @@ class Choice {
  public:
   Choice(Runtime& rt, int top, int left, int bottom, int right,
          const std::vector<std::string>& items, const AchoiceOptions& opt)
-      : rt_(rt), s_(*rt.screen), keys_(*rt.keys), opt_(opt), items_(items),
-        top_(top), left_(left), height_(bottom - top + 1), width_(right - left + 1) {
+      : rt_(rt),
+        s_(*rt.screen),
+        keys_(*rt.keys),
+        opt_(opt),
+        items_(items),
+        top_(top),
+        left_(left),
+        height_(bottom - top + 1),
+        width_(right - left + 1) {
     n_ = 0;
     while (n_ < static_cast<int>(items.size()) && !items[n_].empty()) ++n_;
   }
@@ -171,19 +178,11 @@ int Choice::run() {
         else moveTo(settle(cur_ + height_, +1), true);
         break;
       case key::Home:
-      case key::CtrlPgUp:
-        moveTo(firstSelectable());
-        break;
+      case key::CtrlPgUp: moveTo(firstSelectable()); break;
       case key::End:
-      case key::CtrlPgDn:
-        moveTo(lastSelectable());
-        break;
-      case key::CtrlHome:
-        moveTo(settle(first_, +1));
-        break;
-      case key::CtrlEnd:
-        moveTo(settle(std::min(first_ + height_ - 1, n_ - 1), -1));
-        break;
+      case key::CtrlPgDn: moveTo(lastSelectable()); break;
+      case key::CtrlHome: moveTo(settle(first_, +1)); break;
+      case key::CtrlEnd: moveTo(settle(std::min(first_ + height_ - 1, n_ - 1), -1)); break;
       default:
         if (udf) {
           mode = AcKeyException;

@@ -11,19 +11,19 @@ namespace xbase {
 
 // The modes the user function is called with.
 enum AchoiceMode {
-  AcIdle = 0,             // keys handled, none waiting
-  AcTopPassed = 1,        // an attempt to move above the first entry
-  AcBottomPassed = 2,     // an attempt to move below the last entry
-  AcKeyException = 3,     // a key the list does not handle itself (LASTKEY())
+  AcIdle = 0,          // keys handled, none waiting
+  AcTopPassed = 1,     // an attempt to move above the first entry
+  AcBottomPassed = 2,  // an attempt to move below the last entry
+  AcKeyException = 3,  // a key the list does not handle itself (LASTKEY())
   AcNothingSelectable = 4,
 };
 
 // What the user function returns.
 enum AchoiceReturn {
-  AcAbort = 0,     // leave, ACHOICE returns 0
-  AcSelect = 1,    // leave, ACHOICE returns the highlighted entry
-  AcContinue = 2,  // go on
-  AcNextLetter = 3 // go to the next entry beginning with LASTKEY()'s letter
+  AcAbort = 0,      // leave, ACHOICE returns 0
+  AcSelect = 1,     // leave, ACHOICE returns the highlighted entry
+  AcContinue = 2,   // go on
+  AcNextLetter = 3  // go to the next entry beginning with LASTKEY()'s letter
 };
 
 // mode, the highlighted entry (1-based), its row in the window (0-based).

@@ -65,13 +65,20 @@ class Grid {
         case key::PgDn: hit = pageDown(); break;
         case key::CtrlPgUp: hit = first(); break;
         case key::CtrlPgDn: hit = last(); break;
-        case key::Left: if (cur_ > 0) setCol(cur_ - 1); break;
-        case key::Right: if (cur_ + 1 < ncols()) setCol(cur_ + 1); break;
+        case key::Left:
+          if (cur_ > 0) setCol(cur_ - 1);
+          break;
+        case key::Right:
+          if (cur_ + 1 < ncols()) setCol(cur_ + 1);
+          break;
         case key::CtrlLeft: panLeft(); break;
         case key::CtrlRight: panRight(); break;
         case key::Home: setCol(vis_.empty() ? 0 : vis_.front()); break;
         case key::End: setCol(vis_.empty() ? 0 : vis_.back()); break;
-        case key::CtrlHome: leftCol_ = 0; setCol(0); break;
+        case key::CtrlHome:
+          leftCol_ = 0;
+          setCol(0);
+          break;
         case key::CtrlEnd: setCol(ncols() - 1); break;
         default:
           if (!o_.user) {
@@ -92,7 +99,7 @@ class Grid {
  private:
   struct Col {
     std::string text;
-    int field = -1;  // a plain field name is read straight from the record
+    int field = -1;     // a plain field name is read straight from the record
     bool memo = false;  // that field is a memo
     Expr expr;
     std::function<Value()> block;
@@ -344,10 +351,13 @@ class Grid {
       }
     };
     for (int hr = 0; hr < headRows_; ++hr)
-      paintLine(o_.top + hr, [&](int c) {
-        const auto& h = cols_[c].head;
-        return hr < static_cast<int>(h.size()) ? h[hr] : std::string();
-      }, false, 0);
+      paintLine(
+          o_.top + hr,
+          [&](int c) {
+            const auto& h = cols_[c].head;
+            return hr < static_cast<int>(h.size()) ? h[hr] : std::string();
+          },
+          false, 0);
     if (!o_.headSep.empty()) {
       std::string line(width, o_.headSep[0]);
       for (size_t k = 1; k < vis_.size(); ++k) {
@@ -359,9 +369,9 @@ class Grid {
     }
     for (int r = 0; r < h_; ++r) {
       if (r < static_cast<int>(rows_.size()))
-        paintLine(dataTop_ + r, [&](int c) { return rows_[r].cells[c]; }, true, r);
-      else
-        paintCells(s_, dataTop_ + r, o_.left, std::string(width, ' '), std);
+        paintLine(
+            dataTop_ + r, [&](int c) { return rows_[r].cells[c]; }, true, r);
+      else paintCells(s_, dataTop_ + r, o_.left, std::string(width, ' '), std);
     }
     placeCursor();
   }
@@ -384,8 +394,8 @@ class Grid {
   bool answer(int r) {
     if (r == dbedit::Abort) return false;
     if (!wa_.used()) return false;  // the function closed the table: nothing left to show
-    bool moved = rows_.empty() != isEmpty() ||
-                 (!rows_.empty() && rows_[rowPos_].rec != wa_.recno());
+    bool moved =
+        rows_.empty() != isEmpty() || (!rows_.empty() && rows_[rowPos_].rec != wa_.recno());
     if (r == dbedit::Refresh || moved) {
       fill();
     } else if (!rows_.empty() && !wa_.eof()) {

@@ -48,9 +48,7 @@ std::vector<int> GetEditor::integerPositions() const {
   return v;
 }
 
-bool GetEditor::isPoint(char c) const {
-  return c == '.' || (pic_.fn().british && c == ',');
-}
+bool GetEditor::isPoint(char c) const { return c == '.' || (pic_.fn().british && c == ','); }
 
 void GetEditor::blankAll() {
   for (int i = 0; i < size(); ++i) {
@@ -94,7 +92,10 @@ GetEditor::Typed GetEditor::typeNumber(char c) {
     }
     int firstDigit = -1;
     for (size_t k = 0; k < ints.size(); ++k)
-      if (m_.buffer[ints[k]] != ' ') { firstDigit = static_cast<int>(k); break; }
+      if (m_.buffer[ints[k]] != ' ') {
+        firstDigit = static_cast<int>(k);
+        break;
+      }
     int at = firstDigit < 0 ? static_cast<int>(ints.size()) - 1 : firstDigit - 1;
     if (at < 0) return Typed::Refused;
     m_.buffer[ints[at]] = '-';
@@ -219,8 +220,14 @@ void GetEditor::deleteWord() {
   }
   int n = 0;
   int i = pos_;
-  while (i >= 0 && m_.buffer[i] != ' ') { ++n; i = nextPos(i); }
-  while (i >= 0 && m_.buffer[i] == ' ') { ++n; i = nextPos(i); }
+  while (i >= 0 && m_.buffer[i] != ' ') {
+    ++n;
+    i = nextPos(i);
+  }
+  while (i >= 0 && m_.buffer[i] == ' ') {
+    ++n;
+    i = nextPos(i);
+  }
   for (int k = 0; k < n; ++k) shiftLeftFrom(pos_);
   changed_ = true;
 }

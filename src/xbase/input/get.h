@@ -75,8 +75,8 @@ class GetEditor {
   int pos_ = 0;
   mutable int scrollLeft_ = 0;  // first column shown under @S<n>, follows the cursor
   bool changed_ = false;
-  bool calc_ = false;      // numeric input typed from the right
-  bool firstKey_ = true;   // no key typed yet (@K and numbers clear on it)
+  bool calc_ = false;     // numeric input typed from the right
+  bool firstKey_ = true;  // no key typed yet (@K and numbers clear on it)
 };
 
 // How an input reaches its value: a memory variable, or C++ state.
@@ -94,7 +94,7 @@ struct GetBinding {
 struct GetInput {
   int row = 0;
   int col = 0;
-  std::string name;      // READVAR(): the variable's name, upper case
+  std::string name;  // READVAR(): the variable's name, upper case
   GetBinding bind;
   std::string picture;
   // VALID: an expression text evaluated when the input is left (empty: none),

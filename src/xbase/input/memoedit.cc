@@ -15,13 +15,24 @@ constexpr int kCtrlY = 25, kCtrlT = 20;
 
 bool isEditKey(int k) {
   switch (k) {
-    case key::Up: case key::Down: case key::Left: case key::Right: case key::Home:
-    case key::End: case key::CtrlLeft: case key::CtrlRight: case key::PgUp: case key::PgDn:
-    case key::CtrlHome: case key::CtrlPgUp: case key::CtrlPgDn: case key::Enter:
-    case key::Backspace: case key::Del: case key::Tab:
-      return true;
-    default:
-      return k >= 32 && k <= 255;
+    case key::Up:
+    case key::Down:
+    case key::Left:
+    case key::Right:
+    case key::Home:
+    case key::End:
+    case key::CtrlLeft:
+    case key::CtrlRight:
+    case key::PgUp:
+    case key::PgDn:
+    case key::CtrlHome:
+    case key::CtrlPgUp:
+    case key::CtrlPgDn:
+    case key::Enter:
+    case key::Backspace:
+    case key::Del:
+    case key::Tab: return true;
+    default: return k >= 32 && k <= 255;
   }
 }
 
@@ -33,8 +44,11 @@ bool isConfigurable(int k) {
 class MemoEditor {
  public:
   MemoEditor(Runtime& rt, std::string_view text, const MemoEditOptions& o)
-      : rt_(rt), o_(o), scr_(*rt.screen),
-        h_(std::max(1, o.bottom - o.top + 1)), w_(std::max(1, o.right - o.left + 1)),
+      : rt_(rt),
+        o_(o),
+        scr_(*rt.screen),
+        h_(std::max(1, o.bottom - o.top + 1)),
+        w_(std::max(1, o.right - o.left + 1)),
         t_(text, o.lineWidth > 0 ? o.lineWidth : std::max(1, o.right - o.left + 1)) {}
 
   std::string run(bool* saved) {
@@ -51,8 +65,8 @@ class MemoEditor {
       int k = keys.wait(-1, place);
       bool asData = false;
       if (o_.user && (isConfigurable(k) || !isEditKey(k))) {
-        int r = o_.user(t_.modified() ? memo::KeyChanged : memo::KeyUnchanged,
-                        t_.cursorLine() + 1, t_.cursorCol());
+        int r = o_.user(t_.modified() ? memo::KeyChanged : memo::KeyUnchanged, t_.cursorLine() + 1,
+                        t_.cursorCol());
         if (r == memo::Ignore) continue;
         if (r == memo::Data) asData = true;
         else if (r >= 1 && r <= 31) k = r;
@@ -86,7 +100,8 @@ class MemoEditor {
       case key::End: t_.end(); return;
       case key::CtrlLeft: t_.wordLeft(); return;
       case key::CtrlRight: t_.wordRight(); return;
-      case key::CtrlHome: case key::CtrlPgUp: t_.textStart(); return;
+      case key::CtrlHome:
+      case key::CtrlPgUp: t_.textStart(); return;
       case key::CtrlPgDn: t_.textEnd(); return;
       case key::PgUp:
         t_.pageUp(h_);

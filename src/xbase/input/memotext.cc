@@ -175,7 +175,10 @@ void MemoText::left() {
 void MemoText::right() {
   goal_ = -1;
   if (off_ < static_cast<int>(paras_[para_].text.size())) ++off_;
-  else if (para_ + 1 < static_cast<int>(paras_.size())) { ++para_; off_ = 0; }
+  else if (para_ + 1 < static_cast<int>(paras_.size())) {
+    ++para_;
+    off_ = 0;
+  }
 }
 
 void MemoText::up() {

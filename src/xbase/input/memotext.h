@@ -32,7 +32,7 @@ class MemoText {
   bool modified() const { return modified_; }
   size_t paragraphCount() const { return paras_.size(); }
 
-  int lineCount() const;            // display lines
+  int lineCount() const;               // display lines
   std::string_view line(int n) const;  // display line n (0-based), empty past the end
 
   // The cursor: display line (0-based) and column (0-based) in it.
@@ -49,8 +49,8 @@ class MemoText {
   void right();
   void up();
   void down();
-  void home();        // start of the display line
-  void end();         // end of the display line
+  void home();  // start of the display line
+  void end();   // end of the display line
   void wordLeft();
   void wordRight();
   void textStart();
@@ -64,9 +64,9 @@ class MemoText {
   bool type(char c, bool insert);
   // Enter: insert mode splits the paragraph; overwrite moves to the start of the next line.
   void enter(bool insert);
-  void backspace();   // joins with the previous paragraph at its start
-  void del();         // joins with the next paragraph at its end
-  void deleteLine();  // Ctrl-Y: the display line (a one-line paragraph goes with its line end)
+  void backspace();        // joins with the previous paragraph at its start
+  void del();              // joins with the next paragraph at its end
+  void deleteLine();       // Ctrl-Y: the display line (a one-line paragraph goes with its line end)
   void deleteWordRight();  // Ctrl-T
 
  private:
@@ -80,14 +80,17 @@ class MemoText {
   void wrap(Para& p) const;
   int breakAfter(const std::string& text, int lineStart) const;
   void rewrap(int para, int at, int delta, int ins);  // after an edit of one paragraph
-  void rebuildTree();     // after paragraphs were added or removed
+  void rebuildTree();                                 // after paragraphs were added or removed
   void treeAdd(int para, int delta);
-  int treePrefix(int para) const;  // display lines before paragraph `para`
+  int treePrefix(int para) const;          // display lines before paragraph `para`
   int treeFind(int line, int& sub) const;  // paragraph holding a display line
   int subLineOf(const Para& p, int off) const;
   void setCursorByCol(int para, int sub, int col);
   void appendEol(std::string& out, size_t para) const;
-  void changed() { modified_ = true; goal_ = -1; }
+  void changed() {
+    modified_ = true;
+    goal_ = -1;
+  }
 
   std::string original_;
   int width_;

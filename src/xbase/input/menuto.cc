@@ -30,7 +30,8 @@ int Menu::menuTo(Runtime& rt, int initial, const std::string& var) {
   return xbase::menuTo(rt, prompts, initial, var);
 }
 
-int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial, const std::string& var) {
+int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial,
+           const std::string& var) {
   Screen& s = *rt.screen;
   Keyboard& keys = *rt.keys;
   const int n = static_cast<int>(prompts.size());
@@ -40,7 +41,8 @@ int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial, con
   // The message row is given back as it was found when the menu ends.
   const int msgRow = rt.sets.message;
   const bool messages = msgRow > 0 && msgRow < Screen::Rows;
-  const std::string underMessage = messages ? s.save(msgRow, 0, msgRow, Screen::Cols - 1) : std::string();
+  const std::string underMessage =
+      messages ? s.save(msgRow, 0, msgRow, Screen::Cols - 1) : std::string();
 
   auto draw = [&](int i, bool highlighted) {
     const MenuPrompt& p = prompts[i];
@@ -55,7 +57,9 @@ int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial, con
         // The message takes the whole row, so no rest of what was there
         // runs on after it.
         s.fill(msgRow, 0, msgRow, Screen::Cols - 1, Cell{' ', s.standardAttr()});
-        int col = rt.sets.messageCenter ? std::max(0, (Screen::Cols - static_cast<int>(m.size())) / 2) : 0;
+        int col = rt.sets.messageCenter
+                      ? std::max(0, (Screen::Cols - static_cast<int>(m.size())) / 2)
+                      : 0;
         s.putText(msgRow, col, m, s.standardAttr());
       }
     }
@@ -91,8 +95,7 @@ int menuTo(Runtime& rt, const std::vector<MenuPrompt>& prompts, int initial, con
       case key::End: moveTo(n - 1); break;
       case key::Enter:
       case key::PgUp:
-      case key::PgDn:
-        return finish(cur + 1);
+      case key::PgDn: return finish(cur + 1);
       case key::Esc:
         if (rt.sets.escape) return finish(0);
         break;

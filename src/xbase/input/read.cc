@@ -68,8 +68,7 @@ void GetList::show(Runtime& rt, size_t i) {
   if (!rt.screen || i >= gets_.size()) return;
   const GetInput& in = gets_[i];
   Value v = in.bind.get ? in.bind.get() : Value();
-  paintCells(*rt.screen, in.row, in.col, inactiveText(v, in, rt.sets),
-             rt.screen->unselectedAttr());
+  paintCells(*rt.screen, in.row, in.col, inactiveText(v, in, rt.sets), rt.screen->unselectedAttr());
 }
 
 bool GetList::read(Runtime& rt) {
@@ -130,11 +129,27 @@ bool GetList::read(Runtime& rt) {
       scr.setPos(in.row, in.col + cc);
       int k = keys.wait(-1, place);
       switch (k) {
-        case key::Enter: move = Move::Next; dir = 1; break;
-        case key::Down: case key::Tab: move = Move::Next; dir = 1; break;
-        case key::Up: case key::ShiftTab: move = Move::Prev; dir = -1; break;
-        case key::CtrlHome: move = Move::First; dir = 1; break;
-        case key::PgUp: case key::PgDn: case key::CtrlW: move = Move::Exit; break;
+        case key::Enter:
+          move = Move::Next;
+          dir = 1;
+          break;
+        case key::Down:
+        case key::Tab:
+          move = Move::Next;
+          dir = 1;
+          break;
+        case key::Up:
+        case key::ShiftTab:
+          move = Move::Prev;
+          dir = -1;
+          break;
+        case key::CtrlHome:
+          move = Move::First;
+          dir = 1;
+          break;
+        case key::PgUp:
+        case key::PgDn:
+        case key::CtrlW: move = Move::Exit; break;
         case key::Esc: move = rt.sets.escape ? Move::Escape : Move::Stay; break;
         case key::Ins:
           rt.sets.readInsert = !rt.sets.readInsert;
@@ -198,9 +213,15 @@ bool GetList::read(Runtime& rt) {
     exitKey_ = keys.lastKey();
     bool last = cur == n - 1, first = cur == 0;
     if (move == Move::Exit) break;
-    if (move == Move::First) { cur = 0; continue; }
+    if (move == Move::First) {
+      cur = 0;
+      continue;
+    }
     if (move == Move::Next) {
-      if (!last) { ++cur; continue; }
+      if (!last) {
+        ++cur;
+        continue;
+      }
       // Enter (or typing past the end) after the last input ends the READ;
       // Down does only with READEXIT on.
       int k = keys.lastKey();
@@ -211,7 +232,10 @@ bool GetList::read(Runtime& rt) {
       break;
     }
     if (move == Move::Prev) {
-      if (!first) { --cur; continue; }
+      if (!first) {
+        --cur;
+        continue;
+      }
       if (rt.sets.readExit && keys.lastKey() == key::Up) break;
       continue;
     }

@@ -58,12 +58,11 @@ DayNumber inCalendar(long long day) {
   return day >= kFirst && day <= kLast ? static_cast<DayNumber>(day) : 0;
 }
 
-std::string trimSpaces(std::string_view s) {
-  return trimBoth(s);
-}
+std::string trimSpaces(std::string_view s) { return trimBoth(s); }
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 // The date formats the builder knows, by number.
 const char* const kFormats[] = {"mm/dd/yy", "dd/mm/yy", "dd.mm.yy", "yy.mm.dd", "dd-mm-yy"};
@@ -76,7 +75,9 @@ void registerExpressionLibrary(Registry& r) {
     long long k = count(a, 1, "ALLBUT");
     long long keep = static_cast<long long>(s.size()) - k;
     if (keep <= 0) return Value::chr("");
-    return Value::chr(s.substr(0, static_cast<size_t>(std::min<long long>(keep, static_cast<long long>(s.size())))));
+    return Value::chr(
+        s.substr(0,
+                 static_cast<size_t>(std::min<long long>(keep, static_cast<long long>(s.size())))));
   });
   r.add("SUBPLUS", 3, 9, [](Runtime&, Args a) {
     const std::string& s = text(a, 0, "SUBPLUS");
@@ -294,7 +295,10 @@ void registerExpressionLibrary(Registry& r) {
     // day-first and month-first forms differ).
     std::tm t{};
     if (rt.clock) t = rt.clock->localNow();
-    else { RealClock c; t = c.localNow(); }
+    else {
+      RealClock c;
+      t = c.localNow();
+    }
     DayNumber sample = dayFromYmd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     if (t.tm_mday == t.tm_mon + 1) --sample;
     std::string current = dtoc(sample, rt.sets);

@@ -56,14 +56,18 @@ void registerFileFunctions(Registry& r) {
     checkLength(rt, static_cast<long double>(s.size()), "MEMOREAD");
     return Value::chr(std::move(s));
   });
-  r.addBuiltin("CURDIR", 0, 1, [](Runtime& rt, Args) { return Value::chr(rt.files ? rt.files->curdir() : ""); });
+  r.addBuiltin("CURDIR", 0, 1,
+               [](Runtime& rt, Args) { return Value::chr(rt.files ? rt.files->curdir() : ""); });
   r.addBuiltin("DISKSPACE", 0, 1, [](Runtime& rt, Args a) {
     int drive = static_cast<int>(countOr(a, 0, 0, "DISKSPACE"));
     return whole(rt.files ? static_cast<double>(rt.files->diskspace(drive)) : 0);
   });
-  r.addBuiltin("DOSERROR", 0, 0, [](Runtime& rt, Args) { return whole(rt.files ? rt.files->doserror() : 0); });
-  r.addBuiltin("FERROR", 0, 0, [](Runtime& rt, Args) { return whole(rt.files ? rt.files->ferror() : 0); });
-  r.addBuiltin("NETERR", 0, 0, [](Runtime& rt, Args) { return Value::logic(rt.files && rt.files->neterr()); });
+  r.addBuiltin("DOSERROR", 0, 0,
+               [](Runtime& rt, Args) { return whole(rt.files ? rt.files->doserror() : 0); });
+  r.addBuiltin("FERROR", 0, 0,
+               [](Runtime& rt, Args) { return whole(rt.files ? rt.files->ferror() : 0); });
+  r.addBuiltin("NETERR", 0, 0,
+               [](Runtime& rt, Args) { return Value::logic(rt.files && rt.files->neterr()); });
 }
 
 }  // namespace xbase

@@ -161,7 +161,10 @@ DayNumber ctod(std::string_view text, const Sets& sets) {
       vals[k] = vals[k] * 10 + (c - '0');
       ++digits[k];
     } else if (c == '/' || c == '.' || c == '-' || c == ' ') {
-      if (inNum) { inNum = false; ++k; }
+      if (inNum) {
+        inNum = false;
+        ++k;
+      }
     } else {
       return 0;
     }
@@ -170,8 +173,10 @@ DayNumber ctod(std::string_view text, const Sets& sets) {
   if (k != 3) return 0;
   int y = 0, m = 0, d = 0, ydigits = 0;
   for (int i = 0; i < 3; ++i) {
-    if (order[i] == 'y') { y = static_cast<int>(vals[i]); ydigits = digits[i]; }
-    else if (order[i] == 'm') m = static_cast<int>(vals[i]);
+    if (order[i] == 'y') {
+      y = static_cast<int>(vals[i]);
+      ydigits = digits[i];
+    } else if (order[i] == 'm') m = static_cast<int>(vals[i]);
     else d = static_cast<int>(vals[i]);
   }
   if (ydigits <= 2) {

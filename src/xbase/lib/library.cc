@@ -16,8 +16,8 @@ void registerBuiltins(Registry& r) {
   registerScreenFunctions(r);
   // Registered without the flag, but as pure as those that have it: they
   // read their arguments and the SET switches only.
-  for (const char* name : {"CTOD", "DTOC", "STR", "SQRT", "EXP", "LOG", "SPACE", "REPLICATE", "PADR", "PADL", "PADC",
-                           "STRTRAN"})
+  for (const char* name : {"CTOD", "DTOC", "STR", "SQRT", "EXP", "LOG", "SPACE", "REPLICATE",
+                           "PADR", "PADL", "PADC", "STRTRAN"})
     r.markPure(name);
 }
 

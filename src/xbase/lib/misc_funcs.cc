@@ -24,7 +24,10 @@ void range(Args a, size_t i, size_t n, const char* fn, size_t& first, size_t& cn
   long long st = countOr(a, i, 1, fn);
   if (st < 1) st = 1;
   first = static_cast<size_t>(st - 1);
-  if (first >= n) { cnt = 0; return; }
+  if (first >= n) {
+    cnt = 0;
+    return;
+  }
   long long c = countOr(a, i + 1, static_cast<long long>(n - first), fn);
   if (c < 0) c = 0;
   cnt = std::min(static_cast<size_t>(c), n - first);
@@ -48,8 +51,11 @@ bool emptyValue(const Value& v) {
 }
 
 void registerMiscFunctions(Registry& r) {
-  r.addFast("EMPTY", 1, 1, [](Runtime&, Args a, Value& out) { out.setLogic(emptyValue(a[0])); }, true);
-  r.addBuiltin("VALTYPE", 1, 1, [](Runtime&, Args a) { return Value::chr(std::string(1, a[0].typeLetter())); }, true);
+  r.addFast(
+      "EMPTY", 1, 1, [](Runtime&, Args a, Value& out) { out.setLogic(emptyValue(a[0])); }, true);
+  r.addBuiltin(
+      "VALTYPE", 1, 1,
+      [](Runtime&, Args a) { return Value::chr(std::string(1, a[0].typeLetter())); }, true);
   r.addBuiltin("TYPE", 1, 1, [](Runtime& rt, Args a) {
     const std::string& s = text(a, 0, "TYPE");
     if (!rt.eval) return Value::chr("U");
@@ -69,7 +75,8 @@ void registerMiscFunctions(Registry& r) {
     size_t first, cnt;
     range(a, 2, arr.size(), "ASCAN", first, cnt);
     for (size_t i = first; i < first + cnt; ++i)
-      if (valuesEqual(arr[i], a[1], rt.sets.exact, "ASCAN", true)) return whole(static_cast<double>(i + 1));
+      if (valuesEqual(arr[i], a[1], rt.sets.exact, "ASCAN", true))
+        return whole(static_cast<double>(i + 1));
     return whole(0);
   });
   r.addBuiltin("ADEL", 2, 2, [](Runtime&, Args a) {
@@ -105,7 +112,8 @@ void registerMiscFunctions(Registry& r) {
     range(a, 2, src.size(), "ACOPY", first, cnt);
     long long at = countOr(a, 4, 1, "ACOPY");
     if (at < 1) at = 1;
-    std::vector<Value> tmp(src.begin() + static_cast<long>(first), src.begin() + static_cast<long>(first + cnt));
+    std::vector<Value> tmp(src.begin() + static_cast<long>(first),
+                           src.begin() + static_cast<long>(first + cnt));
     for (const Value& v : tmp) checkNoCycle(v, &dst, "ACOPY");
     for (size_t k = 0; k < tmp.size() && static_cast<size_t>(at - 1) + k < dst.size(); ++k)
       dst[static_cast<size_t>(at - 1) + k] = tmp[k];
@@ -129,10 +137,12 @@ void registerMiscFunctions(Registry& r) {
     size_t first, cnt;
     range(a, 1, arr.size(), "ASORT", first, cnt);
     bool exact = rt.sets.exact;
-    std::stable_sort(arr.begin() + static_cast<long>(first), arr.begin() + static_cast<long>(first + cnt),
+    std::stable_sort(arr.begin() + static_cast<long>(first),
+                     arr.begin() + static_cast<long>(first + cnt),
                      [exact](const Value& x, const Value& y) {
                        bool xt = x.isText(), yt = y.isText();
-                       if (x.type() != y.type() && !(xt && yt)) return x.typeLetter() < y.typeLetter();
+                       if (x.type() != y.type() && !(xt && yt))
+                         return x.typeLetter() < y.typeLetter();
                        if (!(xt || x.isNum() || x.isDate() || x.isLogic())) return false;
                        return compareValues(x, y, exact, "ASORT") < 0;
                      });

@@ -72,33 +72,44 @@ void registerNumberFunctions(Registry& r) {
     }
     return Value::chr(strOf(a[0], rt.sets, w, d));
   });
-  r.addBuiltin("VAL", 1, 1, [](Runtime&, Args a) { return valOf(text(a, 0, "VAL")); }, true);
-  r.addBuiltin("INT", 1, 1, [](Runtime&, Args a) { return whole(std::trunc(number(a, 0, "INT"))); }, true);
-  r.addBuiltin("ABS", 1, 1, [](Runtime&, Args a) {
-    double d = number(a, 0, "ABS");
-    return Value::num(std::fabs(d), a[0].width(), a[0].decimals());
-  }, true);
-  r.addBuiltin("ROUND", 2, 2, [](Runtime&, Args a) {
-    double d = number(a, 0, "ROUND");
-    long long n = std::clamp<long long>(count(a, 1, "ROUND"), -15, 15);
-    double res;
-    if (n >= 0) {
-      res = roundHalfAway(d, static_cast<int>(n));
-    } else {
-      double p = std::pow(10.0, static_cast<double>(-n));
-      res = std::round(d / p) * p;
-    }
-    return Value::num(res, -1, static_cast<int>(std::max<long long>(n, 0)));
-  }, true);
-  r.addBuiltin("MOD", 2, 2, [](Runtime&, Args a) {
-    double x = number(a, 0, "MOD"), y = number(a, 1, "MOD");
-    if (y == 0) raiseExpr("zero divide", "MOD", {a[0], a[1]});
-    // The result takes the sign of the divisor.
-    double m = std::fmod(x, y);
-    if (m != 0 && ((m < 0) != (y < 0))) m += y;
-    int d = std::max(a[0].decimals(), a[1].decimals());
-    return Value::num(m, -1, d);
-  }, true);
+  r.addBuiltin(
+      "VAL", 1, 1, [](Runtime&, Args a) { return valOf(text(a, 0, "VAL")); }, true);
+  r.addBuiltin(
+      "INT", 1, 1, [](Runtime&, Args a) { return whole(std::trunc(number(a, 0, "INT"))); }, true);
+  r.addBuiltin(
+      "ABS", 1, 1,
+      [](Runtime&, Args a) {
+        double d = number(a, 0, "ABS");
+        return Value::num(std::fabs(d), a[0].width(), a[0].decimals());
+      },
+      true);
+  r.addBuiltin(
+      "ROUND", 2, 2,
+      [](Runtime&, Args a) {
+        double d = number(a, 0, "ROUND");
+        long long n = std::clamp<long long>(count(a, 1, "ROUND"), -15, 15);
+        double res;
+        if (n >= 0) {
+          res = roundHalfAway(d, static_cast<int>(n));
+        } else {
+          double p = std::pow(10.0, static_cast<double>(-n));
+          res = std::round(d / p) * p;
+        }
+        return Value::num(res, -1, static_cast<int>(std::max<long long>(n, 0)));
+      },
+      true);
+  r.addBuiltin(
+      "MOD", 2, 2,
+      [](Runtime&, Args a) {
+        double x = number(a, 0, "MOD"), y = number(a, 1, "MOD");
+        if (y == 0) raiseExpr("zero divide", "MOD", {a[0], a[1]});
+        // The result takes the sign of the divisor.
+        double m = std::fmod(x, y);
+        if (m != 0 && ((m < 0) != (y < 0))) m += y;
+        int d = std::max(a[0].decimals(), a[1].decimals());
+        return Value::num(m, -1, d);
+      },
+      true);
   auto maxmin = [](bool isMax) {
     return [isMax](Runtime& rt, Args a) {
       const char* fn = isMax ? "MAX" : "MIN";

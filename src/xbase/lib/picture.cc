@@ -20,12 +20,15 @@ bool numPlaceholder(char t) { return t == '9' || t == '#' || t == '$' || t == '*
 std::string numberTemplate(const Value& v, const Sets& sets) {
   int w, d;
   defaultNumberShape(v, sets, w, d);
-  if (d > 0 && w > d + 1) return std::string(static_cast<size_t>(w - d - 1), '9') + "." + std::string(static_cast<size_t>(d), '9');
+  if (d > 0 && w > d + 1)
+    return std::string(static_cast<size_t>(w - d - 1), '9') + "." +
+           std::string(static_cast<size_t>(d), '9');
   return std::string(static_cast<size_t>(std::max(w, 1)), '9');
 }
 
 std::string dateTemplate(const Sets& sets, bool british) {
-  std::string f = british ? std::string(sets.century ? "dd/mm/yyyy" : "dd/mm/yy") : effectiveDateFormat(sets);
+  std::string f =
+      british ? std::string(sets.century ? "dd/mm/yyyy" : "dd/mm/yy") : effectiveDateFormat(sets);
   for (char& c : f)
     if (c == 'd' || c == 'm' || c == 'y') c = '9';
   return f;
@@ -58,7 +61,8 @@ std::string formatInTemplate(double d, const std::string& t, bool signAllowed, b
   digits = b == std::string::npos ? "0" : digits.substr(b);
   if (digits.find('*') != std::string::npos) return std::string(t.size(), '*');
   std::string intDigits = digits.substr(0, digits.find('.'));
-  std::string decDigits = digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
+  std::string decDigits =
+      digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
   size_t need = intDigits.size() + (neg ? 1 : 0);
   if (need > static_cast<size_t>(intPlaces) && !(intPlaces == 0 && intDigits == "0" && !neg)) {
     std::string stars = t;
@@ -72,7 +76,10 @@ std::string formatInTemplate(double d, const std::string& t, bool signAllowed, b
   bool signDone = !neg;
   char fill = ' ';
   for (size_t i = 0; i < intEnd; ++i)
-    if (t[i] == '*' || t[i] == '$') { fill = t[i]; break; }
+    if (t[i] == '*' || t[i] == '$') {
+      fill = t[i];
+      break;
+    }
   for (int i = static_cast<int>(intEnd) - 1; i >= 0; --i) {
     char c = t[static_cast<size_t>(i)];
     if (numPlaceholder(c)) {
@@ -137,7 +144,8 @@ Picture Picture::parse(std::string_view pic) {
   std::string_view rest = pic;
   if (!rest.empty() && rest[0] == '@') {
     size_t sp = rest.find(' ');
-    std::string_view funcs = rest.substr(1, sp == std::string_view::npos ? std::string_view::npos : sp - 1);
+    std::string_view funcs =
+        rest.substr(1, sp == std::string_view::npos ? std::string_view::npos : sp - 1);
     rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
     for (size_t i = 0; i < funcs.size(); ++i) {
       switch (up(funcs[i])) {
@@ -152,7 +160,8 @@ Picture Picture::parse(std::string_view pic) {
         case 'K': p.fn_.clearOnFirstKey = true; break;
         case 'S': {
           int n = 0;
-          while (i + 1 < funcs.size() && std::isdigit(static_cast<unsigned char>(funcs[i + 1])) && n < 10000)
+          while (i + 1 < funcs.size() && std::isdigit(static_cast<unsigned char>(funcs[i + 1])) &&
+                 n < 10000)
             n = n * 10 + (funcs[++i] - '0');
           p.fn_.scroll = n;
           break;
@@ -193,13 +202,27 @@ char Picture::accept(char t, char typed, Type type) const {
   }
   char out = typed;
   switch (T) {
-    case '9': if (!digit) return 0; break;
-    case '#': if (!(digit || typed == ' ' || typed == '-' || typed == '+' || typed == '.')) return 0; break;
-    case 'A': if (!alpha) return 0; break;
-    case 'N': if (!(alpha || digit)) return 0; break;
+    case '9':
+      if (!digit) return 0;
+      break;
+    case '#':
+      if (!(digit || typed == ' ' || typed == '-' || typed == '+' || typed == '.')) return 0;
+      break;
+    case 'A':
+      if (!alpha) return 0;
+      break;
+    case 'N':
+      if (!(alpha || digit)) return 0;
+      break;
     case '!': out = up(typed); break;
-    case 'Y': out = up(typed); if (out != 'Y' && out != 'N') return 0; break;
-    case 'L': out = up(typed); if (out != 'T' && out != 'F' && out != 'Y' && out != 'N') return 0; break;
+    case 'Y':
+      out = up(typed);
+      if (out != 'Y' && out != 'N') return 0;
+      break;
+    case 'L':
+      out = up(typed);
+      if (out != 'T' && out != 'F' && out != 'Y' && out != 'N') return 0;
+      break;
     default: break;  // X and no template: anything
   }
   if (fn_.upper) out = up(out);
@@ -274,7 +297,8 @@ std::string transform(const Value& v, const Picture& p, const Sets& sets) {
       bool done = false;
       for (char c : t) {
         char C = up(c);
-        if (!done && (C == 'Y' || C == 'L' || C == 'X' || C == '!' || C == '#' || C == '9' || C == 'N' || C == 'A')) {
+        if (!done && (C == 'Y' || C == 'L' || C == 'X' || C == '!' || C == '#' || C == '9' ||
+                      C == 'N' || C == 'A')) {
           out.push_back(C == 'Y' ? (v.logic() ? 'Y' : 'N') : (v.logic() ? 'T' : 'F'));
           done = true;
         } else if (!done) {
@@ -311,7 +335,10 @@ EditMask beginEdit(const Value& v, const Picture& p, const Sets& sets) {
       m.buffer = transform(v, p, sets);
       for (char c : m.buffer) (void)c, m.mask.push_back('\0');
       for (size_t i = 0; i < t.size() && i < m.mask.size(); ++i)
-        if (Picture::isPlaceholder(t[i], Type::Logic)) { m.mask[i] = t[i]; break; }
+        if (Picture::isPlaceholder(t[i], Type::Logic)) {
+          m.mask[i] = t[i];
+          break;
+        }
       if (!m.mask.empty() && m.mask.find_first_not_of('\0') == std::string::npos) m.mask[0] = 'L';
       break;
     }
@@ -331,7 +358,10 @@ Value endEdit(const EditMask& m, const Picture& p, const Value& original, const 
       std::string s;
       for (size_t i = 0; i < m.buffer.size(); ++i) {
         char c = m.buffer[i];
-        if (static_cast<int>(i) == m.decimalPos) { s.push_back('.'); continue; }
+        if (static_cast<int>(i) == m.decimalPos) {
+          s.push_back('.');
+          continue;
+        }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') s.push_back(c);
       }
       bool neg = s.find('-') != std::string::npos;
@@ -339,7 +369,8 @@ Value endEdit(const EditMask& m, const Picture& p, const Value& original, const 
       double d = s.empty() || s == "." ? 0 : std::strtod(s.c_str(), nullptr);
       return Value::num(neg ? -d : d, original.width(), original.decimals());
     }
-    case Type::Date: return Value::date(ctod(m.buffer, p.fn().british ? [&] {
+    case Type::Date:
+      return Value::date(ctod(m.buffer, p.fn().british ? [&] {
       Sets s = sets; s.dateFormat = "dd/mm/yy"; return s; }() : sets));
     case Type::Logic: {
       for (size_t i = 0; i < m.buffer.size(); ++i) {

@@ -25,16 +25,16 @@ namespace xbase {
 struct Sets;
 
 struct PictureFunctions {
-  bool upper = false;       // @!
-  bool leftJustify = false; // @B
-  bool credit = false;      // @C
-  bool debit = false;       // @X
-  bool parens = false;      // @(
-  bool blankZero = false;   // @Z
-  bool insertLiterals = false;  // @R
-  bool british = false;     // @E
-  bool clearOnFirstKey = false; // @K
-  int scroll = 0;           // @S<n>: 0 when absent
+  bool upper = false;            // @!
+  bool leftJustify = false;      // @B
+  bool credit = false;           // @C
+  bool debit = false;            // @X
+  bool parens = false;           // @(
+  bool blankZero = false;        // @Z
+  bool insertLiterals = false;   // @R
+  bool british = false;          // @E
+  bool clearOnFirstKey = false;  // @K
+  int scroll = 0;                // @S<n>: 0 when absent
 };
 
 class Picture {
@@ -73,7 +73,7 @@ struct EditMask {
   std::string buffer;  // what the input shows
   std::string mask;    // same length; template character or 0
   Type type = Type::Char;
-  int decimalPos = -1; // position of the point of a numeric template, -1 none
+  int decimalPos = -1;  // position of the point of a numeric template, -1 none
 };
 
 // Prepares the edit buffer for a value (a number is shown in its template

@@ -108,7 +108,9 @@ void registerTableFunctions(Registry& r) {
       for (int i = 0; i < n && static_cast<size_t>(i) < arr.size(); ++i) {
         switch (k) {
           case 0: arr[static_cast<size_t>(i)] = Value::chr(t->fieldName(ar, i)); break;
-          case 1: arr[static_cast<size_t>(i)] = Value::chr(std::string(1, t->fieldType(ar, i))); break;
+          case 1:
+            arr[static_cast<size_t>(i)] = Value::chr(std::string(1, t->fieldType(ar, i)));
+            break;
           case 2: arr[static_cast<size_t>(i)] = whole(t->fieldWidth(ar, i)); break;
           default: arr[static_cast<size_t>(i)] = whole(t->fieldDecimals(ar, i)); break;
         }

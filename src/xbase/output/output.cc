@@ -9,13 +9,9 @@
 namespace xbase {
 namespace {
 
-std::string trimmed(std::string_view s) {
-  return trimBoth(s, " \t");
-}
+std::string trimmed(std::string_view s) { return trimBoth(s, " \t"); }
 
-std::string trimUpper(std::string_view s) {
-  return upper(trimmed(s));
-}
+std::string trimUpper(std::string_view s) { return upper(trimmed(s)); }
 
 // A name without an extension in its last path element gets `ext`.
 std::string withExtension(std::string name, const char* ext) {
@@ -75,7 +71,9 @@ void Output::setPrinter(std::string_view target) {
     port_ = 0;
     printerName_ = "LPT1";
     throw Error(ErrorClass::Open, "create error", "SET PRINTER", {Value::chr(name)},
-                code == ENOENT ? 3 : code == EACCES ? 5 : 29);
+                code == ENOENT   ? 3
+                : code == EACCES ? 5
+                                 : 29);
   }
   printerFile_ = f;
   printerName_ = name;
@@ -94,7 +92,9 @@ void Output::setAlternateFile(std::string_view name, bool additive) {
   if (!f) {
     int code = errno;
     throw Error(ErrorClass::Open, "create error", "SET ALTERNATE", {Value::chr(n)},
-                code == ENOENT ? 3 : code == EACCES ? 5 : 29);
+                code == ENOENT   ? 3
+                : code == EACCES ? 5
+                                 : 29);
   }
   alternate_ = f;
   alternateName_ = n;

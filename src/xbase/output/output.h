@@ -81,7 +81,10 @@ class Output {
   void eject();
   int prow() const { return prow_; }
   int pcol() const { return pcol_; }
-  void setPrc(int row, int col) { prow_ = row; pcol_ = col; }  // SETPRC()
+  void setPrc(int row, int col) {
+    prow_ = row;
+    pcol_ = col;
+  }  // SETPRC()
 
   // ISPRN(n): port n (0 = LPT1) can print now.
   bool portReady(int port);

@@ -67,7 +67,10 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdinPat
     char buf[4096];
     for (;;) {
       ssize_t n = read(pipefd[0], buf, sizeof buf);
-      if (n > 0) { out->append(buf, static_cast<size_t>(n)); continue; }
+      if (n > 0) {
+        out->append(buf, static_cast<size_t>(n));
+        continue;
+      }
       if (n < 0 && errno == EINTR) continue;
       break;
     }
@@ -146,7 +149,10 @@ bool LpSpooler::submit(int port, const std::string& data, std::string* why) {
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { ok = false; break; }
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   close(fd);
@@ -158,8 +164,9 @@ bool LpSpooler::submit(int port, const std::string& data, std::string* why) {
     return false;
   }
   if (rc != 0) {
-    if (why) *why = rc < 0 || rc == 127 ? "the print spooler cannot be started"
-                                        : "the print spooler refused the job";
+    if (why)
+      *why = rc < 0 || rc == 127 ? "the print spooler cannot be started"
+                                 : "the print spooler refused the job";
     return false;
   }
   return true;

@@ -107,8 +107,7 @@ Host::~Host() {
   }
 }
 
-void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler,
-                Env* given) {
+void Host::wire(Screen& screen, Keyboard& keys, Clock& clock, PrintSpooler* spooler, Env* given) {
   Parts& p = *p_;
   rt_.clock = &clock;
   rt_.screen = &screen;
@@ -202,16 +201,10 @@ std::unique_ptr<Host> Host::headless(const HeadlessOptions& options) {
   return h;
 }
 
-HeadlessBackend* Host::headlessBackend() const {
-  return p_->backend.get();
-}
-VirtualClock* Host::virtualClock() const {
-  return p_->vclock.get();
-}
+HeadlessBackend* Host::headlessBackend() const { return p_->backend.get(); }
+VirtualClock* Host::virtualClock() const { return p_->vclock.get(); }
 FaultEnv* Host::faultEnv() const { return p_->fault; }
-TestPrinter* Host::printer() const {
-  return p_->printer.get();
-}
+TestPrinter* Host::printer() const { return p_->printer.get(); }
 
 void Host::feed(const std::string& script) {
   if (p_->backend) p_->backend->feed(script);

@@ -23,10 +23,22 @@ bool parseSide(std::string_view s, int& colour, bool& blink) {
       case '+': bright = true; break;
       case '*': blink = true; break;
       case 'N': any = true; break;
-      case 'B': colour |= 1; any = true; break;
-      case 'G': colour |= 2; any = true; break;
-      case 'R': colour |= 4; any = true; break;
-      case 'W': colour |= 7; any = true; break;
+      case 'B':
+        colour |= 1;
+        any = true;
+        break;
+      case 'G':
+        colour |= 2;
+        any = true;
+        break;
+      case 'R':
+        colour |= 4;
+        any = true;
+        break;
+      case 'W':
+        colour |= 7;
+        any = true;
+        break;
       default:
         if (c >= '0' && c <= '9') {
           number = number * 10 + (c - '0');
@@ -56,7 +68,8 @@ std::string upperNoBlanks(std::string_view s) {
 std::optional<std::uint8_t> parseColourPair(std::string_view pair) {
   auto slash = pair.find('/');
   std::string_view fore = pair.substr(0, slash);
-  std::string_view back = slash == std::string_view::npos ? std::string_view{} : pair.substr(slash + 1);
+  std::string_view back =
+      slash == std::string_view::npos ? std::string_view{} : pair.substr(slash + 1);
   if (back.find('/') != std::string_view::npos) return std::nullopt;
   int fg, bg;
   bool blinkF, blinkB;
@@ -92,7 +105,9 @@ void Colours::set(std::string_view text) {
   std::size_t start = 0;
   for (int slot = 0; slot < 5 && start <= text.size(); ++slot) {
     std::size_t comma = text.find(',', start);
-    std::string_view pair = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view pair =
+        text.substr(start,
+                    comma == std::string_view::npos ? std::string_view::npos : comma - start);
     std::string norm = upperNoBlanks(pair);
     if (!norm.empty()) {
       if (auto a = parseColourPair(norm)) {

@@ -102,7 +102,7 @@ int ss3Key(char final) {
     case 'Q': return key::F2;
     case 'R': return key::F3;
     case 'S': return key::F4;
-    case 'M': return key::Enter;  // keypad Enter
+    case 'M': return key::Enter;      // keypad Enter
     case 'c': return key::CtrlRight;  // rxvt
     case 'd': return key::CtrlLeft;
     default: return 0;
@@ -141,7 +141,8 @@ void KeyDecoder::finishSequence() {
   std::string_view body(held_);
   body = body.substr(2, body.size() - 3);
   if (body.size() == 1 && body[0] == '[') {  // Linux console F1..F5: ESC [ [ A..E
-    if (final >= 'A' && final <= 'E') out_.push_back(final == 'A' ? key::F1 : key::function(final - 'A' + 1));
+    if (final >= 'A' && final <= 'E')
+      out_.push_back(final == 'A' ? key::F1 : key::function(final - 'A' + 1));
     return;
   }
   std::vector<int> params;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "xbase/screen/cp437.h"
 #include "xbase/error.h"
+#include "xbase/screen/cp437.h"
 #include "xbase/screen/keys.h"
 #include "xbase/screen/size_notice.h"
 
@@ -109,7 +109,8 @@ std::string HeadlessBackend::remainingText() const {
 std::string HeadlessBackend::shownText() const {
   std::string out;
   for (int r = 0; r < Screen::Rows; ++r) {
-    for (int c = 0; c < Screen::Cols; ++c) appendUtf8(out, cp437ToUnicode(shown_[r * Screen::Cols + c].ch));
+    for (int c = 0; c < Screen::Cols; ++c)
+      appendUtf8(out, cp437ToUnicode(shown_[r * Screen::Cols + c].ch));
     out += '\n';
   }
   return out;
@@ -183,20 +184,23 @@ std::optional<int> HeadlessBackend::readKey(double seconds) {
   if (exhausted_) {
     // The program caught the first ScriptExhausted and waits again: end the
     // run here rather than loop for ever.
-    std::fprintf(stderr, "headless: the key script ran out and the program went on waiting; the screen:\n%s",
-                 shownText().c_str());
+    std::fprintf(
+        stderr, "headless: the key script ran out and the program went on waiting; the screen:\n%s",
+        shownText().c_str());
     std::abort();
   }
   if (seconds < 0) {
     exhausted_ = true;
     throw ScriptExhausted(
         "the key script ran out while the program waits for a key without a time limit;"
-        " the screen:\n" + shownText());
+        " the screen:\n" +
+        shownText());
   }
   if (++idleReads_ > kIdleReadLimit) {
     exhausted_ = true;
     throw ScriptExhausted(
-        "the key script ran out and the program keeps polling for keys; the screen:\n" + shownText());
+        "the key script ran out and the program keeps polling for keys; the screen:\n" +
+        shownText());
   }
   clock_.advance(seconds);
   return std::nullopt;

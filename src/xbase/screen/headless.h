@@ -65,7 +65,7 @@ class HeadlessBackend : public Backend {
  private:
   struct Step {
     int key;
-    double delay;  // seconds before the key comes, counted from when it is next
+    double delay;            // seconds before the key comes, counted from when it is next
     int cols = 0, rows = 0;  // kResize: the new size
   };
   void showNotice();
@@ -76,7 +76,7 @@ class HeadlessBackend : public Backend {
   int presents_ = 0;
   int lastChanged_ = 0;
   int bells_ = 0;
-  int idleReads_ = 0;  // timed reads after the script ran out
+  int idleReads_ = 0;       // timed reads after the script ran out
   bool exhausted_ = false;  // ScriptExhausted was thrown
   int cols_ = Screen::Cols, rows_ = Screen::Rows;
   const Screen* last_ = nullptr;  // what the program last presented

@@ -95,10 +95,8 @@ void Keyboard::clearTypeahead() {
 
 KeyHandler Keyboard::setKey(int code, KeyHandler handler) {
   KeyHandler old = keyHandler(code);
-  if (handler)
-    handlers_[code] = std::move(handler);
-  else
-    handlers_.erase(code);
+  if (handler) handlers_[code] = std::move(handler);
+  else handlers_.erase(code);
   return old;
 }
 

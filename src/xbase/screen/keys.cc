@@ -18,28 +18,56 @@ struct Named {
 
 // Canonical names first: format() writes the first name found for a code.
 constexpr Named kNames[] = {
-    {"Enter", Enter},         {"Esc", Esc},           {"Up", Up},
-    {"Down", Down},           {"Left", Left},         {"Right", Right},
-    {"PgUp", PgUp},           {"PgDn", PgDn},         {"Home", Home},
-    {"End", End},             {"Ins", Ins},           {"Del", Del},
-    {"Backspace", Backspace}, {"Tab", Tab},           {"Shift-Tab", ShiftTab},
-    {"Ctrl-W", CtrlW},        {"Ctrl-Home", CtrlHome}, {"Ctrl-PgUp", CtrlPgUp},
-    {"Ctrl-PgDn", CtrlPgDn},  {"Ctrl-Left", CtrlLeft}, {"Ctrl-Right", CtrlRight},
-    {"F1", F1},               {"F2", F2},             {"F3", F3},
-    {"F4", F4},               {"F5", F5},             {"F6", F6},
-    {"F7", F7},               {"F8", F8},             {"F9", F9},
+    {"Enter", Enter},
+    {"Esc", Esc},
+    {"Up", Up},
+    {"Down", Down},
+    {"Left", Left},
+    {"Right", Right},
+    {"PgUp", PgUp},
+    {"PgDn", PgDn},
+    {"Home", Home},
+    {"End", End},
+    {"Ins", Ins},
+    {"Del", Del},
+    {"Backspace", Backspace},
+    {"Tab", Tab},
+    {"Shift-Tab", ShiftTab},
+    {"Ctrl-W", CtrlW},
+    {"Ctrl-Home", CtrlHome},
+    {"Ctrl-PgUp", CtrlPgUp},
+    {"Ctrl-PgDn", CtrlPgDn},
+    {"Ctrl-Left", CtrlLeft},
+    {"Ctrl-Right", CtrlRight},
+    {"F1", F1},
+    {"F2", F2},
+    {"F3", F3},
+    {"F4", F4},
+    {"F5", F5},
+    {"F6", F6},
+    {"F7", F7},
+    {"F8", F8},
+    {"F9", F9},
     {"F10", F10},
     // Aliases, accepted when parsing.
-    {"Ctrl-End", CtrlEnd},    {"Return", Enter},      {"Escape", Esc},
-    {"PageUp", PgUp},         {"PageDown", PgDn},     {"Insert", Ins},
-    {"Delete", Del},          {"BS", Backspace},      {"ShiftTab", ShiftTab},
-    {"S-Tab", ShiftTab},      {"Space", ' '},
+    {"Ctrl-End", CtrlEnd},
+    {"Return", Enter},
+    {"Escape", Esc},
+    {"PageUp", PgUp},
+    {"PageDown", PgDn},
+    {"Insert", Ins},
+    {"Delete", Del},
+    {"BS", Backspace},
+    {"ShiftTab", ShiftTab},
+    {"S-Tab", ShiftTab},
+    {"Space", ' '},
 };
 
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -89,8 +117,7 @@ std::vector<int> parse(std::string_view text) {
         continue;
       }
       std::size_t close = text.find('}', i + 1);
-      if (close == std::string_view::npos)
-        throw std::invalid_argument("unclosed { in key text");
+      if (close == std::string_view::npos) throw std::invalid_argument("unclosed { in key text");
       out.push_back(lookup(text.substr(i + 1, close - i - 1)));
       i = close + 1;
       continue;
@@ -116,7 +143,8 @@ std::string name(int code) {
     if (k.code == ' ') continue;  // a blank is written as itself
     if (k.code == code) return std::string("{") + k.name + "}";
   }
-  if (code >= 1 && code <= 26) return std::string("{Ctrl-") + static_cast<char>('A' + code - 1) + "}";
+  if (code >= 1 && code <= 26)
+    return std::string("{Ctrl-") + static_cast<char>('A' + code - 1) + "}";
   if (char a = altLetter(code)) return std::string("{Alt-") + a + "}";
   if (code == '{') return "{{";
   if ((code >= 32 && code <= 255)) {

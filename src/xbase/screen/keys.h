@@ -44,7 +44,7 @@ inline constexpr int F10 = -9;
 
 // Ctrl-A .. Ctrl-Z give 1 .. 26 (so Ctrl-C is 3, the same as PgDn).
 constexpr int ctrl(char letter) {
-  return (letter >= 'a' && letter <= 'z') ? letter - 'a' + 1
+  return (letter >= 'a' && letter <= 'z')   ? letter - 'a' + 1
          : (letter >= 'A' && letter <= 'Z') ? letter - 'A' + 1
                                             : 0;
 }

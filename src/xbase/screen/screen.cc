@@ -46,7 +46,9 @@ void Screen::write(std::string_view text) {
       case '\r': col_ = 0; break;
       case '\n': newline(); break;
       case '\a': break;
-      case '\b': if (col_ > 0) --col_; break;
+      case '\b':
+        if (col_ > 0) --col_;
+        break;
       default:
         if (col_ >= Cols) newline();
         set(row_, col_, Cell{static_cast<std::uint8_t>(ch), colours_.standard()});

@@ -71,10 +71,10 @@ class Screen {
   void write(std::string_view text);
 
   // --- clearing and scrolling (blanks in the standard colour) ---
-  void clear();                                      // CLS: all, cursor to 0,0
+  void clear();                                                // CLS: all, cursor to 0,0
   void clearRegion(int top, int left, int bottom, int right);  // @ t,l CLEAR TO b,r
-  void clearEol(int row, int col);                   // @ r,c clears to end of line
-  void clearEos(int row, int col);                   // @ r,c CLEAR: to end of screen
+  void clearEol(int row, int col);                             // @ r,c clears to end of line
+  void clearEos(int row, int col);                             // @ r,c CLEAR: to end of screen
   // SCROLL: moves the region's lines up by n (n > 0) or down by -n (n < 0);
   // the lines that come in are blank. n = 0 or |n| >= height blanks it all.
   void scroll(int top, int left, int bottom, int right, int n);
@@ -91,8 +91,8 @@ class Screen {
   // --- direct cell access (video memory): cursor and colour stay as they are ---
   Cell cell(int row, int col) const;
   void putCell(int row, int col, Cell c);
-  void putChar(int row, int col, std::uint8_t ch);        // keeps the attribute
-  void putAttr(int row, int col, std::uint8_t attr);      // keeps the character
+  void putChar(int row, int col, std::uint8_t ch);    // keeps the attribute
+  void putAttr(int row, int col, std::uint8_t attr);  // keeps the character
   // Writes text with one attribute straight into the cells.
   void putText(int row, int col, std::string_view text, std::uint8_t attr);
   // Sets the attribute of every cell of a region (shadows, highlights).

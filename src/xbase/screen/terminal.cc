@@ -158,9 +158,7 @@ void install(int sig, void (*handler)(int), int flags = 0) {
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // CGA order to ANSI order
 
 // Grey level of a CGA colour (0-7), for the attributes without colour.
-int greyOf(int c) {
-  return (c & 2 ? 59 : 0) + (c & 4 ? 30 : 0) + (c & 1 ? 11 : 0);
-}
+int greyOf(int c) { return (c & 2 ? 59 : 0) + (c & 4 ? 30 : 0) + (c & 1 ? 11 : 0); }
 
 }  // namespace
 
@@ -215,7 +213,8 @@ double now() {
 
 bool enterRawMode() {
   struct termios raw = g_saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -242,18 +241,21 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
 }
 
 bool TerminalBackend::setUp(std::string* error) {
-  style_ = terminalStyle(std::getenv("NO_COLOR"), std::getenv("TERM"), std::getenv("TOLLERY_BLINK"));
+  style_ =
+      terminalStyle(std::getenv("NO_COLOR"), std::getenv("TERM"), std::getenv("TOLLERY_BLINK"));
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     if (error) *error = "tollery: needs a terminal (standard input and output must be a tty)";
     return false;
   }
   if (tcgetattr(STDIN_FILENO, &g_saved) != 0) {
-    if (error) *error = std::string("tollery: cannot read the terminal settings: ") + std::strerror(errno);
+    if (error)
+      *error = std::string("tollery: cannot read the terminal settings: ") + std::strerror(errno);
     return false;
   }
   if (g_wakeFd[0] < 0) {
     if (pipe(g_wakeFd) != 0) {
-      if (error) *error = std::string("tollery: cannot set up the input wait: ") + std::strerror(errno);
+      if (error)
+        *error = std::string("tollery: cannot set up the input wait: ") + std::strerror(errno);
       return false;
     }
     for (int fd : g_wakeFd) {
@@ -277,7 +279,8 @@ bool TerminalBackend::setUp(std::string* error) {
     std::abort();
   });
   if (!enterRawMode()) {
-    if (error) *error = std::string("tollery: cannot set the terminal to raw mode: ") + std::strerror(errno);
+    if (error)
+      *error = std::string("tollery: cannot set the terminal to raw mode: ") + std::strerror(errno);
     return false;
   }
   active_ = true;
@@ -421,7 +424,9 @@ void TerminalBackend::render(const Screen& screen) {
   const int row = screen.row();
   const int col = std::min(screen.col(), Screen::Cols - 1);
   const bool show = screen.cursorOn();
-  const int shape = !show ? shape_ : screen.cursor() == CursorShape::Normal ? 4 : 2;  // underline / block
+  const int shape = !show                                    ? shape_
+                    : screen.cursor() == CursorShape::Normal ? 4
+                                                             : 2;  // underline / block
   if (!drew && row == cursorRow_ && col == cursorCol_ && show == cursorShown_ && shape == shape_)
     return;  // nothing changed: nothing is sent
   if (drew || row != cursorRow_ || col != cursorCol_) appendMove(out, row, col);

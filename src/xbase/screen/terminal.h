@@ -48,7 +48,9 @@ class TerminalBackend : public Backend {
   void present(const Screen& screen) override;
   std::optional<int> readKey(double seconds) override;
   void discardPending() override;
-  void setTypeahead(int keys) override { typeahead_ = keys < 1 ? 1 : static_cast<std::size_t>(keys); }
+  void setTypeahead(int keys) override {
+    typeahead_ = keys < 1 ? 1 : static_cast<std::size_t>(keys);
+  }
   void bell() override;
 
   // Puts the terminal back as it was (idempotent; the destructor calls it).
@@ -78,7 +80,7 @@ class TerminalBackend : public Backend {
   bool askedResize_ = false;  // the terminal was asked once to grow to 80 x 25
   bool active_ = false;
   std::size_t typeahead_ = 50;
-  int shape_ = -1;  // cursor shape last sent
+  int shape_ = -1;                       // cursor shape last sent
   int cursorRow_ = -1, cursorCol_ = -1;  // where the cursor was left
   bool cursorShown_ = false;
   bool endThrown_ = false;  // the ProgramEnd of an ending signal is on its way

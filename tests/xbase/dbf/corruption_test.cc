@@ -56,7 +56,11 @@ class CorruptionTest : public DbfTest {
 };
 
 TEST_F(CorruptionTest, HeaderFieldsThatDisagreeAreRefusedAtOpen) {
-  struct Case { const char* what; size_t at; uint8_t value; };
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  };
   const Case cases[] = {
       {"record count beyond the file", 4, 0xFF},
       {"header length too small", 8, 0x10},
@@ -144,8 +148,9 @@ TEST_F(CorruptionTest, FlippedBytesNeverCrashOrHang) {
     env.putFile("/LIST.NTX", x);
     int cls = readAll();
     // A changed key text or field name leaves the key naming nothing: the key's own error.
-    EXPECT_TRUE(cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db) ||
-                (cls == int(ErrorClass::Undef) && lastError.description == "variable does not exist"))
+    EXPECT_TRUE(
+        cls == -1 || cls == int(ErrorClass::Open) || cls == int(ErrorClass::Db) ||
+        (cls == int(ErrorClass::Undef) && lastError.description == "variable does not exist"))
         << round << " " << lastError.description;
     // Reading never writes the table or the memo file. An index that does
     // not agree with the table is built again at open; otherwise it stays
@@ -247,7 +252,11 @@ TEST_F(FaultTest, ScratchFileFailuresNameTheFileAskedFor) {
       {"COPY TO", [&] { w.copyTo("OUT"); }, "OUT.DBF"},
       {"COPY TO SDF", [&] { w.copyToSdf("OUT"); }, "OUT.TXT"},
       {"COPY STRUCTURE EXTENDED", [&] { w.copyStructureExtended("EXT"); }, "EXT.DBF"},
-      {"CREATE", [&] { areas.create("NEW", {{"A", 'C', 5, 0}}); }, "NEW.DBF"},
+      {"CREATE",
+       [&] {
+         areas.create("NEW", {{"A", 'C', 5, 0}});
+       },
+       "NEW.DBF"},
       {"PACK", [&] { w.pack(); }, "T.DBF"},
       {"ZAP", [&] { w.zap(); }, "T.DBF"},
   };
@@ -264,7 +273,8 @@ TEST_F(FaultTest, ScratchFileFailuresNameTheFileAskedFor) {
   for (const Fault& f : faults) {
     for (const Op& op : ops) {
       SCOPED_TRACE(std::string(f.what) + " / " + op.what);
-      if (std::string(op.what) == "CREATE" && std::string(f.what) == "disk full") continue;  // nothing written yet
+      if (std::string(op.what) == "CREATE" && std::string(f.what) == "disk full")
+        continue;  // nothing written yet
       // A failed INDEX ON leaves the area without indexes, as a successful one
       // closes the others.
       if (w.indexCount() == 0) {
@@ -398,7 +408,8 @@ TEST_F(FaultTest, AHeldAppendLeavesTheTableAndItsIndexAgreeing) {
       {"rename refused", [&] { fault.failRenames(true); }, 0},
       {"disk full", [&] { fault.failWritesAfter(0); }, 0},
       {"disk full after a little", [&] { fault.failWritesAfter(700); }, 0},
-      {"the filling fails", [] { throw Error(ErrorClass::Db, "write error", "APPEND", {}, 29); }, 5},
+      {"the filling fails", [] { throw Error(ErrorClass::Db, "write error", "APPEND", {}, 29); },
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -417,7 +428,8 @@ TEST_F(FaultTest, AHeldAppendLeavesTheTableAndItsIndexAgreeing) {
       c.arm();
       w.appendBlank();
       w.put(0, Value::chr("Z"));
-    }), Error);
+    }),
+                 Error);
     fault.clear();
     if (c.kept == 0) {
       EXPECT_EQ(mem.fileBytes("/T.DBF"), table);

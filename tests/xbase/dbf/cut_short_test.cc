@@ -36,8 +36,8 @@ TEST_F(CutShortTest, AViewReadsZerosPastTheNewEndAndSaysSo) {
   EXPECT_EQ(v[600000], 'x');
   EXPECT_FALSE(f.value()->viewLost());
   fs::resize_file(path, 100);
-  EXPECT_EQ(v[0], 'x');           // still in the file
-  EXPECT_EQ(v[700000], '\0');     // past its new end: no bus error
+  EXPECT_EQ(v[0], 'x');        // still in the file
+  EXPECT_EQ(v[700000], '\0');  // past its new end: no bus error
   EXPECT_EQ(v[(1 << 20) - 1], '\0');
   EXPECT_TRUE(f.value()->viewLost());
 }

@@ -92,8 +92,9 @@ class DbfTest : public ::testing::Test {
   }
   // Field list of the list database.
   static std::vector<FieldDesc> listLayout() {
-    return {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0},      {"DATE", 'D', 8, 0}, {"COMMENTS", 'C', 52, 0},
-            {"DT", 'C', 5, 0},     {"BBS", 'C', 2, 0},       {"CATALOG", 'C', 15, 0}, {"NOTES", 'M', 10, 0}};
+    return {{"FNAME", 'C', 12, 0},    {"SIZE", 'C', 7, 0},  {"DATE", 'D', 8, 0},
+            {"COMMENTS", 'C', 52, 0}, {"DT", 'C', 5, 0},    {"BBS", 'C', 2, 0},
+            {"CATALOG", 'C', 15, 0},  {"NOTES", 'M', 10, 0}};
   }
   void addNames(const std::vector<std::string>& names) {
     for (const auto& n : names) {
@@ -109,7 +110,8 @@ class DbfTest : public ::testing::Test {
   }
   std::vector<std::string> orderBackward() {
     std::vector<std::string> out;
-    for (wa().goBottom(); !wa().bof() && !wa().eof(); wa().skip(-1)) out.push_back(trimmed(wa().get("FNAME").str()));
+    for (wa().goBottom(); !wa().bof() && !wa().eof(); wa().skip(-1))
+      out.push_back(trimmed(wa().get("FNAME").str()));
     return out;
   }
   MemEnv env;

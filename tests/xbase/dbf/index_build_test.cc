@@ -25,8 +25,8 @@ TEST(IndexBuilder, RunsMergeToTheBytesOfTheBuildInMemory) {
     bool unique;
     int distinct;  // keys drawn from this many values, so many repeat
   } cases[] = {
-      {12, 5000, false, 700}, {12, 5000, true, 700},  {3, 2000, false, 20},  {250, 300, false, 50},
-      {12, 0, false, 1},      {12, 37, false, 37},    {12, 38, false, 10},   {8, 4000, true, 4000},
+      {12, 5000, false, 700}, {12, 5000, true, 700}, {3, 2000, false, 20}, {250, 300, false, 50},
+      {12, 0, false, 1},      {12, 37, false, 37},   {12, 38, false, 10},  {8, 4000, true, 4000},
   };
   for (const Case& c : cases) {
     MemEnv env;
@@ -85,14 +85,16 @@ class BoundedBuildTest : public DbfTest {
     areas.setIndexBuildMemory(100 * 40);
     build();
     areas.flushAll();
-    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(env.fileBytes(files[i]), inMemory[i]) << files[i];
+    for (size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(env.fileBytes(files[i]), inMemory[i]) << files[i];
     EXPECT_TRUE(noScratchFiles(env));
   }
 };
 
 TEST_F(BoundedBuildTest, IndexOnReindexAndPackWriteTheSameFilesInRuns) {
   sameBytes([&] { wa().indexOn("FNAME", key("FNAME"), "BYNAME"); }, {"/BYNAME.NTX"});
-  sameBytes([&] { wa().indexOn("DTOS(DATE)+FNAME", key("DTOS(DATE)+FNAME"), "BYDATE", true); }, {"/BYDATE.NTX"});
+  sameBytes([&] { wa().indexOn("DTOS(DATE)+FNAME", key("DTOS(DATE)+FNAME"), "BYDATE", true); },
+            {"/BYDATE.NTX"});
   wa().setIndex({"BYNAME", "BYDATE"});
   sameBytes([&] { wa().reindex(); }, {"/BYNAME.NTX", "/BYDATE.NTX"});
   // PACK once, then compare a REINDEX of the packed table with its PACK.

@@ -44,8 +44,7 @@ bool before(Kind k, const Row& a, uint32_t ra, const Row& b, uint32_t rb) {
     case kOk:
       if (a.ok != b.ok) return !a.ok;
       break;
-    default:
-      break;
+    default: break;
   }
   return ra < rb;
 }
@@ -53,7 +52,8 @@ bool before(Kind k, const Row& a, uint32_t ra, const Row& b, uint32_t rb) {
 class IndexModelTest : public DbfTest {
  protected:
   void SetUp() override {
-    areas.create("M", {{"NAME", 'C', 8, 0}, {"NUM", 'N', 6, 0}, {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}});
+    areas.create("M",
+                 {{"NAME", 'C', 8, 0}, {"NUM", 'N', 6, 0}, {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}});
     areas.use("M");
     for (int k = 0; k < kKinds; ++k) wa().indexOn(kKeyText[k], key(kKeyText[k]), kFile[k]);
     openAll();
@@ -64,7 +64,8 @@ class IndexModelTest : public DbfTest {
   }
   std::string randomName() {
     // Few distinct names, so equal keys (ordered by record number) are common.
-    static const char* const stems[] = {"ARC", "ARJ", "B", "BASIC", "LHA", "PKZIP", "ZOO", "", "A B", "\xE9T\xC9"};
+    static const char* const stems[] = {"ARC",   "ARJ", "B", "BASIC", "LHA",
+                                        "PKZIP", "ZOO", "",  "A B",   "\xE9T\xC9"};
     std::string n = stems[rng() % 10];
     if (rng() % 2) n += std::to_string(rng() % 20);
     n.resize(8, ' ');
@@ -81,7 +82,9 @@ class IndexModelTest : public DbfTest {
     Row row;
     row.name = randomName();
     row.num = int(rng() % 2001) - 1000;
-    row.day = rng() % 8 == 0 ? 0 : dayFromYmd(1990 + int(rng() % 5), 1 + int(rng() % 12), 1 + int(rng() % 28));
+    row.day = rng() % 8 == 0
+                  ? 0
+                  : dayFromYmd(1990 + int(rng() % 5), 1 + int(rng() % 12), 1 + int(rng() % 28));
     row.ok = rng() % 2;
     return row;
   }
@@ -127,7 +130,8 @@ class IndexModelTest : public DbfTest {
   // visible entry whose key is >= v; found when it matches (a text as a prefix).
   void checkSeek(Kind k, const Value& v, const std::function<int(const Row&)>& cmp) {
     std::vector<uint32_t> order = expected(k);
-    auto it = std::find_if(order.begin(), order.end(), [&](uint32_t r) { return cmp(model[r - 1]) >= 0; });
+    auto it = std::find_if(order.begin(), order.end(),
+                           [&](uint32_t r) { return cmp(model[r - 1]) >= 0; });
     bool want = it != order.end() && cmp(model[*it - 1]) == 0;
     wa().setOrder(k + 1);
     for (bool soft : {false, true}) {
@@ -152,18 +156,24 @@ class IndexModelTest : public DbfTest {
         return c < 0 ? -1 : c > 0 ? 1 : 0;
       });
       int n = int(rng() % 2001) - 1000;
-      checkSeek(kNum, Value::num(n), [&](const Row& r) { return r.num < n ? -1 : r.num > n ? 1 : 0; });
+      checkSeek(kNum, Value::num(n), [&](const Row& r) {
+        return r.num < n ? -1 : r.num > n ? 1 : 0;
+      });
       Row d = randomRow();
-      checkSeek(kDay, Value::date(d.day), [&](const Row& r) { return r.day < d.day ? -1 : r.day > d.day ? 1 : 0; });
+      checkSeek(kDay, Value::date(d.day), [&](const Row& r) {
+        return r.day < d.day ? -1 : r.day > d.day ? 1 : 0;
+      });
       bool b = rng() % 2;
-      checkSeek(kOk, Value::logic(b), [&](const Row& r) { return r.ok == b ? 0 : (!r.ok ? -1 : 1); });
+      checkSeek(kOk, Value::logic(b),
+                [&](const Row& r) { return r.ok == b ? 0 : (!r.ok ? -1 : 1); });
       // A DESCEND key is sought by the descended value; entries run from the
       // highest name down, so "at or after" means "at or below".
       std::string whole = randomName();
       std::string back = whole;
       for (char& c : back) c = char(255 - uint8_t(c));
-      checkSeek(kBackName, Value::chr(back),
-                [&](const Row& r) { return r.name > whole ? -1 : r.name < whole ? 1 : 0; });
+      checkSeek(kBackName, Value::chr(back), [&](const Row& r) {
+        return r.name > whole ? -1 : r.name < whole ? 1 : 0;
+      });
     }
   }
 
@@ -190,10 +200,22 @@ TEST_F(IndexModelTest, RandomChangesKeepEveryIndexInTheModelsOrder) {
       wa().setOrder(int(rng() % (kKinds + 1)));
       wa().go(r);
       switch (rng() % 4) {
-        case 0: wa().put("NAME", Value::chr(row.name)); m.name = row.name; break;
-        case 1: wa().put("NUM", Value::num(row.num, 6, 0)); m.num = row.num; break;
-        case 2: wa().put("DAY", Value::date(row.day)); m.day = row.day; break;
-        default: wa().put("OK", Value::logic(row.ok)); m.ok = row.ok; break;
+        case 0:
+          wa().put("NAME", Value::chr(row.name));
+          m.name = row.name;
+          break;
+        case 1:
+          wa().put("NUM", Value::num(row.num, 6, 0));
+          m.num = row.num;
+          break;
+        case 2:
+          wa().put("DAY", Value::date(row.day));
+          m.day = row.day;
+          break;
+        default:
+          wa().put("OK", Value::logic(row.ok));
+          m.ok = row.ok;
+          break;
       }
     } else if (op < 90) {
       uint32_t r = 1 + uint32_t(rng() % model.size());
@@ -207,7 +229,8 @@ TEST_F(IndexModelTest, RandomChangesKeepEveryIndexInTheModelsOrder) {
       model[r - 1].marked = false;
     } else if (op < 98) {
       wa().pack();
-      model.erase(std::remove_if(model.begin(), model.end(), [](const Row& r) { return r.marked; }), model.end());
+      model.erase(std::remove_if(model.begin(), model.end(), [](const Row& r) { return r.marked; }),
+                  model.end());
     } else {
       // Close and reopen from disk: the files hold what the open indexes held.
       areas.closeAll();

@@ -88,7 +88,8 @@ TEST(IndexTree, BuiltTreeWalksInOrderInBothDirections) {
     }
     EXPECT_EQ(back, count);
     // Insert into the full pages of a built tree.
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(ix.value()->insert(key(i * 3, 100), uint32_t(100000 + i)).isOk());
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(ix.value()->insert(key(i * 3, 100), uint32_t(100000 + i)).isOk());
     ASSERT_TRUE(ix.value()->verify(&n).isOk());
     EXPECT_EQ(n, uint64_t(count + 50));
   }
@@ -97,16 +98,19 @@ TEST(IndexTree, BuiltTreeWalksInOrderInBothDirections) {
 TEST(IndexKeys, NumbersAndDatesSortInValueOrder) {
   std::vector<double> nums = {-1000, -42.5, -42, -5, -0.25, 0, 0.25, 3, 42, 1000, 99999};
   for (size_t i = 1; i < nums.size(); ++i) {
-    EXPECT_LT(ntx::encodeKey(Value::num(nums[i - 1]), 10, 2), ntx::encodeKey(Value::num(nums[i]), 10, 2))
+    EXPECT_LT(ntx::encodeKey(Value::num(nums[i - 1]), 10, 2),
+              ntx::encodeKey(Value::num(nums[i]), 10, 2))
         << nums[i - 1] << " " << nums[i];
   }
   EXPECT_EQ(ntx::encodeKey(Value::num(-0.0), 6, 0), ntx::encodeKey(Value::num(0), 6, 0));
   // A full-width field value negated still sorts by its digits.
   Value full = Value::num(9999999, 7, 0), fuller = Value::num(9999998, 7, 0);
   int size = ntx::keySizeFor(full);
-  EXPECT_LT(ntx::encodeKey(Value::num(-full.num()), size, 0), ntx::encodeKey(Value::num(-fuller.num()), size, 0));
+  EXPECT_LT(ntx::encodeKey(Value::num(-full.num()), size, 0),
+            ntx::encodeKey(Value::num(-fuller.num()), size, 0));
   EXPECT_EQ(ntx::encodeKey(Value::date(dayFromYmd(1994, 7, 1)), 8, 0), "19940701");
-  EXPECT_LT(ntx::encodeKey(Value::date(0), 8, 0), ntx::encodeKey(Value::date(dayFromYmd(1, 1, 1)), 8, 0));
+  EXPECT_LT(ntx::encodeKey(Value::date(0), 8, 0),
+            ntx::encodeKey(Value::date(dayFromYmd(1, 1, 1)), 8, 0));
   EXPECT_EQ(ntx::encodeKey(Value::logic(true), 1, 0), "T");
   EXPECT_EQ(ntx::encodeKey(Value::chr("ab"), 4, 0), "ab  ");
 }
@@ -125,8 +129,10 @@ TEST_F(IndexAreaTest, IndexOnOrdersSeeksAndKeepsCurrent) {
   ASSERT_TRUE(env.hasFile("/files.NTX"));
   EXPECT_EQ(wa().indexOrd(), 1);
   EXPECT_EQ(wa().indexKey(0), "FNAME");
-  EXPECT_EQ(order(), (std::vector<std::string>{"ARC.EXE", "ARJ.EXE", "BASIC.ZIP", "LHA.EXE", "PKZIP.EXE", "ZOO.EXE"}));
-  EXPECT_EQ(orderBackward(), (std::vector<std::string>{"ZOO.EXE", "PKZIP.EXE", "LHA.EXE", "BASIC.ZIP", "ARJ.EXE", "ARC.EXE"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"ARC.EXE", "ARJ.EXE", "BASIC.ZIP", "LHA.EXE",
+                                               "PKZIP.EXE", "ZOO.EXE"}));
+  EXPECT_EQ(orderBackward(), (std::vector<std::string>{"ZOO.EXE", "PKZIP.EXE", "LHA.EXE",
+                                                       "BASIC.ZIP", "ARJ.EXE", "ARC.EXE"}));
 
   // The key text sits at offset 22, zero-padded.
   std::string b = env.fileBytes("/files.NTX");
@@ -155,8 +161,8 @@ TEST_F(IndexAreaTest, IndexOnOrdersSeeksAndKeepsCurrent) {
   wa().appendBlank();
   wa().put("FNAME", Value::chr("MID.TXT"));
   wa().appendBlank();  // a blank key sorts first
-  EXPECT_EQ(order(), (std::vector<std::string>{"", "AAA.COM", "ARC.EXE", "ARJ.EXE", "BASIC.ZIP", "LHA.EXE",
-                                               "MID.TXT", "PKZIP.EXE"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"", "AAA.COM", "ARC.EXE", "ARJ.EXE", "BASIC.ZIP",
+                                               "LHA.EXE", "MID.TXT", "PKZIP.EXE"}));
   ASSERT_TRUE(wa().seek(Value::chr("ARJ")));
   wa().deleteRecord();
   sets.deleted = true;
@@ -168,7 +174,8 @@ TEST_F(IndexAreaTest, IndexOnOrdersSeeksAndKeepsCurrent) {
   // PACK rebuilds; the file holds exactly the kept records.
   wa().pack();
   EXPECT_EQ(wa().lastrec(), 7u);
-  EXPECT_EQ(order(), (std::vector<std::string>{"", "AAA.COM", "ARC.EXE", "BASIC.ZIP", "LHA.EXE", "MID.TXT", "PKZIP.EXE"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"", "AAA.COM", "ARC.EXE", "BASIC.ZIP", "LHA.EXE",
+                                               "MID.TXT", "PKZIP.EXE"}));
   areas.closeAll();
   auto ix = Index::open(&env, "/files.NTX");
   ASSERT_TRUE(ix.isOk());
@@ -232,11 +239,15 @@ TEST_F(IndexAreaTest, NumericDateAndDescendKeys) {
   KeyFn size = [this]() { return Value::num(std::atof(wa().get("SIZE").str().c_str()), 7, 0); };
   wa().indexOn("VAL(SIZE)", size, "BYSIZE");
   std::vector<std::string> bySize = order();
-  EXPECT_EQ(bySize, (std::vector<std::string>{"ARC.EXE", "ARJ.EXE", "ZOO.EXE", "PKZIP.EXE", "BASIC.ZIP", "LHA.EXE"}));
+  EXPECT_EQ(bySize, (std::vector<std::string>{"ARC.EXE", "ARJ.EXE", "ZOO.EXE", "PKZIP.EXE",
+                                              "BASIC.ZIP", "LHA.EXE"}));
   EXPECT_TRUE(wa().seek(Value::num(12)));
   EXPECT_EQ(trimmed(wa().get("FNAME").str()), "ZOO.EXE");
   EXPECT_FALSE(wa().seek(Value::chr("12")));  // a text does not find a number
-  KeyFn negSize = [size]() { Value v = size(); return Value::num(-v.num(), 7, 0); };
+  KeyFn negSize = [size]() {
+    Value v = size();
+    return Value::num(-v.num(), 7, 0);
+  };
   wa().indexOn("DESCEND(VAL(SIZE))", negSize, "DESC");
   std::vector<std::string> desc = order();
   std::reverse(desc.begin(), desc.end());

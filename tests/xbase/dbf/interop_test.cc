@@ -27,7 +27,9 @@ uint32_t le32(const std::string& b, size_t at) {
   for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
   return v;
 }
-uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+uint16_t le16(const std::string& b, size_t at) {
+  return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
 
 // Checks a table (and its memo file) byte by byte against the dBase III
 // layout; returns the record count found in the header.
@@ -111,12 +113,13 @@ class OtherReaders : public ::testing::Test {
     fs::create_directories(dir);
     script = (dir / "read.py").string();
     // Every live record as "FNAME|SIZE|DATE|OK|memo length|memo start".
-    std::ofstream(script) << "import sys, dbfread\n"
-                             "t = dbfread.DBF(sys.argv[1], char_decode_errors='replace')\n"
-                             "for r in t:\n"
-                             "    n = r['NOTES'] or ''\n"
-                             "    d = r['DATE'].isoformat() if r['DATE'] else ''\n"
-                             "    print('%s|%s|%s|%s|%d|%s' % (r['FNAME'], r['SIZE'], d, r['OK'], len(n), n[:8]))\n";
+    std::ofstream(script)
+        << "import sys, dbfread\n"
+           "t = dbfread.DBF(sys.argv[1], char_decode_errors='replace')\n"
+           "for r in t:\n"
+           "    n = r['NOTES'] or ''\n"
+           "    d = r['DATE'].isoformat() if r['DATE'] else ''\n"
+           "    print('%s|%s|%s|%s|%d|%s' % (r['FNAME'], r['SIZE'], d, r['OK'], len(n), n[:8]))\n";
     env = newPosixEnv();
     areas = std::make_unique<WorkAreas>(env.get());
     areas->setToday([] { return dayFromYmd(2024, 3, 15); });
@@ -164,8 +167,11 @@ void fillRow(WorkArea& w, int i, const std::string& memo) {
 }
 
 TEST_F(OtherReaders, EveryWriterLeavesATableOtherReadersOpen) {
-  areas->create(path("LIST"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
-                               {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+  areas->create(path("LIST"), {{"FNAME", 'C', 12, 0},
+                               {"SIZE", 'N', 7, 0},
+                               {"DATE", 'D', 8, 0},
+                               {"OK", 'L', 1, 0},
+                               {"NOTES", 'M', 10, 0}});
   areas->use(path("LIST"));
   WorkArea& w = areas->current();
   {
@@ -240,8 +246,11 @@ TEST_F(OtherReaders, EveryWriterLeavesATableOtherReadersOpen) {
 }
 
 TEST_F(OtherReaders, AChangedStructureOpensInOtherReaders) {
-  areas->create(path("LIST"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
-                               {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+  areas->create(path("LIST"), {{"FNAME", 'C', 12, 0},
+                               {"SIZE", 'N', 7, 0},
+                               {"DATE", 'D', 8, 0},
+                               {"OK", 'L', 1, 0},
+                               {"NOTES", 'M', 10, 0}});
   areas->use(path("LIST"));
   fillRow(areas->current(), 1, std::string(700, 'M'));
   fillRow(areas->current(), 2, "");
@@ -250,8 +259,12 @@ TEST_F(OtherReaders, AChangedStructureOpensInOtherReaders) {
   o.today = dayFromYmd(2024, 3, 15);
   // SIZE wider, a field added in front, the memo field kept.
   ASSERT_TRUE(restructure(env.get(), path("LIST.DBF"),
-                          {{"EXTRA", 'C', 4, 0}, {"FNAME", 'C', 12, 0}, {"SIZE", 'N', 10, 0},
-                           {"DATE", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}},
+                          {{"EXTRA", 'C', 4, 0},
+                           {"FNAME", 'C', 12, 0},
+                           {"SIZE", 'N', 10, 0},
+                           {"DATE", 'D', 8, 0},
+                           {"OK", 'L', 1, 0},
+                           {"NOTES", 'M', 10, 0}},
                           o)
                   .isOk());
   EXPECT_EQ(readBack("LIST", 2),

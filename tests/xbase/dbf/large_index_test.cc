@@ -22,7 +22,8 @@ constexpr int kRecords = 5000;
 class LargeIndexTest : public ::testing::TestWithParam<bool> {
  protected:
   LargeIndexTest()
-      : dir(GetParam() ? std::filesystem::temp_directory_path() / ("tl_large_" + std::to_string(::getpid()))
+      : dir(GetParam() ? std::filesystem::temp_directory_path() /
+                             ("tl_large_" + std::to_string(::getpid()))
                        : std::filesystem::path()),
         posix(newPosixEnv()),
         env(GetParam() ? posix.get() : &mem),
@@ -32,7 +33,10 @@ class LargeIndexTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     areas.setKeyCompiler([this](const std::string& t) { return compileKey(&areas, t); });
     areas.setIndexCachePages(8);  // 8 KB against an index of about 150 pages
-    areas.create(file("BIG"), {{"FNAME", 'C', 12, 0}, {"SIZE", 'C', 7, 0}, {"DATE", 'D', 8, 0}, {"COMMENTS", 'C', 52, 0},
+    areas.create(file("BIG"), {{"FNAME", 'C', 12, 0},
+                               {"SIZE", 'C', 7, 0},
+                               {"DATE", 'D', 8, 0},
+                               {"COMMENTS", 'C', 52, 0},
                                {"NOTES", 'M', 10, 0}});
     areas.use(file("BIG"));
     uint32_t x = 12345;
@@ -55,7 +59,9 @@ class LargeIndexTest : public ::testing::TestWithParam<bool> {
     areas.closeAll();
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
-  std::string file(const std::string& name) const { return dir.empty() ? name : (dir / name).string(); }
+  std::string file(const std::string& name) const {
+    return dir.empty() ? name : (dir / name).string();
+  }
   WorkArea& wa() { return areas.current(); }
   KeyFn key(const std::string& t) { return compileKey(&areas, t); }
   CondFn cond(std::function<bool(WorkArea&)> f) {
@@ -68,7 +74,8 @@ class LargeIndexTest : public ::testing::TestWithParam<bool> {
   }
   std::vector<std::string> orderBackward() {
     std::vector<std::string> out;
-    for (wa().goBottom(); !wa().bof() && !wa().eof(); wa().skip(-1)) out.push_back(trimmed(wa().get("FNAME").str()));
+    for (wa().goBottom(); !wa().bof() && !wa().eof(); wa().skip(-1))
+      out.push_back(trimmed(wa().get("FNAME").str()));
     return out;
   }
   std::filesystem::path dir;
@@ -86,12 +93,15 @@ TEST_P(LargeIndexTest, WalksCountsAndCopiesEveryRecordInBothDirections) {
   EXPECT_EQ(orderBackward(), backward);
   EXPECT_EQ(wa().count(), kRecords);
   EXPECT_EQ(wa().count(cond([](WorkArea& w) { return w.get("FNAME").str()[0] < 'M'; })),
-            std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] < 'M'; }));
+            std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n[0] < 'M'; }));
   // The same after a SEEK into the middle: the walk goes on to the end.
   ASSERT_TRUE(wa().seek(Value::chr(sorted[kRecords / 2])));
   long rest = 0;
   for (; !wa().eof(); wa().skip(1)) ++rest;
-  EXPECT_EQ(rest, kRecords - long(std::lower_bound(sorted.begin(), sorted.end(), sorted[kRecords / 2]) - sorted.begin()));
+  EXPECT_EQ(rest,
+            kRecords - long(std::lower_bound(sorted.begin(), sorted.end(), sorted[kRecords / 2]) -
+                            sorted.begin()));
 
   EXPECT_EQ(wa().copyTo(file("COPY")), kRecords);
   areas.select(2);
@@ -137,7 +147,9 @@ TEST_P(LargeIndexTest, SeeksFindEveryKeyAndChangesKeepTheIndexWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndMapped, LargeIndexTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "RealFiles" : "InMemory"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "RealFiles" : "InMemory";
+                         });
 
 // On real files the records and index pages are read from the files'
 // mapped views: a walk sees every record, another area on the same file
@@ -212,7 +224,9 @@ TEST(MappedFiles, ReadWhatEveryAreaWrote) {
 // The folder lookups (stat and list) made through it, on files in memory.
 class CountingEnv : public Env {
  public:
-  Result<std::unique_ptr<File>> open(const std::string& p, OpenMode m) override { return mem.open(p, m); }
+  Result<std::unique_ptr<File>> open(const std::string& p, OpenMode m) override {
+    return mem.open(p, m);
+  }
   Result<std::unique_ptr<File>> create(const std::string& p) override { return mem.create(p); }
   Status remove(const std::string& p) override { return mem.remove(p); }
   Status rename(const std::string& a, const std::string& b) override { return mem.rename(a, b); }
@@ -239,7 +253,8 @@ TEST(Transfers, LookUpTheirFilesOnceNotPerRecord) {
   const Case cases[] = {
       {"COPY TO", [](WorkAreas& a) { a.current().copyTo("OUT"); }},
       {"COPY TO SDF", [](WorkAreas& a) { a.current().copyToSdf("OUT"); }},
-      {"APPEND FROM", [](WorkAreas& a) {
+      {"APPEND FROM",
+       [](WorkAreas& a) {
          a.select(2);
          a.use("DEST");
          a.current().appendFrom("SRC");

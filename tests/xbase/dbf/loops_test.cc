@@ -96,9 +96,14 @@ TEST_F(LoopTest, CopyToFollowsTheIndexOrderAndCopiesMemos) {
 
 TEST_F(LoopTest, AppendFromMatchesFieldsByNameAndConverts) {
   areas.select(2);
-  areas.create("OTHER", {{"FNAME", 'C', 8, 0}, {"SIZE", 'N', 6, 0}, {"NOTES", 'M', 10, 0}, {"EXTRA", 'L', 1, 0}});
+  areas.create("OTHER", {{"FNAME", 'C', 8, 0},
+                         {"SIZE", 'N', 6, 0},
+                         {"NOTES", 'M', 10, 0},
+                         {"EXTRA", 'L', 1, 0}});
   areas.use("OTHER");
-  EXPECT_EQ(wa().appendFrom("FILES", cond([](WorkArea& w) { return w.get("FNAME").str()[0] != 'Z'; })), 4);
+  EXPECT_EQ(wa().appendFrom("FILES",
+                            cond([](WorkArea& w) { return w.get("FNAME").str()[0] != 'Z'; })),
+            4);
   EXPECT_EQ(wa().lastrec(), 4u);
   wa().goTop();
   EXPECT_EQ(wa().get("FNAME").str(), "PKZIP.EX");  // cut to the width
@@ -130,11 +135,13 @@ TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
   areas.use("TEMP");
   // CR ends a line; LF and NUL are skipped; Ctrl-Z ends the file; a long
   // line is cut; the last line needs no CR.
-  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 42) + "\r\x1Aignored\r");
+  env.putFile("/LIST.TXT", std::string("first\r\nsec\0ond\r\n\r\nway too long a line\rlast", 42) +
+                               "\r\x1Aignored\r");
   EXPECT_EQ(wa().appendFromSdf("list.txt"), 5);
   std::vector<std::string> lines;
   for (wa().goTop(); !wa().eof(); wa().skip(1)) lines.push_back(wa().get("LINE").str());
-  EXPECT_EQ(lines, (std::vector<std::string>{"first     ", "second    ", "          ", "way too lo", "last      "}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"first     ", "second    ", "          ", "way too lo",
+                                             "last      "}));
   // Text with LF line ends reads line by line too.
   areas.create("UNIX", {{"LINE", 'C', 10, 0}});
   areas.use("UNIX");
@@ -148,7 +155,8 @@ TEST_F(LoopTest, AppendFromSdfFollowsTheLineRules) {
   areas.create("PARTS", {{"A", 'C', 3, 0}, {"N", 'N', 4, 1}, {"D", 'D', 8, 0}});
   areas.use("PARTS");
   env.putFile("/P.TXT", "abc12.519940102\r\nxyz  7 bad date\r\nq\r\n");
-  EXPECT_EQ(wa().appendFromSdf("P", cond([](WorkArea& w) { return w.get("A").str() != "q  "; })), 2);
+  EXPECT_EQ(wa().appendFromSdf("P", cond([](WorkArea& w) { return w.get("A").str() != "q  "; })),
+            2);
   wa().goTop();
   EXPECT_DOUBLE_EQ(wa().get("N").num(), 12.5);
   EXPECT_EQ(wa().get("D").day(), dayFromYmd(1994, 1, 2));
@@ -198,8 +206,11 @@ TEST(DbfInterop, OtherReadersOpenOurTables) {
   auto env = newPosixEnv();
   {
     WorkAreas areas(env.get());
-    areas.create((dir / "LIST").string(), {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
-                                           {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+    areas.create((dir / "LIST").string(), {{"FNAME", 'C', 12, 0},
+                                           {"SIZE", 'N', 7, 0},
+                                           {"DATE", 'D', 8, 0},
+                                           {"OK", 'L', 1, 0},
+                                           {"NOTES", 'M', 10, 0}});
     areas.use((dir / "LIST").string());
     WorkArea& w = areas.current();
     for (int i = 0; i < 3; ++i) {
@@ -215,16 +226,20 @@ TEST(DbfInterop, OtherReadersOpenOurTables) {
     w.pack();
   }
   std::string script = (dir / "read.py").string();
-  std::ofstream(script) << "import sys, dbfread\n"
-                           "t = dbfread.DBF(sys.argv[1])\n"
-                           "for r in t:\n"
-                           "    print(r['FNAME'], r['SIZE'], r['DATE'].isoformat(), r['OK'], len(r['NOTES']), r['NOTES'][:6])\n";
+  std::ofstream(script)
+      << "import sys, dbfread\n"
+         "t = dbfread.DBF(sys.argv[1])\n"
+         "for r in t:\n"
+         "    print(r['FNAME'], r['SIZE'], r['DATE'].isoformat(), r['OK'], len(r['NOTES']), r['NOTES'][:6])\n";
   std::string out = (dir / "out.txt").string();
-  int rc = std::system((python + " " + script + " " + (dir / "LIST.DBF").string() + " > " + out + " 2>&1").c_str());
+  int rc = std::system(
+      (python + " " + script + " " + (dir / "LIST.DBF").string() + " > " + out + " 2>&1").c_str());
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(rc, 0) << text;
-  EXPECT_EQ(text, "FILE1.ZIP 1000 1995-02-09 True 6 note 1\nFILE2.ZIP 2000 1995-03-09 False 1500 LLLLLL\n");
+  EXPECT_EQ(
+      text,
+      "FILE1.ZIP 1000 1995-02-09 True 6 note 1\nFILE2.ZIP 2000 1995-03-09 False 1500 LLLLLL\n");
   fs::remove_all(dir);
 }
 
@@ -303,7 +318,9 @@ TEST_F(BatchWrites, ChangesGoOutInRunsAndReadBackAtOnce) {
   w.flush();
   std::string disk = onDisk();
   for (uint32_t r : {10u, 11u, 12u})
-    EXPECT_NE(disk.find(" N" + std::to_string(r) + ",x" + std::to_string(r) + ";"), std::string::npos) << r;
+    EXPECT_NE(disk.find(" N" + std::to_string(r) + ",x" + std::to_string(r) + ";"),
+              std::string::npos)
+        << r;
   areas.closeAll();
 }
 
@@ -316,12 +333,13 @@ TEST_F(BatchWrites, ScatteredMarksLeaveTheRecordsBetweenAsTheyWere) {
   w.go(4);
   w.put(0, Value::chr("CHANGED"));  // written at once, before the loop
   w.go(5);
-  EXPECT_EQ(w.deleteAll([&w] { return w.recno() % 3 == 0 || w.recno() == 2000; }), long(kRecords / 3 + 1));
+  EXPECT_EQ(w.deleteAll([&w] { return w.recno() % 3 == 0 || w.recno() == 2000; }),
+            long(kRecords / 3 + 1));
   areas.closeAll();
   std::string want;
   for (uint32_t r = 1; r <= kRecords; ++r)
-    want += std::string(r % 3 == 0 || r == 2000 ? "*" : " ") + (r == 4 ? "CHANGED" : "F" + std::to_string(r)) +
-            "," + std::to_string(r % 1000) + ";";
+    want += std::string(r % 3 == 0 || r == 2000 ? "*" : " ") +
+            (r == 4 ? "CHANGED" : "F" + std::to_string(r)) + "," + std::to_string(r % 1000) + ";";
   EXPECT_EQ(onDisk(), want);
 }
 
@@ -342,7 +360,8 @@ TEST(SharedListings, AppendFromSdfStagesEveryLine) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".src") == 0 || name[0] == '.' || name == "README.md")
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".src") == 0 || name[0] == '.' ||
+        name == "README.md")
       continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

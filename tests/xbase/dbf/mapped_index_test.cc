@@ -85,8 +85,10 @@ TEST_F(MappedIndexTest, DamagedPagesAreRefusedWhereTheyAreRead) {
     const char* what;
     std::function<void(std::string&)> damage;
   } cases[] = {
-      {"a branch page pointing twice at one child", [&](std::string& b) { put32(b, slotAt(b, root, 1), child0); }},
-      {"a child pointing back at its parent", [&](std::string& b) { put32(b, slotAt(b, child1, 1), root); }},
+      {"a branch page pointing twice at one child",
+       [&](std::string& b) { put32(b, slotAt(b, root, 1), child0); }},
+      {"a child pointing back at its parent",
+       [&](std::string& b) { put32(b, slotAt(b, child1, 1), root); }},
       {"a leaf counting more items than fit", [&](std::string& b) { le::put16(&b[leaf], 400); }},
       {"a leaf slot offset past the page", [&](std::string& b) { le::put16(&b[leaf + 4], 1020); }},
       {"a leaf with record number 0", [&](std::string& b) { put32(b, slotAt(b, leaf, 2) + 4, 0); }},
@@ -161,7 +163,8 @@ TEST_F(MappedIndexTest, FlippedBytesNeverCrashOrHang) {
   std::mt19937 rng(5);
   for (int round = 0; round < 200; ++round) {
     std::string bad = good;
-    for (int k = 0; k < 1 + int(rng() % 6); ++k) bad[ntx::kPageSize + rng() % (bad.size() - ntx::kPageSize)] = char(rng());
+    for (int k = 0; k < 1 + int(rng() % 6); ++k)
+      bad[ntx::kPageSize + rng() % (bad.size() - ntx::kPageSize)] = char(rng());
     overwrite(bad);
     auto ix = Index::open(env.get(), path);
     if (!ix.isOk()) continue;

@@ -41,8 +41,12 @@ TEST_F(NothingLost, ANewTableNeverReplacesTheMemoFileOfAnother) {
       // MYLIST.D and MYLIST.DBF would share MYLIST.DBT.
       {"CREATE with a memo field", [&] { areas.create("MYLIST.D", listLayout()); }},
       // The table itself would be the memo file of MYLIST.DBF.
-      {"CREATE named after the memo file", [&] { areas.create("MYLIST.DBT", {{"A", 'C', 5, 0}}); }},
-      {"COPY TO", [&] {
+      {"CREATE named after the memo file",
+       [&] {
+         areas.create("MYLIST.DBT", {{"A", 'C', 5, 0}});
+       }},
+      {"COPY TO",
+       [&] {
          areas.create("OTHER", listLayout());
          areas.use("OTHER");
          addNames({"X.ZIP"});
@@ -138,9 +142,9 @@ TEST_F(NothingLost, RewritesKeepTheHeaderBytesOfOtherWriters) {
     wa().deleteRecord();
     areas.closeAll();
     std::string before = env.fileBytes("/T.DBF");
-    before[29] = 0x01;                  // the language driver
-    before[12] = 0x07;                  // reserved bytes of the fixed part
-    before[32 + 18] = 0x05;             // a descriptor's reserved bytes
+    before[29] = 0x01;       // the language driver
+    before[12] = 0x07;       // reserved bytes of the fixed part
+    before[32 + 18] = 0x05;  // a descriptor's reserved bytes
     env.putFile("/T.DBF", before);
     areas.use("T");
     c.run();

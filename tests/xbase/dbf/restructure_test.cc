@@ -66,11 +66,11 @@ TEST_F(RestructureTest, KeptFieldsKeepTheirValuesInTheirNewWidths) {
     const char* field;
     std::vector<std::string> raw;
   } cases[] = {
-      {"COUNT", {"     7", "      ", "     9"}},          // wider; a blank number stays blank
-      {"NAME", {"ALPH", "BETA", "GAMM"}},                 // narrower: the left part
-      {"EXTRA", {"   ", "   ", "   "}},                   // new: blank
-      {"AMOUNT", {"    12.3", "    24.7", "    37.0"}},   // fewer decimals: written again
-      {"WHEN", {"20200110", "20200111", "20200112"}},     // unchanged
+      {"COUNT", {"     7", "      ", "     9"}},         // wider; a blank number stays blank
+      {"NAME", {"ALPH", "BETA", "GAMM"}},                // narrower: the left part
+      {"EXTRA", {"   ", "   ", "   "}},                  // new: blank
+      {"AMOUNT", {"    12.3", "    24.7", "    37.0"}},  // fewer decimals: written again
+      {"WHEN", {"20200110", "20200111", "20200112"}},    // unchanged
   };
   for (const Case& c : cases) EXPECT_EQ(column(c.field), c.raw) << c.field;
   areas.use("T");
@@ -113,7 +113,8 @@ TEST_F(RestructureTest, FailureLeavesTheOldTableAsItWas) {
   FaultEnv faulty(&env);
   faulty.failWritesAfter(200);
   RestructureOptions o;
-  EXPECT_EQ(restructure(&faulty, "/T.DBF", {{"NAME", 'C', 200, 0}}, o).code(), Status::Code::NoSpace);
+  EXPECT_EQ(restructure(&faulty, "/T.DBF", {{"NAME", 'C', 200, 0}}, o).code(),
+            Status::Code::NoSpace);
   // The swap itself failing.
   faulty.clear();
   faulty.failRenames(true);

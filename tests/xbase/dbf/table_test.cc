@@ -7,10 +7,12 @@ namespace xbase::testing {
 namespace {
 
 uint32_t le32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
 }
-uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+uint16_t le16(const std::string& b, size_t at) {
+  return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
 
 TEST_F(DbfTest, CreatedTableHasTheDocumentedLayout) {
   areas.create("sales", listLayout());
@@ -38,7 +40,10 @@ TEST_F(DbfTest, CreatedTableHasTheDocumentedLayout) {
 }
 
 TEST_F(DbfTest, ValuesRoundTripAndAreFittedToTheField) {
-  areas.create("T", {{"NAME", 'C', 5, 0}, {"AMOUNT", 'N', 8, 2}, {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0},
+  areas.create("T", {{"NAME", 'C', 5, 0},
+                     {"AMOUNT", 'N', 8, 2},
+                     {"WHEN", 'D', 8, 0},
+                     {"OK", 'L', 1, 0},
                      {"INFO", 'M', 10, 0}});
   areas.use("t");
   WorkArea& w = wa();
@@ -80,10 +85,14 @@ TEST_F(DbfTest, ValuesRoundTripAndAreFittedToTheField) {
 }
 
 TEST(NumberFormat, NumbersAreFittedToTheFieldAndRoundedAsShown) {
-  struct Case { double v; int w, d; const char* out; };
-  const Case cases[] = {{2.675, 6, 2, "  2.68"}, {-2.675, 6, 2, " -2.68"}, {0.5, 3, 0, "  1"},
-                        {-0.001, 6, 2, "  0.00"}, {123, 3, 0, "123"}, {1e3, 3, 0, nullptr},
-                        {99.995, 6, 2, "100.00"}, {99.995, 5, 2, nullptr}, {-12, 3, 0, "-12"}};
+  struct Case {
+    double v;
+    int w, d;
+    const char* out;
+  };
+  const Case cases[] = {{2.675, 6, 2, "  2.68"},  {-2.675, 6, 2, " -2.68"}, {0.5, 3, 0, "  1"},
+                        {-0.001, 6, 2, "  0.00"}, {123, 3, 0, "123"},       {1e3, 3, 0, nullptr},
+                        {99.995, 6, 2, "100.00"}, {99.995, 5, 2, nullptr},  {-12, 3, 0, "-12"}};
   for (const Case& c : cases) {
     std::string s;
     bool ok = dbf::formatNumber(c.v, c.w, c.d, &s);
@@ -97,9 +106,13 @@ TEST(NumberFormat, NumbersAreFittedToTheFieldAndRoundedAsShown) {
 TEST_F(DbfTest, LogicalAndNumericStoredFormsAreReadLikeOtherWriters) {
   areas.create("T", {{"OK", 'L', 1, 0}, {"N", 'N', 5, 0}});
   areas.use("T");
-  struct Case { const char* raw; bool logic; double num; };
-  const Case cases[] = {{"T   7", true, 7}, {"y  -3", true, -3}, {"N    ", false, 0}, {"?12.5", false, 12.5},
-                        {"      ", false, 0}, {"f 1e2", false, 100}};
+  struct Case {
+    const char* raw;
+    bool logic;
+    double num;
+  };
+  const Case cases[] = {{"T   7", true, 7},     {"y  -3", true, -3},  {"N    ", false, 0},
+                        {"?12.5", false, 12.5}, {"      ", false, 0}, {"f 1e2", false, 100}};
   for (const Case& c : cases) {
     wa().appendBlank();
     std::string rec = std::string(" ") + c.raw;
@@ -223,7 +236,8 @@ TEST_F(DbfTest, PackDropsMarkedRecordsAndKeepsMemosReadable) {
   for (wa().goTop(); !wa().eof(); wa().skip(1)) {
     names.push_back(trimmed(wa().get("FNAME").str()));
     int i = names.back()[1] - '0';
-    EXPECT_EQ(wa().get("NOTES").str(), "note " + std::to_string(i) + std::string(size_t(i) * 300, 'x'));
+    EXPECT_EQ(wa().get("NOTES").str(),
+              "note " + std::to_string(i) + std::string(size_t(i) * 300, 'x'));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"F1", "F3", "F5"}));
   std::string b = env.fileBytes("/T.DBF");
@@ -297,7 +311,11 @@ TEST_F(DbfTest, WorkAreasSelectAliasAndClose) {
 }
 
 TEST_F(DbfTest, OpenErrorsCarryTheDosCodeAndLeaveTheAreaClosed) {
-  struct Case { std::string name; int code; std::string operand; };
+  struct Case {
+    std::string name;
+    int code;
+    std::string operand;
+  };
   areas.create("M", listLayout());
   env.remove("/M.DBT");
   env.putFile("/RO.DBF", "");

@@ -67,12 +67,18 @@ class ExprTest : public ::testing::Test {
   // A list table in area 1 like the program's: FNAME C12, SIZE N7, DATE D,
   // COMMENTS C52, NOTES M.
   void openList() {
-    tables.open(1, "LIST", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}, {"DATE", 'D', 8, 0},
-                            {"COMMENTS", 'C', 52, 0}, {"NOTES", 'M', 10, 0}});
-    tables.append(1, {Value::chr("PKZ204G.EXE"), Value::num(202574), Value::date(dayFromYmd(1993, 2, 1)),
-                      Value::chr("PKZIP compression utility"), Value::memo("memo text")});
-    tables.append(1, {Value::chr("README.TXT"), Value::num(1200), Value::date(dayFromYmd(1991, 5, 3)),
-                      Value::chr("Read me first"), Value::memo("")});
+    tables.open(1, "LIST",
+                {{"FNAME", 'C', 12, 0},
+                 {"SIZE", 'N', 7, 0},
+                 {"DATE", 'D', 8, 0},
+                 {"COMMENTS", 'C', 52, 0},
+                 {"NOTES", 'M', 10, 0}});
+    tables.append(1, {Value::chr("PKZ204G.EXE"), Value::num(202574),
+                      Value::date(dayFromYmd(1993, 2, 1)), Value::chr("PKZIP compression utility"),
+                      Value::memo("memo text")});
+    tables.append(1,
+                  {Value::chr("README.TXT"), Value::num(1200), Value::date(dayFromYmd(1991, 5, 3)),
+                   Value::chr("Read me first"), Value::memo("")});
     tables.go(1, 1);
     tables.select(1);
   }

@@ -43,24 +43,22 @@ TEST_F(Expressions, LiteralsAndOperators) {
 // With SET EXACT off "=" compares over the right side's length and fails when
 // the left is shorter; "==" is always exact; EXACT on ignores trailing blanks.
 TEST_F(Expressions, TextComparisonFollowsSetExact) {
-  struct Row { const char* text; bool off, on; } rows[] = {
-      {"\"abc\" = \"ab\"", true, false},
-      {"\"ab\" = \"abc\"", false, false},
-      {"\"abc\" = \"\"", true, false},
-      {"\"\" = \"\"", true, true},
-      {"\"abc  \" = \"abc\"", true, true},
-      {"\"abc\" = \"abc  \"", false, true},
-      {"\"abc\" == \"ab\"", false, false},
-      {"\"abc \" == \"abc\"", false, false},
-      {"\"abc\" == \"abc\"", true, true},
-      {"\"abc\" != \"ab\"", false, true},
-      {"\"abd\" > \"abc\"", true, true},
-      {"\"ab\" < \"abc\"", true, true},
+  struct Row {
+    const char* text;
+    bool off, on;
+  } rows[] = {
+      {"\"abc\" = \"ab\"", true, false},   {"\"ab\" = \"abc\"", false, false},
+      {"\"abc\" = \"\"", true, false},     {"\"\" = \"\"", true, true},
+      {"\"abc  \" = \"abc\"", true, true}, {"\"abc\" = \"abc  \"", false, true},
+      {"\"abc\" == \"ab\"", false, false}, {"\"abc \" == \"abc\"", false, false},
+      {"\"abc\" == \"abc\"", true, true},  {"\"abc\" != \"ab\"", false, true},
+      {"\"abd\" > \"abc\"", true, true},   {"\"ab\" < \"abc\"", true, true},
       {"\"B\" > \"a\"", false, false},  // bytes, not collation
   };
   for (bool exact : {false, true}) {
     rt.sets.exact = exact;
-    for (const Row& r : rows) EXPECT_EQ(eval(r.text).logic(), exact ? r.on : r.off) << r.text << " exact=" << exact;
+    for (const Row& r : rows)
+      EXPECT_EQ(eval(r.text).logic(), exact ? r.on : r.off) << r.text << " exact=" << exact;
   }
 }
 
@@ -83,7 +81,12 @@ TEST_F(Expressions, AndOrShortCircuit) {
 }
 
 TEST_F(Expressions, ErrorsCarryClassDescriptionAndOperands) {
-  struct Row { const char* text; ErrorClass cls; const char* desc; const char* op; } rows[] = {
+  struct Row {
+    const char* text;
+    ErrorClass cls;
+    const char* desc;
+    const char* op;
+  } rows[] = {
       {"1 + \"a\"", ErrorClass::Expr, "type mismatch", "+"},
       {"\"a\" * 2", ErrorClass::Expr, "type mismatch", "*"},
       {"1 / 0", ErrorClass::Expr, "zero divide", "/"},
@@ -95,7 +98,8 @@ TEST_F(Expressions, ErrorsCarryClassDescriptionAndOperands) {
       {"NOSUCHFUNC(1)", ErrorClass::Undef, "missing EXTERNAL", "NOSUCHFUNC"},
       {"1 .AND. .T.", ErrorClass::Expr, "type mismatch", ".AND."},
       {"CTOD(\"01/01/92\") + 10000000", ErrorClass::Expr, "numeric overflow", "+"},
-      {"CTOD(\"01/01/92\") - 1 / 0.0000000000000000000001", ErrorClass::Expr, "numeric overflow", "-"},
+      {"CTOD(\"01/01/92\") - 1 / 0.0000000000000000000001", ErrorClass::Expr, "numeric overflow",
+       "-"},
       {"IIF(1, 2, 3)", ErrorClass::Expr, "type mismatch", "EXPRESSION"},
       {"LEFT(\"abc\")", ErrorClass::Expr, "argument error", "LEFT"},
       {"SUBSTR(1, 2)", ErrorClass::Expr, "type mismatch", "SUBSTR"},
@@ -220,16 +224,17 @@ TEST_F(Expressions, FunctionNamesMayBeCutToFourLetters) {
   reg.add("ALLTOGETHR", 1, 1, [](Runtime&, std::span<Value>) { return Value::chr("program"); });
   reg.add("SFQ_CNTAIN", 1, 1, [](Runtime&, std::span<Value>) { return Value::chr("program"); });
   check({
-      {"ISLO(\"a\")", "L:.T."},              // ISLOWER, not ISLOADED
-      {"ISLOADED(\"a\")", "C:program"},      // the full name finds the program's
-      {"ALLT(\"  x  \")", "C:x"},             // ALLTRIM, not ALLTOGETHR
-      {"SFQ_C(\"a\")", "C:program"},          // only a program function begins so
-      {"INDE()", "C:.NTX"},                   // INDEXEXT, INDEXKEY, INDEXORD: the first
+      {"ISLO(\"a\")", "L:.T."},          // ISLOWER, not ISLOADED
+      {"ISLOADED(\"a\")", "C:program"},  // the full name finds the program's
+      {"ALLT(\"  x  \")", "C:x"},        // ALLTRIM, not ALLTOGETHR
+      {"SFQ_C(\"a\")", "C:program"},     // only a program function begins so
+      {"INDE()", "C:.NTX"},              // INDEXEXT, INDEXKEY, INDEXORD: the first
   });
 }
 
 TEST_F(Expressions, ProgramFunctionsAreCallableByNameAndByReference) {
-  reg.add("_WILDCARD", 2, 2, [](Runtime&, std::span<Value> a) { return Value::logic(a[0].str() == a[1].str()); });
+  reg.add("_WILDCARD", 2, 2,
+          [](Runtime&, std::span<Value> a) { return Value::logic(a[0].str() == a[1].str()); });
   reg.add("SFQ_CNTAIN", 2, 2, [](Runtime&, std::span<Value> a) {
     return Value::logic(a[1].str().find(a[0].str()) != std::string::npos);
   });
@@ -254,14 +259,33 @@ TEST_F(Expressions, ProgramFunctionsAreCallableByNameAndByReference) {
 TEST_F(Expressions, TypeReportsWithoutRunningProgramFunctions) {
   openList();
   int calls = 0;
-  reg.add("LISTER", 0, 0, [&calls](Runtime&, std::span<Value>) { ++calls; return Value::logic(true); });
+  reg.add("LISTER", 0, 0, [&calls](Runtime&, std::span<Value>) {
+    ++calls;
+    return Value::logic(true);
+  });
   vars.declarePublic("ARR") = Value::newArray(2);
   vars.declarePublic("CH") = Value::chr("x");
-  struct Row { const char* text; const char* type; } rows[] = {
-      {"FNAME", "C"}, {"SIZE", "N"}, {"DATE", "D"}, {"NOTES", "M"}, {".T.", "L"},
-      {"ARR", "A"}, {"CH", "C"}, {"NOSUCH", "U"}, {"1 +", "UE"}, {"(", "UE"},
-      {"LISTER()", "UI"}, {"IIF(.T., LISTER(), 1)", "UI"}, {"NOFUNC()", "U"},
-      {"1 + \"a\"", "U"}, {"", "U"}, {"ARR[1]", "U"}, {"LEFT(FNAME, 3)", "C"},
+  struct Row {
+    const char* text;
+    const char* type;
+  } rows[] = {
+      {"FNAME", "C"},
+      {"SIZE", "N"},
+      {"DATE", "D"},
+      {"NOTES", "M"},
+      {".T.", "L"},
+      {"ARR", "A"},
+      {"CH", "C"},
+      {"NOSUCH", "U"},
+      {"1 +", "UE"},
+      {"(", "UE"},
+      {"LISTER()", "UI"},
+      {"IIF(.T., LISTER(), 1)", "UI"},
+      {"NOFUNC()", "U"},
+      {"1 + \"a\"", "U"},
+      {"", "U"},
+      {"ARR[1]", "U"},
+      {"LEFT(FNAME, 3)", "C"},
   };
   for (const Row& r : rows) EXPECT_EQ(ev.typeOf(r.text), r.type) << r.text;
   EXPECT_EQ(calls, 0);

@@ -64,9 +64,9 @@ TEST_F(ExpressionLibrary, DateHelpers) {
       {"DTOC(DATECALC(CTOD(\"\"), 2, 2))", "C:  /  /  "},
       {"EMPTY(DATECALC(CTOD(\"01/01/92\"), -1000000, 1))", "L:.T."},  // before year 1
       {"EMPTY(DATECALC(CTOD(\"01/01/92\"), 3000000, 2))", "L:.T."},   // after 9999
-      {"BEGEND(CTOD(\"09/15/94\"), 1, 1, 1)", "D:09/11/94"},  // back to Sunday
-      {"BEGEND(CTOD(\"09/15/94\"), 2, 1, 7)", "D:09/17/94"},  // on to Saturday
-      {"BEGEND(CTOD(\"09/15/94\"), 1, 1, 5)", "D:09/15/94"},  // already Thursday
+      {"BEGEND(CTOD(\"09/15/94\"), 1, 1, 1)", "D:09/11/94"},          // back to Sunday
+      {"BEGEND(CTOD(\"09/15/94\"), 2, 1, 7)", "D:09/17/94"},          // on to Saturday
+      {"BEGEND(CTOD(\"09/15/94\"), 1, 1, 5)", "D:09/15/94"},          // already Thursday
       {"BEGEND(CTOD(\"02/10/92\"), 2, 2)", "D:02/29/92"},
       {"BEGEND(CTOD(\"02/10/92\"), 1, 2)", "D:02/01/92"},
       {"BEGEND(CTOD(\"08/10/94\"), 1, 3)", "D:07/01/94"},

@@ -1,7 +1,7 @@
-#include "expr_fixture.h"
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include "expr_fixture.h"
 
 #include "xbase/env.h"
 #include "xbase/files.h"
@@ -107,7 +107,10 @@ TEST_F(Library, CaseCharactersAndPadding) {
 }
 
 TEST_F(Library, NumbersFollowTheDisplayRules) {
-  struct Row { const char* text; const char* str; } rows[] = {
+  struct Row {
+    const char* text;
+    const char* str;
+  } rows[] = {
       {"STR(5)", "         5"},
       {"STR(-5)", "        -5"},
       {"STR(1.5)", "         1.5"},
@@ -264,7 +267,9 @@ TEST_F(Library, TableFunctionsAnswerForTheSelectedArea) {
   // AFIELDS fills as far as each array reaches.
   vars.declarePublic("NAMES") = Value::newArray(3);
   vars.declarePublic("TYPES") = Value::newArray(9);
-  check({{"AFIELDS(NAMES, TYPES)", "N:5"}, {"NAMES[3]", "C:DATE"}, {"TYPES[5]", "C:M"},
+  check({{"AFIELDS(NAMES, TYPES)", "N:5"},
+         {"NAMES[3]", "C:DATE"},
+         {"TYPES[5]", "C:M"},
          {"VALTYPE(TYPES[6])", "C:U"}});
 }
 
@@ -350,14 +355,19 @@ TEST_F(Library, GetEditingRoundTripsThroughThePicture) {
 
   // Template classes accept and refuse.
   Picture plain = Picture::parse("");
-  struct Acc { char t, typed; Type type; char out; } acc[] = {
-      {'9', '5', Type::Char, '5'}, {'9', 'a', Type::Char, 0},   {'A', 'a', Type::Char, 'a'},
-      {'A', '1', Type::Char, 0},   {'N', '1', Type::Char, '1'}, {'N', '-', Type::Char, 0},
-      {'!', 'a', Type::Char, 'A'}, {'Y', 'y', Type::Char, 'Y'}, {'Y', 'x', Type::Char, 0},
-      {'L', 't', Type::Logic, 'T'}, {'L', 'x', Type::Logic, 0}, {'9', '-', Type::Num, '-'},
-      {'9', 'a', Type::Num, 0},    {'9', '1', Type::Date, '1'}, {'X', '%', Type::Char, '%'},
+  struct Acc {
+    char t, typed;
+    Type type;
+    char out;
+  } acc[] = {
+      {'9', '5', Type::Char, '5'},  {'9', 'a', Type::Char, 0},   {'A', 'a', Type::Char, 'a'},
+      {'A', '1', Type::Char, 0},    {'N', '1', Type::Char, '1'}, {'N', '-', Type::Char, 0},
+      {'!', 'a', Type::Char, 'A'},  {'Y', 'y', Type::Char, 'Y'}, {'Y', 'x', Type::Char, 0},
+      {'L', 't', Type::Logic, 'T'}, {'L', 'x', Type::Logic, 0},  {'9', '-', Type::Num, '-'},
+      {'9', 'a', Type::Num, 0},     {'9', '1', Type::Date, '1'}, {'X', '%', Type::Char, '%'},
   };
-  for (const Acc& a : acc) EXPECT_EQ(plain.accept(a.t, a.typed, a.type), a.out) << a.t << " " << a.typed;
+  for (const Acc& a : acc)
+    EXPECT_EQ(plain.accept(a.t, a.typed, a.type), a.out) << a.t << " " << a.typed;
 
   // Dates: the template follows SET DATE; an invalid date reads back empty.
   Value d = Value::date(dayFromYmd(1993, 2, 1));

@@ -70,7 +70,7 @@ TEST(MemVars, ReleaseAllMatchesPatternsInTheCurrentActivation) {
     EXPECT_EQ(v.find("C_TMP"), nullptr);
     EXPECT_NE(v.find("OTHER"), nullptr);
     EXPECT_EQ(v.find("C_RATE")->str(), "2400");  // a public is not this activation's
-    v.releaseAll("*", true);  // EXCEPT *: nothing
+    v.releaseAll("*", true);                     // EXCEPT *: nothing
     EXPECT_NE(v.find("OTHER"), nullptr);
   }
   v.releaseAll("c_r?te");
@@ -83,7 +83,10 @@ TEST(MemVars, ReleaseAllMatchesPatternsInTheCurrentActivation) {
 }
 
 TEST(MemVars, ArraysAreClampedAndNest) {
-  struct Row { std::vector<int> dims; size_t outer; } rows[] = {
+  struct Row {
+    std::vector<int> dims;
+    size_t outer;
+  } rows[] = {
       {{0}, 1}, {{-5}, 1}, {{10}, 10}, {{5000}, 4096}, {{}, 1},
   };
   for (const Row& r : rows) EXPECT_EQ(MemVars::makeArray(r.dims).arr()->size(), r.outer);
@@ -116,8 +119,8 @@ TEST(MemFile, EncodesTheRecordLayout) {
   EXPECT_EQ(b.substr(32, 5), std::string("9600\0", 5));
   size_t n = 37;
   EXPECT_EQ(u(n + 11), 206);
-  EXPECT_EQ(u(n + 16), 10);  // display width
-  EXPECT_EQ(u(n + 17), 0);   // decimals
+  EXPECT_EQ(u(n + 16), 10);                                                // display width
+  EXPECT_EQ(u(n + 17), 0);                                                 // decimals
   EXPECT_EQ(b.substr(n + 32, 8), std::string("\0\0\0\0\0\0\x1c\x40", 8));  // 7.0
   size_t l = n + 40;
   EXPECT_EQ(u(l + 11), 204);
@@ -162,12 +165,40 @@ TEST(MemFile, DamagedFilesGiveACleanError) {
   // The end mark ends the records even when 32 or more bytes follow it.
   EXPECT_EQ(decodeMemFile(good + std::string(64, '\x1a')).size(), 2u);
   EXPECT_EQ(decodeMemFile(good + std::string(40, 'Z')).size(), 2u);
-  struct Row { const char* what; std::string bytes; } rows[] = {
-      {"unknown type", [&] { std::string s = good; s[11] = static_cast<char>(0xC1); return s; }()},
-      {"text past the end", [&] { std::string s = good; s[17] = 10; return s; }()},
-      {"zero text length", [&] { std::string s = good; s[16] = 0; return s; }()},
-      {"empty name", [&] { std::string s = good; s[0] = 0; return s; }()},
-      {"name without its zero", [&] { std::string s = good; for (int i = 0; i < 11; ++i) s[i] = 'N'; return s; }()},
+  struct Row {
+    const char* what;
+    std::string bytes;
+  } rows[] = {
+      {"unknown type",
+       [&] {
+         std::string s = good;
+         s[11] = static_cast<char>(0xC1);
+         return s;
+       }()},
+      {"text past the end",
+       [&] {
+         std::string s = good;
+         s[17] = 10;
+         return s;
+       }()},
+      {"zero text length",
+       [&] {
+         std::string s = good;
+         s[16] = 0;
+         return s;
+       }()},
+      {"empty name",
+       [&] {
+         std::string s = good;
+         s[0] = 0;
+         return s;
+       }()},
+      {"name without its zero",
+       [&] {
+         std::string s = good;
+         for (int i = 0; i < 11; ++i) s[i] = 'N';
+         return s;
+       }()},
       {"number cut short", good.substr(0, 34 + 32 + 4)},
   };
   for (const Row& r : rows) {
@@ -183,8 +214,9 @@ TEST(MemFile, DamagedFilesGiveACleanError) {
 class MemFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("memfile-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() /
+          ("memfile-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     rt.vars = &vars;
   }

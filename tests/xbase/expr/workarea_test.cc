@@ -62,8 +62,10 @@ class WorkAreaExpr : public ::testing::Test {
 };
 
 TEST_F(WorkAreaExpr, FieldReferencesFollowTheTableInTheArea) {
-  make("A.DBF", {{"X", 'C', 3, 0}, {"FNAME", 'C', 4, 0}}, {{Value::chr("abc"), Value::chr("wxyz")}});
-  make("B.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}}, {{Value::chr("PKZ204G.EXE"), Value::num(42)}});
+  make("A.DBF", {{"X", 'C', 3, 0}, {"FNAME", 'C', 4, 0}},
+       {{Value::chr("abc"), Value::chr("wxyz")}});
+  make("B.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 7, 0}},
+       {{Value::chr("PKZ204G.EXE"), Value::num(42)}});
   Expr e = ev->compile("FNAME");
   for (int round = 0; round < 3; ++round) {
     areas->use(path("A.DBF"));
@@ -138,19 +140,21 @@ class FieldByField : public TableAccess {
 // Edge values of every field type, read in place from the record bytes and
 // field by field: the same answers, the same errors.
 TEST_F(WorkAreaExpr, ConditionsReadInPlaceAgreeWithFieldByField) {
-  std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 9, 2}, {"DATE", 'D', 8, 0},
-                                   {"OK", 'L', 1, 0},     {"NOTES", 'M', 10, 0}, {"CAT", 'C', 3, 0}};
+  std::vector<FieldDesc> layout = {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 9, 2},
+                                   {"DATE", 'D', 8, 0},   {"OK", 'L', 1, 0},
+                                   {"NOTES", 'M', 10, 0}, {"CAT", 'C', 3, 0}};
   Value blank;
   make("E.DBF", layout,
-       {{Value::chr("ABC.ZIP"), Value::num(12.5), Value::date(dayFromYmd(1992, 1, 1)), Value::logic(true),
-         Value::memo("modem notes"), Value::chr("UT")},
-        {Value::chr(""), Value::num(0), Value::date(0), Value::logic(false), Value::memo(""), Value::chr("")},
-        {Value::chr("AB"), Value::num(-3.25), Value::date(dayFromYmd(1991, 12, 31)), Value::logic(false),
-         Value::memo("x"), Value::chr("GA")},
+       {{Value::chr("ABC.ZIP"), Value::num(12.5), Value::date(dayFromYmd(1992, 1, 1)),
+         Value::logic(true), Value::memo("modem notes"), Value::chr("UT")},
+        {Value::chr(""), Value::num(0), Value::date(0), Value::logic(false), Value::memo(""),
+         Value::chr("")},
+        {Value::chr("AB"), Value::num(-3.25), Value::date(dayFromYmd(1991, 12, 31)),
+         Value::logic(false), Value::memo("x"), Value::chr("GA")},
         {Value::chr("ZZZZZZZZZZZZ"), Value::num(999999.99), Value::date(dayFromYmd(2000, 2, 29)),
          Value::logic(true), Value::memo(""), Value::chr("ab ")},
-        {Value::chr(" LEADING"), Value::num(0.01), Value::date(dayFromYmd(1992, 1, 2)), Value::logic(true),
-         Value::memo(""), Value::chr("UT")}});
+        {Value::chr(" LEADING"), Value::num(0.01), Value::date(dayFromYmd(1992, 1, 2)),
+         Value::logic(true), Value::memo(""), Value::chr("UT")}});
   make("F.DBF", {{"FNAME", 'C', 8, 0}}, {{Value::chr("AB")}});
   areas->use(path("E.DBF"));
   areas->current().go(3);
@@ -160,16 +164,45 @@ TEST_F(WorkAreaExpr, ConditionsReadInPlaceAgreeWithFieldByField) {
   areas->select(1);
   vars.assign("FNAME", Value::chr("memvar"));
   vars.assign("WANT", Value::chr("AB"));
-  const char* conditions[] = {
-      "\"ZIP\" $ FNAME", "FNAME = \"AB\"", "FNAME == \"AB\"", "FNAME = \"\"", "\"\" $ FNAME",
-      "FNAME < \"M\"", "FNAME >= \"B\"", "FNAME <> \"ABC.ZIP\"", "FNAME <= CAT", "CAT $ FNAME",
-      "FNAME = WANT", "WANT $ FNAME", "FNAME = F->FNAME", "F->FNAME $ FNAME", "FIELD->FNAME = \"A\"",
-      "E->FNAME > \"A\"", "M->FNAME = \"memvar\"", "DATE >= CTOD(\"01/01/92\")", "EMPTY(DATE)",
-      "DATE = CTOD(\"\")", "DATE < CTOD(\"03/01/00\")", "SIZE > 10.5", "SIZE = 0", "SIZE < 0",
-      "SIZE = 0.01", "OK", ".NOT. OK", "DELETED()", "\"modem\" $ NOTES", "NOTES = \"\"",
-      "TRIM(FNAME) == \"AB\"", "\"ZIP\" $ FNAME .AND. DATE >= CTOD(\"01/01/92\")",
-      "FNAME $ \"AB ABC.ZIP\"", "UPPER(CAT) = \"AB\"", "FNAME == \"ZZZZZZZZZZZZ\"",
-      "\"ZZZZZZZZZZZZ\" $ FNAME", "FNAME > \"ZZZZZZZZZZZ\"", "\"LEADING\" $ FNAME", "FNAME = \" L\""};
+  const char* conditions[] = {"\"ZIP\" $ FNAME",
+                              "FNAME = \"AB\"",
+                              "FNAME == \"AB\"",
+                              "FNAME = \"\"",
+                              "\"\" $ FNAME",
+                              "FNAME < \"M\"",
+                              "FNAME >= \"B\"",
+                              "FNAME <> \"ABC.ZIP\"",
+                              "FNAME <= CAT",
+                              "CAT $ FNAME",
+                              "FNAME = WANT",
+                              "WANT $ FNAME",
+                              "FNAME = F->FNAME",
+                              "F->FNAME $ FNAME",
+                              "FIELD->FNAME = \"A\"",
+                              "E->FNAME > \"A\"",
+                              "M->FNAME = \"memvar\"",
+                              "DATE >= CTOD(\"01/01/92\")",
+                              "EMPTY(DATE)",
+                              "DATE = CTOD(\"\")",
+                              "DATE < CTOD(\"03/01/00\")",
+                              "SIZE > 10.5",
+                              "SIZE = 0",
+                              "SIZE < 0",
+                              "SIZE = 0.01",
+                              "OK",
+                              ".NOT. OK",
+                              "DELETED()",
+                              "\"modem\" $ NOTES",
+                              "NOTES = \"\"",
+                              "TRIM(FNAME) == \"AB\"",
+                              "\"ZIP\" $ FNAME .AND. DATE >= CTOD(\"01/01/92\")",
+                              "FNAME $ \"AB ABC.ZIP\"",
+                              "UPPER(CAT) = \"AB\"",
+                              "FNAME == \"ZZZZZZZZZZZZ\"",
+                              "\"ZZZZZZZZZZZZ\" $ FNAME",
+                              "FNAME > \"ZZZZZZZZZZZ\"",
+                              "\"LEADING\" $ FNAME",
+                              "FNAME = \" L\""};
   FieldByField slow(*tables);
   for (bool exact : {false, true}) {
     rt.sets.exact = exact;
@@ -202,8 +235,10 @@ TEST_F(WorkAreaExpr, ConditionsReadInPlaceAgreeWithFieldByField) {
   EXPECT_EQ(count("\"\" $ FNAME"), 0);
   EXPECT_EQ(count("FNAME = F->FNAME"), 1);  // "AB      " against "AB          "
   // Type errors are the same whichever way the field is read.
-  for (const char* c : {"FNAME $ 3", "SIZE = \"x\"", "3 $ FNAME", "FNAME > DATE", "NOFIELD->FNAME = \"A\""}) {
-    for (TableAccess* t : {static_cast<TableAccess*>(tables.get()), static_cast<TableAccess*>(&slow)}) {
+  for (const char* c :
+       {"FNAME $ 3", "SIZE = \"x\"", "3 $ FNAME", "FNAME > DATE", "NOFIELD->FNAME = \"A\""}) {
+    for (TableAccess* t :
+         {static_cast<TableAccess*>(tables.get()), static_cast<TableAccess*>(&slow)}) {
       ev->setTables(t);
       areas->current().go(1);
       try {
@@ -229,13 +264,19 @@ class ParallelScan : public WorkAreaExpr {
     std::vector<std::vector<Value>> recs;
     const char* words[] = {"modem", "game", "", "zip utility", "MODEM"};
     for (uint32_t i = 1; i <= kRecords; ++i) {
-      std::string name = i % 97 == 0 ? "" : "F" + std::to_string(i * 7919 % 10007) + (i % 3 ? ".ZIP" : ".ARJ");
-      DayNumber d = i % 50 == 0 ? 0 : dayFromYmd(1988 + int(i % 9), 1 + int(i % 12), 1 + int(i % 28));
-      recs.push_back({Value::chr(name), Value::num(double(i % 1000) / 100.0 - 2.5, 9, 2), Value::date(d),
-                      Value::logic(i % 4 == 0), Value::chr(words[i % 5])});
+      std::string name =
+          i % 97 == 0 ? "" : "F" + std::to_string(i * 7919 % 10007) + (i % 3 ? ".ZIP" : ".ARJ");
+      DayNumber d =
+          i % 50 == 0 ? 0 : dayFromYmd(1988 + int(i % 9), 1 + int(i % 12), 1 + int(i % 28));
+      recs.push_back({Value::chr(name), Value::num(double(i % 1000) / 100.0 - 2.5, 9, 2),
+                      Value::date(d), Value::logic(i % 4 == 0), Value::chr(words[i % 5])});
     }
-    make("L.DBF", {{"FNAME", 'C', 12, 0}, {"SIZE", 'N', 9, 2}, {"DATE", 'D', 8, 0}, {"OK", 'L', 1, 0},
-                   {"COMMENTS", 'C', 20, 0}},
+    make("L.DBF",
+         {{"FNAME", 'C', 12, 0},
+          {"SIZE", 'N', 9, 2},
+          {"DATE", 'D', 8, 0},
+          {"OK", 'L', 1, 0},
+          {"COMMENTS", 'C', 20, 0}},
          recs);
     areas->use(path("L.DBF"));
     for (uint32_t r = 5; r <= kRecords; r += 11) {
@@ -273,40 +314,44 @@ constexpr const char* kScanConditions[] = {
 // record by record, with SET DELETED and SET EXACT either way.
 TEST_F(ParallelScan, ResultsAgreeWithOneThread) {
   for (unsigned threads : {4u, 1u})
-  for (bool hide : {false, true})
-    for (bool exact : {false, true}) {
-      areas->setScanThreads(threads);
-      rt.sets.deleted = hide;
-      rt.sets.exact = exact;
-      for (const char* c : kScanConditions) {
-        Expr e = ev->compile(c);
-        RecordTestFactory par = parallelTests(rt, e);
-        ASSERT_TRUE(par) << c;
-        WorkArea::ScanCount sc;
-        ASSERT_TRUE(wa().testAll(par, sc)) << c;
-        long one = wa().count(cond(e));
-        EXPECT_EQ(wa().count(cond(e), par), one) << c << " deleted " << hide << " exact " << exact;
-        EXPECT_TRUE(wa().eof());
-        wa().locate(cond(e));
-        uint32_t at = wa().recno();
-        bool found = wa().found(), eof = wa().eof(), bof = wa().bof();
-        wa().locate(cond(e), par);
-        EXPECT_EQ(wa().recno(), at) << c;
-        EXPECT_EQ(wa().found(), found) << c;
-        EXPECT_EQ(wa().eof(), eof) << c;
-        EXPECT_EQ(wa().bof(), bof) << c;
-        EXPECT_EQ(wa().continueLocate(), [&] {
+    for (bool hide : {false, true})
+      for (bool exact : {false, true}) {
+        areas->setScanThreads(threads);
+        rt.sets.deleted = hide;
+        rt.sets.exact = exact;
+        for (const char* c : kScanConditions) {
+          Expr e = ev->compile(c);
+          RecordTestFactory par = parallelTests(rt, e);
+          ASSERT_TRUE(par) << c;
+          WorkArea::ScanCount sc;
+          ASSERT_TRUE(wa().testAll(par, sc)) << c;
+          long one = wa().count(cond(e));
+          EXPECT_EQ(wa().count(cond(e), par), one)
+              << c << " deleted " << hide << " exact " << exact;
+          EXPECT_TRUE(wa().eof());
           wa().locate(cond(e));
-          return wa().continueLocate();
-        }()) << c;
+          uint32_t at = wa().recno();
+          bool found = wa().found(), eof = wa().eof(), bof = wa().bof();
+          wa().locate(cond(e), par);
+          EXPECT_EQ(wa().recno(), at) << c;
+          EXPECT_EQ(wa().found(), found) << c;
+          EXPECT_EQ(wa().eof(), eof) << c;
+          EXPECT_EQ(wa().bof(), bof) << c;
+          EXPECT_EQ(wa().continueLocate(), [&] {
+            wa().locate(cond(e));
+            return wa().continueLocate();
+          }()) << c;
+        }
       }
-    }
   areas->setScanThreads(4);
   rt.sets.deleted = false;
   rt.sets.exact = false;
   // A few counts pinned.
-  EXPECT_EQ(wa().count(cond(ev->compile("DELETED()")), parallelTests(rt, ev->compile("DELETED()"))), 273);
-  EXPECT_EQ(wa().count(cond(ev->compile("EMPTY(DATE)")), parallelTests(rt, ev->compile("EMPTY(DATE)"))), 60);
+  EXPECT_EQ(wa().count(cond(ev->compile("DELETED()")), parallelTests(rt, ev->compile("DELETED()"))),
+            273);
+  EXPECT_EQ(wa().count(cond(ev->compile("EMPTY(DATE)")),
+                       parallelTests(rt, ev->compile("EMPTY(DATE)"))),
+            60);
 }
 
 // DELETE FOR on several threads marks what one thread marks; so does a
@@ -316,7 +361,9 @@ TEST_F(ParallelScan, MarkDeleteAndIndexOrderAgree) {
   std::filesystem::copy_file(dir / "L.DBF", dir / "M.DBF");
   auto marked = [&](const char* table, bool parallel, const char* c, bool indexed) {
     areas->use(path(table));
-    if (indexed) wa().indexOn("FNAME", [this] { return wa().get(0); }, path(table) + std::string(".NTX"));
+    if (indexed)
+      wa().indexOn(
+          "FNAME", [this] { return wa().get(0); }, path(table) + std::string(".NTX"));
     Expr e = ev->compile(c);
     long n = wa().deleteAll(cond(e), parallel ? parallelTests(rt, e) : RecordTestFactory{});
     std::string flags;
@@ -329,7 +376,8 @@ TEST_F(ParallelScan, MarkDeleteAndIndexOrderAgree) {
   };
   for (bool hide : {false, true}) {
     rt.sets.deleted = hide;
-    for (const char* c : {"SIZE > 1.25 .AND. SIZE <= 5", "\"modem\" $ COMMENTS", "RECNO() > 2990"}) {
+    for (const char* c :
+         {"SIZE > 1.25 .AND. SIZE <= 5", "\"modem\" $ COMMENTS", "RECNO() > 2990"}) {
       std::string one = marked("L.DBF", false, c, hide);
       EXPECT_EQ(marked("M.DBF", true, c, hide), one) << c;
     }
@@ -337,14 +385,16 @@ TEST_F(ParallelScan, MarkDeleteAndIndexOrderAgree) {
   rt.sets.deleted = false;
   // Counting in the order of an index: every record once.
   areas->use(path("L.DBF"));
-  wa().indexOn("FNAME", [this] { return wa().get(0); }, path("L.NTX"));
+  wa().indexOn(
+      "FNAME", [this] { return wa().get(0); }, path("L.NTX"));
   Expr e = ev->compile("\"ZIP\" $ FNAME");
   long one = wa().count(cond(e));
   WorkArea::ScanCount sc;
   EXPECT_TRUE(wa().testAll(parallelTests(rt, e), sc));
   EXPECT_EQ(wa().count(cond(e), parallelTests(rt, e)), one);
   // A unique index visits one record a key: that scan stays on one thread.
-  wa().indexOn("FNAME", [this] { return wa().get(0); }, path("U.NTX"), true);
+  wa().indexOn(
+      "FNAME", [this] { return wa().get(0); }, path("U.NTX"), true);
   EXPECT_FALSE(wa().testAll(parallelTests(rt, e), sc));
   EXPECT_EQ(wa().count(cond(e), parallelTests(rt, e)), wa().count(cond(e)));
 }
@@ -355,8 +405,8 @@ TEST_F(ParallelScan, EffectsAndErrorsStayOnOneThread) {
   vars.assign("WANT", Value::chr("modem"));
   vars.assign("N", Value::num(0));
   reg.add("MYFUNC", 0, 0, [](Runtime&, std::span<Value>) { return Value::logic(true); });
-  for (const char* c : {"WANT $ COMMENTS", "(N := N + 1) > 0", "MYFUNC()", "&WANT", "TYPE(\"X\") = \"U\"",
-                        "RECNO(2) > 0", "EOF()", "M->WANT $ COMMENTS"})
+  for (const char* c : {"WANT $ COMMENTS", "(N := N + 1) > 0", "MYFUNC()", "&WANT",
+                        "TYPE(\"X\") = \"U\"", "RECNO(2) > 0", "EOF()", "M->WANT $ COMMENTS"})
     EXPECT_FALSE(parallelTests(rt, ev->compile(c))) << c;
   // The assignment runs once a record, as on one thread.
   Expr inc = ev->compile("(N := N + 1) > 0");

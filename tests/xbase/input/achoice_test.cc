@@ -9,8 +9,8 @@ namespace key = xbase::key;
 
 namespace {
 
-const std::vector<std::string> kTen = {"Alpha", "Bravo", "Charlie", "Delta", "Echo",
-                                       "Foxtrot", "Golf", "Hotel", "India", "Juliet"};
+const std::vector<std::string> kTen = {"Alpha",   "Bravo", "Charlie", "Delta", "Echo",
+                                       "Foxtrot", "Golf",  "Hotel",   "India", "Juliet"};
 
 // Rows 5..7, columns 10..19: three rows of ten.
 int choose(Headless& h, const char* script, const std::vector<std::string>& items = kTen,
@@ -24,23 +24,27 @@ int choose(Headless& h, const char* script, const std::vector<std::string>& item
 }  // namespace
 
 TEST(Achoice, NavigationKeysWithoutUserFunction) {
-  struct Case { const char* script; int result; int lastKey; } cases[] = {
+  struct Case {
+    const char* script;
+    int result;
+    int lastKey;
+  } cases[] = {
       {"{Enter}", 1, key::Enter},
       {"{Down}{Down}{Down}{Enter}", 4, key::Enter},
-      {"{Up}{Enter}", 1, key::Enter},            // the top is not passed
+      {"{Up}{Enter}", 1, key::Enter},  // the top is not passed
       {"{End}{Down}{Enter}", 10, key::Enter},
       {"{End}{Home}{Enter}", 1, key::Enter},
       {"{Ctrl-PgDn}{Enter}", 10, key::Enter},
       {"{End}{Ctrl-PgUp}{Enter}", 1, key::Enter},
-      {"{PgDn}{Enter}", 4, key::Enter},          // a page down, same row
+      {"{PgDn}{Enter}", 4, key::Enter},  // a page down, same row
       {"{Down}{PgDn}{PgDn}{Enter}", 8, key::Enter},
       {"{PgDn}{PgDn}{PgDn}{PgDn}{Enter}", 10, key::Enter},  // last page: the last entry
       {"{End}{PgUp}{Enter}", 7, key::Enter},
-      {"{Down}{PgUp}{Enter}", 1, key::Enter},    // first page: the first entry
+      {"{Down}{PgUp}{Enter}", 1, key::Enter},      // first page: the first entry
       {"{PgDn}{Ctrl-End}{Enter}", 6, key::Enter},  // last row of the window
       {"{PgDn}{Down}{Ctrl-Home}{Enter}", 4, key::Enter},
-      {"e{Enter}", 5, key::Enter},               // first letter, either case
-      {"Hh{Enter}", 8, key::Enter},              // again: the next one (wraps to itself)
+      {"e{Enter}", 5, key::Enter},   // first letter, either case
+      {"Hh{Enter}", 8, key::Enter},  // again: the next one (wraps to itself)
       {"z{Enter}", 1, key::Enter},
       {"{Esc}", 0, key::Esc},
       {"{Down}{Left}", 0, key::Left},
@@ -57,7 +61,9 @@ TEST(Achoice, ShowsTheWindowWithTheHighlightedEntry) {
   Headless h;
   h.screen.setColor("W/B,N/W,,,R/B");
   EXPECT_EQ(choose(h, "{Down}{Down}{Down}{Enter}"), 4);
-  EXPECT_TRUE(tltest::screenShows(h, 4, {"", "          Bravo", "          Charlie", "          Delta", ""}));
+  EXPECT_TRUE(
+      tltest::screenShows(h, 4,
+                          {"", "          Bravo", "          Charlie", "          Delta", ""}));
   EXPECT_EQ(h.region(5, 10, 6, 19), (std::vector<std::string>{"Bravo     ", "Charlie   "}));
   EXPECT_FALSE(tltest::screenShows(h, 5, {"          Alpha"}));
   EXPECT_EQ(h.attr(7, 10), 0x70);
@@ -95,7 +101,10 @@ TEST(Achoice, EntriesThatCannotBeChosenArePassedOverAndShownUnselected) {
   Headless none;
   opt.selectable = {false, false};
   std::vector<int> modes;
-  opt.udf = [&](int mode, int, int) { modes.push_back(mode); return 2; };
+  opt.udf = [&](int mode, int, int) {
+    modes.push_back(mode);
+    return 2;
+  };
   EXPECT_EQ(choose(none, "", {"a", "b"}, opt), 0);
   EXPECT_EQ(modes, (std::vector<int>{xbase::AcNothingSelectable}));
 }
@@ -142,12 +151,16 @@ xbase::AchoiceUdf pickList(Headless& h, bool alphaReturn, std::vector<int>* mode
 }
 
 TEST(Achoice, UserFunctionStuffingWrapsAroundAndChoosesByLetter) {
-  struct Case { const char* script; bool alpha; int result; } cases[] = {
-      {"{Up}{Enter}", false, 10},         // past the top: to the last
-      {"{End}{Down}{Enter}", false, 1},   // past the bottom: to the first
-      {"g", true, 7},                     // letter and stuffed Enter choose at once
-      {"g{Down}{Enter}", false, 8},       // only moves
-      {"{Left}{Esc}", false, 0},          // other keys go on; Esc cancels
+  struct Case {
+    const char* script;
+    bool alpha;
+    int result;
+  } cases[] = {
+      {"{Up}{Enter}", false, 10},        // past the top: to the last
+      {"{End}{Down}{Enter}", false, 1},  // past the bottom: to the first
+      {"g", true, 7},                    // letter and stuffed Enter choose at once
+      {"g{Down}{Enter}", false, 8},      // only moves
+      {"{Left}{Esc}", false, 0},         // other keys go on; Esc cancels
   };
   for (const auto& c : cases) {
     Headless h;
@@ -169,8 +182,8 @@ TEST(Achoice, UserFunctionIsCalledWithTheModesAndPosition) {
     return 2;
   };
   EXPECT_EQ(choose(h, "{Up}{Down}{Down}{Down}{F2}{Enter}", {"a", "b", "c", "d"}, opt), 4);
-  EXPECT_EQ(calls, (std::vector<std::string>{"0@1/0", "1@1/0", "0@1/0", "0@2/1", "0@3/2",
-                                             "0@4/2", "3@4/2", "0@4/2", "3@4/2"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"0@1/0", "1@1/0", "0@1/0", "0@2/1", "0@3/2", "0@4/2",
+                                             "3@4/2", "0@4/2", "3@4/2"}));
   Headless a;
   opt.udf = [&](int mode, int, int) { return mode == xbase::AcKeyException ? 0 : 2; };
   EXPECT_EQ(choose(a, "{Down}x", kTen, opt), 0);
@@ -189,7 +202,10 @@ TEST(Achoice, AKeyPressRepaintsOnlyWhatChanged) {
 TEST(Achoice, SetKeyRunsInsideWithTheInputName) {
   Headless h("{F10}{Enter}");
   std::string var;
-  h.keys.setKey(key::F10, [&](int, const xbase::WaitPlace& p) { var = p.var; h.keys.stuff("\x18"); });
+  h.keys.setKey(key::F10, [&](int, const xbase::WaitPlace& p) {
+    var = p.var;
+    h.keys.stuff("\x18");
+  });
   xbase::AchoiceOptions opt;
   opt.var = "PICK";
   EXPECT_EQ(xbase::achoice(h.rt, 0, 0, 4, 10, kTen, opt), 2);

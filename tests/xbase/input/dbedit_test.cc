@@ -57,9 +57,10 @@ TEST_F(GridFixture, DrawsHeadingsRowsAndTheCurrentCell) {
   run("{Esc}");
   EXPECT_EQ(h.line(2), "Name     \xE2\x94\x82 Qty");
   EXPECT_EQ(h.line(3), "         \xE2\x94\x82 units");
-  EXPECT_EQ(h.at(4, 0, 14), "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"
-                            "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA4\xE2\x95\x90\xE2\x95\x90"
-                            "\xE2\x95\x90\xE2\x95\x90");
+  EXPECT_EQ(h.at(4, 0, 14),
+            "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"
+            "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA4\xE2\x95\x90\xE2\x95\x90"
+            "\xE2\x95\x90\xE2\x95\x90");
   EXPECT_EQ(h.line(5), "name0001 \xE2\x94\x82   10");
   EXPECT_EQ(h.line(7), "name0003 \xE2\x94\x82   30");
   EXPECT_EQ(h.line(8), "");
@@ -70,15 +71,18 @@ TEST_F(GridFixture, DrawsHeadingsRowsAndTheCurrentCell) {
 
 TEST_F(GridFixture, MovesAndPagesInTheTable) {
   table(50);
-  struct { const char* keys; uint32_t rec; } cases[] = {
+  struct {
+    const char* keys;
+    uint32_t rec;
+  } cases[] = {
       {"{Down}{Down}{Down}{Esc}", 4},
-      {"{Up}{Esc}", 1},                      // the top holds
-      {"{PgDn}{Esc}", 6},                    // a window of 5 rows
+      {"{Up}{Esc}", 1},    // the top holds
+      {"{PgDn}{Esc}", 6},  // a window of 5 rows
       {"{PgDn}{PgDn}{PgUp}{Esc}", 6},
       {"{Ctrl-PgDn}{Esc}", 50},
       {"{Ctrl-PgDn}{Down}{PgDn}{Esc}", 50},  // the bottom holds
       {"{Ctrl-PgDn}{Ctrl-PgUp}{Esc}", 1},
-      {"{Ctrl-E}{Ctrl-X}{Ctrl-X}{Enter}", 3},   // Ctrl-E/X move too; Enter ends without a function
+      {"{Ctrl-E}{Ctrl-X}{Ctrl-X}{Enter}", 3},  // Ctrl-E/X move too; Enter ends without a function
   };
   for (auto& c : cases) {
     wa().goTop();
@@ -115,9 +119,9 @@ TEST_F(GridFixture, UserFunctionModesAndAnswers) {
   };
   run("{Up}{Ctrl-PgDn}{Down}x{Enter}c{Esc}g{F1}q");
   std::vector<std::pair<int, int>> want = {
-      {dbedit::HitTop, key::Up}, {dbedit::HitBottom, key::Down}, {dbedit::Except, 'x'},
-      {dbedit::Except, key::Enter}, {dbedit::Except, 'c'}, {dbedit::Except, key::Esc},
-      {dbedit::Except, 'g'}, {dbedit::Except, key::F1}, {dbedit::Except, 'q'}};
+      {dbedit::HitTop, key::Up},    {dbedit::HitBottom, key::Down}, {dbedit::Except, 'x'},
+      {dbedit::Except, key::Enter}, {dbedit::Except, 'c'},          {dbedit::Except, key::Esc},
+      {dbedit::Except, 'g'},        {dbedit::Except, key::F1},      {dbedit::Except, 'q'}};
   EXPECT_EQ(calls, want);
   EXPECT_EQ(h.at(6, 0, 8), "changed ");  // the current row shows the change
   EXPECT_EQ(wa().recno(), 3u);
@@ -149,11 +153,14 @@ TEST_F(GridFixture, EndsWhenTheUserFunctionClosesTheTable) {
 TEST_F(GridFixture, FollowsTheControllingIndex) {
   table(5);
   // Descending by quantity through a key of 9999 - QTY.
-  wa().indexOn("STR(9999-QTY,4)", [&] {
-    char k[16];
-    std::snprintf(k, sizeof k, "%4d", 9999 - static_cast<int>(wa().get(1).num()));
-    return Value::chr(k);
-  }, "T_DESC");
+  wa().indexOn(
+      "STR(9999-QTY,4)",
+      [&] {
+        char k[16];
+        std::snprintf(k, sizeof k, "%4d", 9999 - static_cast<int>(wa().get(1).num()));
+        return Value::chr(k);
+      },
+      "T_DESC");
   wa().goTop();
   o.columns = {{"NAME", {}, {}, {}}};
   run("{Down}{Esc}");
@@ -167,7 +174,8 @@ TEST_F(GridFixture, MarkedRecordsStayVisible) {
   wa().go(2);
   wa().deleteRecord();
   wa().goTop();
-  o.columns = {{"NAME", {}, {}, {}}, {"mark", "Del", {}, [&] { return Value::chr(wa().deleted() ? "*" : " "); }}};
+  o.columns = {{"NAME", {}, {}, {}},
+               {"mark", "Del", {}, [&] { return Value::chr(wa().deleted() ? "*" : " "); }}};
   run("{Esc}");
   EXPECT_EQ(h.at(5, 0, 8), "name0002");
   EXPECT_EQ(h.at(5, 11, 1), "*");
@@ -187,7 +195,8 @@ TEST_F(GridFixture, ExpressionColumns) {
   auto tables = makeWorkAreaTables(areas);
   eval.setTables(tables.get());
   h.rt.eval = &eval;
-  o.columns = {{"IIF(DELETED(),'*',' ')", " ", {}, {}}, {"QTY*2", "Twice", "9999", {}},
+  o.columns = {{"IIF(DELETED(),'*',' ')", " ", {}, {}},
+               {"QTY*2", "Twice", "9999", {}},
                {"UPPER(NAME)", "Name", {}, {}}};
   run("{Esc}");
   EXPECT_EQ(h.line(4), "  \xE2\x94\x82   20  \xE2\x94\x82 NAME0001");
@@ -228,7 +237,10 @@ TEST_F(GridFixture, AMoveRepaintsOnlyTheCellsThatChange) {
 TEST_F(GridFixture, ReadsOnlyTheRowsOnTheScreen) {
   table(200);
   int reads = 0;
-  o.columns = {{"NAME", {}, {}, {}}, {"n", "N", {}, [&] { ++reads; return Value::chr("x"); }}};
+  o.columns = {{"NAME", {}, {}, {}}, {"n", "N", {}, [&] {
+                                        ++reads;
+                                        return Value::chr("x");
+                                      }}};
   run("{Esc}");
   int first = reads;
   EXPECT_LE(first, 5 + 1);  // the window, and the width of the column

@@ -39,13 +39,14 @@ TEST_F(MemoFixture, ShowsTheTextWrappedInItsWindow) {
   EXPECT_EQ(h.at(5, 10, 10), "the quick ");
   EXPECT_EQ(h.at(6, 10, 10), "brown fox ");
   EXPECT_EQ(h.at(7, 10, 10), "jumps     ");
-  EXPECT_EQ(h.at(5, 9, 1), " ");   // nothing outside the window
+  EXPECT_EQ(h.at(5, 9, 1), " ");  // nothing outside the window
   EXPECT_EQ(h.at(5, 20, 1), " ");
 }
 
 TEST_F(MemoFixture, SoftBreaksOnlyWhenAsked) {
   h.rt.sets.readInsert = true;
-  EXPECT_EQ(run("the quick \x8D\nbrown fox", "{Ctrl-W}"), "the quick \x8D\nbrown fox");  // unchanged
+  EXPECT_EQ(run("the quick \x8D\nbrown fox", "{Ctrl-W}"),
+            "the quick \x8D\nbrown fox");  // unchanged
   EXPECT_EQ(run("the quick \x8D\nbrown fox", "!{Ctrl-W}"), "!the quick brown fox");
   o.softBreaks = true;
   EXPECT_EQ(run("the quick brown fox", "!{Ctrl-W}"), "!the \x8D\nquick \x8D\nbrown fox");
@@ -62,7 +63,11 @@ TEST_F(MemoFixture, InsertAndOverwrite) {
 
 TEST_F(MemoFixture, EditingKeys) {
   h.rt.sets.readInsert = true;
-  struct { const char* text; const char* keys; const char* want; } cases[] = {
+  struct {
+    const char* text;
+    const char* keys;
+    const char* want;
+  } cases[] = {
       {"one\r\ntwo\r\nthree", "{Down}{Ctrl-Y}{Ctrl-W}", "one\r\nthree"},
       {"one two", "{Ctrl-T}{Ctrl-W}", "two"},
       {"ab", "{End}{Backspace}{Ctrl-W}", "a"},
@@ -83,15 +88,23 @@ TEST_F(MemoFixture, ViewingOnlyChangesNothing) {
 }
 
 TEST_F(MemoFixture, UserFunctionModesAndReturns) {
-  struct Call { int mode, line, col, key; };
+  struct Call {
+    int mode, line, col, key;
+  };
   std::vector<Call> calls;
   bool esc = false;
   o.user = [&](int mode, int line, int col) {
     calls.push_back({mode, line, col, h.keys.lastKey()});
     if (mode == memo::Idle || mode == memo::Init) return memo::Default;
     int k = h.keys.lastKey();
-    if (k == key::F5) { h.keys.push(key::CtrlW); return memo::Default; }
-    if (k == key::Esc && !esc) { esc = true; return memo::Ignore; }  // the first Esc is refused
+    if (k == key::F5) {
+      h.keys.push(key::CtrlW);
+      return memo::Default;
+    }
+    if (k == key::Esc && !esc) {
+      esc = true;
+      return memo::Ignore;
+    }  // the first Esc is refused
     return memo::Default;
   };
   h.rt.sets.readInsert = true;
@@ -102,7 +115,8 @@ TEST_F(MemoFixture, UserFunctionModesAndReturns) {
   // Every key exception carries the mode of the text's state and the cursor.
   std::vector<std::pair<int, int>> exceptions;  // mode, key
   for (auto& c : calls)
-    if (c.mode == memo::KeyUnchanged || c.mode == memo::KeyChanged) exceptions.push_back({c.mode, c.key});
+    if (c.mode == memo::KeyUnchanged || c.mode == memo::KeyChanged)
+      exceptions.push_back({c.mode, c.key});
   std::vector<std::pair<int, int>> want = {{memo::KeyUnchanged, key::Esc},
                                            {memo::KeyChanged, key::F5},
                                            {memo::KeyChanged, key::CtrlW}};

@@ -17,7 +17,11 @@ std::vector<std::string> lines(const MemoText& m) {
 using L = std::vector<std::string>;
 
 TEST(MemoText, WrapsAtBlanksAndCutsLongWords) {
-  struct { const char* text; int width; L want; } cases[] = {
+  struct {
+    const char* text;
+    int width;
+    L want;
+  } cases[] = {
       {"", 10, {""}},
       {"short", 10, {"short"}},
       {"the quick brown fox", 10, {"the quick ", "brown fox"}},
@@ -75,7 +79,7 @@ TEST(MemoText, CursorMovesKeepTheGoalColumn) {
   m.down();
   EXPECT_EQ(m.cursorCol(), 2);  // clamped on the short line
   m.down();
-  EXPECT_EQ(m.cursorCol(), 10); // and restored on the long one
+  EXPECT_EQ(m.cursorCol(), 10);  // and restored on the long one
   m.up();
   m.up();
   EXPECT_EQ(m.cursorLine(), 0);
@@ -88,7 +92,7 @@ TEST(MemoText, CursorMovesKeepTheGoalColumn) {
   m.right();  // nothing past the end
   EXPECT_EQ(m.cursorCol(), 16);
   m.home();
-  m.left();   // back over the line end
+  m.left();  // back over the line end
   EXPECT_EQ(m.cursorLine(), 1);
   EXPECT_EQ(m.cursorCol(), 2);
   m.textStart();
@@ -121,12 +125,12 @@ TEST(MemoText, SplitAndJoinParagraphs) {
   m.enter(true);
   m.type('x', true);
   m.moveTo(0, 11);
-  m.del();        // at the end of a paragraph: join the next
+  m.del();  // at the end of a paragraph: join the next
   EXPECT_EQ(m.text(), "hello worldx");
   m.textStart();
   m.backspace();  // nothing before the start
   m.textEnd();
-  m.del();        // nothing after the end
+  m.del();  // nothing after the end
   EXPECT_EQ(m.text(), "hello worldx");
   // Overwrite Enter moves on without splitting.
   MemoText o("ab\r\ncd", 40);
@@ -208,7 +212,10 @@ TEST(MemoText, IncrementalWrapMatchesAFreshWrap) {
         case 2: m.backspace(); break;
         case 3: m.del(); break;
         case 4: m.deleteWordRight(); break;
-        case 5: if (rng() % 8 == 0) m.deleteLine(); else m.type(' ', true); break;
+        case 5:
+          if (rng() % 8 == 0) m.deleteLine();
+          else m.type(' ', true);
+          break;
       }
       MemoText fresh(m.text(), width);
       ASSERT_EQ(lines(m), lines(fresh)) << "width " << width << " step " << step;
@@ -222,7 +229,11 @@ namespace {
 
 // Line ends that would read back as something else are written as CR LF.
 TEST(MemoText, EditedTextReadsBackAsTheSameLines) {
-  struct { const char* text; int line, col; const char* want; } cases[] = {
+  struct {
+    const char* text;
+    int line, col;
+    const char* want;
+  } cases[] = {
       // A lone CR, then a line emptied by the edit that ends in LF.
       {"ab\rx\nc", 1, 1, "ab\r\n\nc"},
       // Character 141 left at the end of an LF-ended line.

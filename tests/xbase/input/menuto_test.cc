@@ -25,20 +25,26 @@ int runMenu(Headless& h, const char* script, int initial = 1) {
 }  // namespace
 
 TEST(MenuTo, KeysChooseAPrompt) {
-  struct Case { const char* script; int initial; bool wrap; int result; int lastKey; } cases[] = {
+  struct Case {
+    const char* script;
+    int initial;
+    bool wrap;
+    int result;
+    int lastKey;
+  } cases[] = {
       {"{Enter}", 1, false, 1, key::Enter},
       {"{Down}{Enter}", 2, false, 3, key::Enter},
       {"{Right}{Right}{Right}{Enter}", 1, false, 3, key::Enter},  // stops at the end
       {"{Up}{Enter}", 1, false, 1, key::Enter},
-      {"{Up}{Enter}", 1, true, 3, key::Enter},                    // SET WRAP ON
+      {"{Up}{Enter}", 1, true, 3, key::Enter},  // SET WRAP ON
       {"{Down}{Down}{Down}{Enter}", 1, true, 1, key::Enter},
       {"{End}{Left}{Enter}", 1, false, 2, key::Enter},
       {"{End}{Home}{PgDn}", 3, false, 1, key::PgDn},
       {"{Esc}", 2, false, 0, key::Esc},
-      {"n", 1, false, 2, 'n'},                                    // first letter chooses
-      {"xm", 1, false, 3, 'm'},                                   // other keys do nothing
-      {"{End}y", 1, false, 1, 'y'},                               // from wherever the bar is
-      {"{Enter}", 0, false, 1, key::Enter},                       // out of range: first
+      {"n", 1, false, 2, 'n'},               // first letter chooses
+      {"xm", 1, false, 3, 'm'},              // other keys do nothing
+      {"{End}y", 1, false, 1, 'y'},          // from wherever the bar is
+      {"{Enter}", 0, false, 1, key::Enter},  // out of range: first
       {"{Enter}", 9, false, 1, key::Enter},
   };
   for (const auto& c : cases) {

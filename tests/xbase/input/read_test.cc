@@ -43,7 +43,12 @@ struct ReadFixture : ::testing::Test {
 
 // Character edits: each case starts on a fresh 8-character input.
 TEST_F(ReadFixture, CharacterEditingKeys) {
-  struct { const char* start; const char* pic; const char* keys; const char* want; } cases[] = {
+  struct {
+    const char* start;
+    const char* pic;
+    const char* keys;
+    const char* want;
+  } cases[] = {
       {"        ", "", "abc{Enter}", "abc     "},
       {"        ", "@!", "abc{Enter}", "ABC     "},
       {"hello   ", "", "{End}!{Enter}", "hello!  "},
@@ -106,17 +111,22 @@ TEST_F(ReadFixture, ConfirmDecidesWhetherTypingPastTheEndMovesOn) {
 }
 
 TEST_F(ReadFixture, NumbersAreTypedFromTheRight) {
-  struct { double start; const char* pic; const char* keys; double want; } cases[] = {
+  struct {
+    double start;
+    const char* pic;
+    const char* keys;
+    double want;
+  } cases[] = {
       {0, "9999.99", "12{Enter}", 12},
       {0, "9999.99", "12.5{Enter}", 12.5},
-      {0, "9999.99", "7.25", 7.25},          // the last decimal fills the input
+      {0, "9999.99", "7.25", 7.25},  // the last decimal fills the input
       {0, "9999", "-42{Enter}", -42},
       {0, "9999", "5-{Enter}", -5},
       {123, "9999", "{Enter}", 123},
-      {123, "9999", "9{Enter}", 9},          // the first digit replaces the value
+      {123, "9999", "9{Enter}", 9},  // the first digit replaces the value
       {123, "9999", "45{Backspace}{Enter}", 4},
-      {123, "9999", "{Left}5{Enter}", 153},      // moved by hand first: edits in place
-      {12.5, "9999.99", ".75", 12.75},  // the point keeps the whole part
+      {123, "9999", "{Left}5{Enter}", 153},  // moved by hand first: edits in place
+      {12.5, "9999.99", ".75", 12.75},       // the point keeps the whole part
   };
   for (auto& c : cases) {
     get(1, 1, "N", Value::num(c.start, 7, 2), c.pic);
@@ -160,7 +170,10 @@ TEST_F(ReadFixture, LogicalInputs) {
 TEST_F(ReadFixture, ValidKeepsTheInputOpenWhileFalse) {
   auto& in = get(1, 1, "N", Value::num(0, 3, 0), "999", "N > 0");
   int calls = 0;
-  in.valid = [&] { ++calls; return true; };
+  in.valid = [&] {
+    ++calls;
+    return true;
+  };
   read("0{Enter}{Enter}5{Enter}");
   EXPECT_DOUBLE_EQ(var("N").num(), 5);
   EXPECT_EQ(calls, 1);  // the callable runs only once the text holds

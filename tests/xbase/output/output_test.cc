@@ -24,7 +24,10 @@ class FakeSpooler : public PrintSpooler {
   std::vector<std::pair<int, std::string>> jobs;
   bool ready(int port) override { return port >= 0 && port < 3 && readyPorts[port]; }
   bool submit(int port, const std::string& data, std::string* why) override {
-    if (!accept) { *why = "offline"; return false; }
+    if (!accept) {
+      *why = "offline";
+      return false;
+    }
     jobs.emplace_back(port, data);
     return true;
   }
@@ -42,8 +45,9 @@ class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tl-output-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("tl-output-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -112,9 +116,11 @@ TEST_F(OutputTest, AlternateAdditiveAppendsAndPlainTruncates) {
 }
 
 TEST_F(OutputTest, PortNamesTable) {
-  struct { const char* name; int port; } cases[] = {
-      {"LPT1", 0}, {"lpt2", 1}, {" LPT3 ", 2}, {"PRN", 0}, {"LPT1:", 0},
-      {"COM1", 0}, {"aux", 0}, {"LPT4", -1}, {"out.txt", -1}, {"", -1}};
+  struct {
+    const char* name;
+    int port;
+  } cases[] = {{"LPT1", 0}, {"lpt2", 1}, {" LPT3 ", 2}, {"PRN", 0},      {"LPT1:", 0},
+               {"COM1", 0}, {"aux", 0},  {"LPT4", -1},  {"out.txt", -1}, {"", -1}};
   for (auto& c : cases) EXPECT_EQ(Output::portOf(c.name), c.port) << c.name;
 }
 
@@ -195,12 +201,12 @@ TEST_F(OutputTest, SayOnThePrinterMovesTheHead) {
   Output out(nullptr, &spooler_);
   out.setPrinter("say.prn");
   out.setDevicePrinter(true);
-  out.printerSay(1, 3, "ab");   // two line ends down, three blanks in
-  out.printerSay(1, 7, "cd");   // same row further right: blanks only
-  out.printerSay(1, 0, "e");    // left of the head: carriage return
+  out.printerSay(1, 3, "ab");  // two line ends down, three blanks in
+  out.printerSay(1, 7, "cd");  // same row further right: blanks only
+  out.printerSay(1, 0, "e");   // left of the head: carriage return
   EXPECT_EQ(out.prow(), 1);
   EXPECT_EQ(out.pcol(), 1);
-  out.printerSay(0, 0, "f");    // above the head: new page
+  out.printerSay(0, 0, "f");  // above the head: new page
   out.eject();
   EXPECT_EQ(out.prow(), 0);
   out.setDevicePrinter(false);
@@ -233,8 +239,9 @@ TEST_F(OutputTest, LpSpoolerRunsLpWithoutAShell) {
          "if [ \"$1\" = -a ]; then echo 'office accepting requests since today';"
          " echo 'a;touch${IFS}pwned accepting requests since today';"
          " echo 'broken not accepting requests'; fi\n");
-  script("lp", "for a in \"$@\"; do echo \"[$a]\"; done > lp.args\ncat > lp.data\n"
-               "echo \"$LC_ALL\" > lp.locale\n");
+  script("lp",
+         "for a in \"$@\"; do echo \"[$a]\"; done > lp.args\ncat > lp.data\n"
+         "echo \"$LC_ALL\" > lp.locale\n");
   std::string dir = fs::current_path().string();
   LpSpooler lp(dir + "/lp", dir + "/lpstat");
   auto d = lp.destinations();

@@ -9,8 +9,7 @@
 namespace key = xbase::key;
 
 TEST(KeyText, ParsesNamesTextAndUtf8) {
-  EXPECT_EQ(key::parse("{F10}{Down}{Enter}ab{Esc}"),
-            (std::vector<int>{-9, 24, 13, 'a', 'b', 27}));
+  EXPECT_EQ(key::parse("{F10}{Down}{Enter}ab{Esc}"), (std::vector<int>{-9, 24, 13, 'a', 'b', 27}));
   EXPECT_EQ(key::parse("{enter}{PGDN}{shift-tab}{Ctrl-y}{alt-e}{#300}{{}"),
             (std::vector<int>{13, 3, 271, 25, 274, 300, '{', '}'}));
   EXPECT_EQ(key::parse("é½"), (std::vector<int>{130, 171}));
@@ -55,7 +54,10 @@ std::vector<int> decode(std::string_view bytes, bool thenWait = true) {
 }  // namespace
 
 TEST(KeyDecoder, DecodesTerminalSequences) {
-  struct Case { const char* bytes; std::vector<int> keys; } cases[] = {
+  struct Case {
+    const char* bytes;
+    std::vector<int> keys;
+  } cases[] = {
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {5, 24, 4, 19}},
       {"\x1bOA\x1bOB\x1bOC\x1bOD", {5, 24, 4, 19}},
       {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {1, 6, 1, 6, 1, 6, 1, 6}},
@@ -70,7 +72,9 @@ TEST(KeyDecoder, DecodesTerminalSequences) {
       {"\x1b[1;2A\x1b[2$", {5, 22}},  // Shift held: the plain key
       {"\r\x7f\x08", {13, 8, 8}},
       {"\x01\x03\x17\x1a", {1, 3, 23, 26}},  // Ctrl-letters, Ctrl-C is just 3
-      {"\x1b" "e\x1bQ\x1bz", {274, 272, 300}},  // Alt-letters
+      {"\x1b"
+       "e\x1bQ\x1bz",
+       {274, 272, 300}},                                  // Alt-letters
       {"\xc3\xa9\xe2\x96\x93\xc2\xbd", {130, 178, 171}},  // UTF-8 to code page 437
       {"\x1bOM", {13}},
   };
@@ -78,18 +82,43 @@ TEST(KeyDecoder, DecodesTerminalSequences) {
 }
 
 TEST(KeyDecoder, DropsUnknownAndBrokenInput) {
-  struct Case { const char* bytes; std::vector<int> keys; } cases[] = {
-      {"\x1b[1;3A" "a", {'a'}},          // Alt-Up has no code
-      {"\x1b[1;2P" "b", {'b'}},          // Shift-F1 has no code
-      {"\x1b[<0;10;5M" "c", {'c'}},      // mouse report
-      {"\x1b[?1;2c" "d", {'d'}},         // device attributes reply
-      {"\x1b[I\x1b[O" "e", {'e'}},       // focus in/out
-      {"\x1b[99~" "f", {'f'}},
-      {"\x1b" "1g", {'g'}},               // Alt-digit
-      {"\xe2\x82\xac" "h", {'h'}},       // euro sign: nothing in code page 437
-      {"\x80\xbf" "i", {'i'}},           // stray continuation bytes
-      {"\xc3" "j", {'j'}},               // cut-off UTF-8
-      {"\x1b[12;" "\x1bk", {key::alt('k')}},  // a sequence broken by a new Esc
+  struct Case {
+    const char* bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"\x1b[1;3A"
+       "a",
+       {'a'}},  // Alt-Up has no code
+      {"\x1b[1;2P"
+       "b",
+       {'b'}},  // Shift-F1 has no code
+      {"\x1b[<0;10;5M"
+       "c",
+       {'c'}},  // mouse report
+      {"\x1b[?1;2c"
+       "d",
+       {'d'}},  // device attributes reply
+      {"\x1b[I\x1b[O"
+       "e",
+       {'e'}},  // focus in/out
+      {"\x1b[99~"
+       "f",
+       {'f'}},
+      {"\x1b"
+       "1g",
+       {'g'}},  // Alt-digit
+      {"\xe2\x82\xac"
+       "h",
+       {'h'}},  // euro sign: nothing in code page 437
+      {"\x80\xbf"
+       "i",
+       {'i'}},  // stray continuation bytes
+      {"\xc3"
+       "j",
+       {'j'}},  // cut-off UTF-8
+      {"\x1b[12;"
+       "\x1bk",
+       {key::alt('k')}},  // a sequence broken by a new Esc
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.bytes + 1;
   // An endless parameter string does not grow without bound and is dropped.

@@ -5,8 +5,8 @@
 #include "xbase/screen/cp437.h"
 
 using xbase::Cell;
-using xbase::Screen;
 using xbase::cp437;
+using xbase::Screen;
 
 namespace {
 
@@ -26,10 +26,12 @@ TEST(Cp437, RoundTripsEveryByteThroughUnicode) {
 }
 
 TEST(Cp437, MapsTheGlyphsTheProgramUses) {
-  struct Case { const char* utf8; unsigned char byte; } cases[] = {
-      {"▓", 178}, {"░", 176}, {"─", 196}, {"√", 251}, {"·", 250}, {"½", 171},
-      {"↑", 24},  {"↓", 25},  {"→", 26},  {"←", 27},  {"┌", 218}, {"┘", 217},
-      {"├", 195}, {"┤", 180}, {"╟", 199}, {"╢", 182}, {"é", 130}, {"ß", 225}};
+  struct Case {
+    const char* utf8;
+    unsigned char byte;
+  } cases[] = {{"▓", 178}, {"░", 176}, {"─", 196}, {"√", 251}, {"·", 250}, {"½", 171},
+               {"↑", 24},  {"↓", 25},  {"→", 26},  {"←", 27},  {"┌", 218}, {"┘", 217},
+               {"├", 195}, {"┤", 180}, {"╟", 199}, {"╢", 182}, {"é", 130}, {"ß", 225}};
   for (const auto& c : cases) {
     EXPECT_EQ(xbase::cp437(c.utf8), std::string(1, static_cast<char>(c.byte))) << c.utf8;
     EXPECT_EQ(xbase::fromCp437(std::string(1, static_cast<char>(c.byte))), c.utf8);
@@ -37,19 +39,21 @@ TEST(Cp437, MapsTheGlyphsTheProgramUses) {
 }
 
 TEST(Cp437, UnmappableAndMalformedInputBecomesTheMissingMark) {
-  EXPECT_EQ(xbase::toCp437("a\xE2\x82\xACz"), "a?z");   // euro sign has no code
-  EXPECT_EQ(xbase::toCp437("a\xC3"), "a?");             // cut-off sequence
-  EXPECT_EQ(xbase::toCp437("\xFF\xFE"), "??");          // never valid
+  EXPECT_EQ(xbase::toCp437("a\xE2\x82\xACz"), "a?z");      // euro sign has no code
+  EXPECT_EQ(xbase::toCp437("a\xC3"), "a?");                // cut-off sequence
+  EXPECT_EQ(xbase::toCp437("\xFF\xFE"), "??");             // never valid
   EXPECT_EQ(xbase::fromCp437(std::string(1, '\0')), " ");  // zero shows blank
 }
 
 TEST(Colours, ParsesPairs) {
-  struct Case { const char* text; int attr; } cases[] = {
-      {"W/N", 0x07},    {"N/W", 0x70},   {"W+/B", 0x1F},   {"w+/b", 0x1F},
-      {"GR+/b+", 0x9E}, {"BG+/R", 0x4B}, {"BR/GR", 0x65},  {"RB/N", 0x05},
-      {"W*/R", 0xC7},   {"N+/W", 0x78},  {"W", 0x07},      {"/B", 0x10},
-      {"GB/RG", 0x63},  {"15/1", 0x1F},  {" W + / B ", 0x1F}, {"+w/n", 0x0F},
-      {"W/N+", 0x87},   {"R*/W+", 0xF4}};
+  struct Case {
+    const char* text;
+    int attr;
+  } cases[] = {{"W/N", 0x07},    {"N/W", 0x70},   {"W+/B", 0x1F},      {"w+/b", 0x1F},
+               {"GR+/b+", 0x9E}, {"BG+/R", 0x4B}, {"BR/GR", 0x65},     {"RB/N", 0x05},
+               {"W*/R", 0xC7},   {"N+/W", 0x78},  {"W", 0x07},         {"/B", 0x10},
+               {"GB/RG", 0x63},  {"15/1", 0x1F},  {" W + / B ", 0x1F}, {"+w/n", 0x0F},
+               {"W/N+", 0x87},   {"R*/W+", 0xF4}};
   for (const auto& c : cases) {
     auto a = xbase::parseColourPair(c.text);
     ASSERT_TRUE(a.has_value()) << c.text;
@@ -147,7 +151,10 @@ TEST(Screen, SaveAndRestoreImagesAreTwoBytesACellRowByRow) {
   s.putText(1, 1, "ab", 0x1E);
   s.putText(2, 1, "cd", 0x2F);
   std::string img = s.save(1, 1, 2, 2);
-  EXPECT_EQ(img, std::string("a\x1E" "b\x1E" "c\x2F" "d\x2F"));
+  EXPECT_EQ(img, std::string("a\x1E"
+                             "b\x1E"
+                             "c\x2F"
+                             "d\x2F"));
   EXPECT_EQ(s.save().size(), 25u * 80 * 2);
   s.clear();
   s.restore(10, 40, 11, 41, img);  // another place

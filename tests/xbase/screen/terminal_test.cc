@@ -172,7 +172,8 @@ TEST(Terminal, KeysTypedIntoAFullTypeaheadBufferAreLost) {
 // the terminal is given back, and the process still ends of that signal.
 TEST(Terminal, EndingSignalUnwindsTheProgramAndRestoresTheTerminal) {
   const std::string marker =
-      (std::filesystem::temp_directory_path() / ("tl-term-signal-" + std::to_string(getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("tl-term-signal-" + std::to_string(getpid())))
+          .string();
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     std::filesystem::remove(marker);
     PtyRun r = runOnPty(
@@ -199,7 +200,8 @@ TEST(Terminal, EndingSignalUnwindsTheProgramAndRestoresTheTerminal) {
 // unwinding like a wait does.
 TEST(Terminal, EndingSignalEndsLongWorkAtItsNextProgressShown) {
   const std::string marker =
-      (std::filesystem::temp_directory_path() / ("tl-term-busy-" + std::to_string(getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("tl-term-busy-" + std::to_string(getpid())))
+          .string();
   std::filesystem::remove(marker);
   PtyRun r = runOnPty(
       [&](xbase::TerminalRun& run) {
@@ -256,8 +258,8 @@ TEST(Terminal, TooSmallAsksToResizeThenEscLeavesFromTheNotice) {
   ASSERT_NE(ask, std::string::npos) << r.output;
   ASSERT_NE(notice, std::string::npos) << r.output;
   EXPECT_LT(ask, notice);
-  for (const char* text : {"Tollery needs 80 x 25;", "this one is 80 x 24.",
-                           "Please enlarge it,", "or press Esc to leave."})
+  for (const char* text : {"Tollery needs 80 x 25;", "this one is 80 x 24.", "Please enlarge it,",
+                           "or press Esc to leave."})
     EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
   const auto leave = r.output.find("\x1b[?1049l");
   const auto msg = r.output.find("tollery: the terminal is 80 x 24; Tollery needs 80 x 25");
@@ -301,7 +303,8 @@ TEST(TerminalStyle, ColourUnlessNoColorOrADumbTerminal) {
   };
   for (const Case& c : cases) {
     xbase::TerminalStyle s = xbase::terminalStyle(c.noColor, c.term, c.blink);
-    EXPECT_EQ(s.colour, c.colour) << (c.noColor ? c.noColor : "-") << " " << (c.term ? c.term : "-");
+    EXPECT_EQ(s.colour, c.colour) << (c.noColor ? c.noColor : "-") << " "
+                                  << (c.term ? c.term : "-");
     EXPECT_EQ(s.blinkAsBright, c.bright) << (c.blink ? c.blink : "-");
   }
 }
