@@ -614,14 +614,7 @@ uint64_t salvage(xbase::Runtime& rt, const std::string& file, const std::string&
 
   xbase::TablePair pair(&env, target);
   const std::string scratchIndex = baseOf(pair.scratchPath()) + xbase::kIndexExt;
-  struct IndexScratch {
-    xbase::Env& env;
-    const std::string& name;
-    bool armed = true;
-    ~IndexScratch() {
-      if (armed && env.exists(name)) env.remove(env.resolve(name));
-    }
-  } indexScratch{env, scratchIndex};
+  ScratchIndexGuard indexScratch{env, scratchIndex};
   uint64_t copied = 0;
   try {
     struct Closed {

@@ -92,14 +92,7 @@ uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
   areas.closeAll();
   xbase::TablePair pair(&env, file);
   const std::string scratchIndex = baseOf(pair.scratchPath()) + xbase::kIndexExt;
-  struct IndexScratch {
-    xbase::Env& env;
-    const std::string& name;
-    bool armed = true;
-    ~IndexScratch() {
-      if (armed && env.exists(name)) env.remove(env.resolve(name));
-    }
-  } indexScratch{env, scratchIndex};
+  ScratchIndexGuard indexScratch{env, scratchIndex};
   uint64_t n = 0;
   try {
     AreaClosed closed(rt);

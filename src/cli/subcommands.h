@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "cli/options.h"
+#include "xbase/env.h"
 #include "xbase/error.h"
 #include "xbase/runtime.h"
 
@@ -73,6 +74,17 @@ std::string writeFailure(const std::string& target, const xbase::Error& e);
 
 // The table's base name: the file name without its extension.
 std::string baseOf(const std::string& file);
+
+// The scratch index built beside a new table's scratch file, removed on
+// every way out unless disarmed once it has been renamed into place.
+struct ScratchIndexGuard {
+  xbase::Env& env;
+  const std::string& name;
+  bool armed = true;
+  ~ScratchIndexGuard() {
+    if (armed && env.exists(name)) env.remove(env.resolve(name));
+  }
+};
 
 // Shows "WHAT: N%" on stderr, once per percent, when io.progress.
 class ProgressLine {

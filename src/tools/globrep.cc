@@ -351,11 +351,7 @@ void GlobalReplace::replace(const RecordChoice& which) {
   plsWait(rt_, true);
   // The changed records are written in runs (the flush below, or the end
   // of the command after a failure, writes the last of them).
-  struct Batch {
-    xbase::Table* t;
-    explicit Batch(xbase::Table* t) : t(t) { t->setBatch(true); }
-    ~Batch() { t->setBatch(false); }
-  } batch(wa_.table());
+  xbase::Table::BatchScope batch(wa_.table());
   try {
     for (wa_.goTop(); !wa_.eof(); wa_.skip(1)) {
       if (which.kind == RecordChoice::Kind::Tagged && which.tagged.empty()) break;

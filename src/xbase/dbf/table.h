@@ -149,6 +149,17 @@ class Table {
     batch_ = on;
     if (!on) (void)flushRun();
   }
+  // Batch mode for the life of a scope, turned off on every way out.
+  class BatchScope {
+   public:
+    explicit BatchScope(Table* t) : t_(t) { t_->setBatch(true); }
+    ~BatchScope() { t_->setBatch(false); }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+   private:
+    Table* t_;
+  };
 
   // Memo text of memo field i of the current record.
   Result<std::string> memoText(int i);

@@ -194,8 +194,8 @@ long WorkArea::deleteAll(const CondFn& cond, const RecordTestFactory& par) {
   if (par && testAll(par, sc, &marks)) {
     // The records that pass are marked in natural order: marking changes
     // no key, so the order the loop below would take makes no difference.
-    table_->setBatch(true);
-    try {
+    {
+      Table::BatchScope batch(table_.get());
       for (uint32_t r = 1; r <= marks.size(); ++r) {
         if (!marks[r - 1]) continue;
         load(r, true);
@@ -203,18 +203,14 @@ long WorkArea::deleteAll(const CondFn& cond, const RecordTestFactory& par) {
         deleteRecord();
         ++n;
       }
-    } catch (...) {
-      table_->setBatch(false);
-      throw;
     }
-    table_->setBatch(false);
     bof_ = sc.visited == 0;
     setPosition(lastrec() + 1);
     flush();
     return n;
   }
-  table_->setBatch(true);
-  try {
+  {
+    Table::BatchScope batch(table_.get());
     for (goTop(); !eof_; skip(1)) {
       bool ok;
       {
@@ -226,11 +222,7 @@ long WorkArea::deleteAll(const CondFn& cond, const RecordTestFactory& par) {
         ++n;
       }
     }
-  } catch (...) {
-    table_->setBatch(false);
-    throw;
   }
-  table_->setBatch(false);
   flush();
   return n;
 }
@@ -238,8 +230,8 @@ long WorkArea::deleteAll(const CondFn& cond, const RecordTestFactory& par) {
 long WorkArea::recallAll(const CondFn& cond) {
   requireTable("RECALL");
   long n = 0;
-  table_->setBatch(true);
-  try {
+  {
+    Table::BatchScope batch(table_.get());
     // RECALL must see the marked records even with SET DELETED ON.
     for (goTop(); !eof_; skip(1)) {
       bool ok;
@@ -252,11 +244,7 @@ long WorkArea::recallAll(const CondFn& cond) {
         ++n;
       }
     }
-  } catch (...) {
-    table_->setBatch(false);
-    throw;
   }
-  table_->setBatch(false);
   flush();
   return n;
 }

@@ -374,8 +374,8 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
     line.clear();
     any = false;
   };
-  table_->setBatch(true);
-  try {
+  {
+    Table::BatchScope batch(table_.get());
     char buf[64 * 1024];
     uint64_t off = 0;
     while (!ended) {
@@ -407,11 +407,7 @@ long WorkArea::appendFromSdf(const std::string& file, const CondFn& cond) {
       }
     }
     if (any) emit();
-  } catch (...) {
-    table_->setBatch(false);
-    throw;
   }
-  table_->setBatch(false);
   flush();
   eof_ = table_->atPhantom();
   return n;
