@@ -22,9 +22,12 @@ if [ -z "$fmt" ]; then
 fi
 if [ $# -gt 0 ]; then
   files=("$@")
-else
+elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' \
                                     'bench/*.cc' 'bench/*.h' 'fuzz/*.cc' 'fuzz/*.h')
+else
+  # A copy of the tree without its history: every source file in it.
+  mapfile -t files < <(find src tests bench fuzz -type f \( -name '*.cc' -o -name '*.h' \) | sort)
 fi
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
