@@ -1,10 +1,19 @@
-// Small pieces the benchmark programs share: timing a step, and the record
-// count a run works on.
+// Small pieces the benchmark programs share: timing a step, timing a peer
+// program in a process of its own, and the record count a run works on.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace tlbench {
 
@@ -13,6 +22,43 @@ inline double seconds(const std::function<void()>& f) {
   const auto t0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A timed step: its seconds (-1 when it failed) and its peak resident set.
+struct Sample {
+  double seconds = -1;
+  long peakKb = 0;
+};
+
+// Runs argv in `dir` with stdin from `input` (nothing when empty) and
+// stdout to `output` (relative to `dir`): the wall time and the child's
+// largest resident set; a failure is told on stderr.
+inline Sample runChild(const std::filesystem::path& dir, const std::vector<std::string>& argv,
+                       const std::string& input = "", const std::string& output = "/dev/null") {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  wait4(pid, &status, 0, &ru);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "failed: %s (status %d)\n", argv[0].c_str(), WEXITSTATUS(status));
+    return {};
+  }
+  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
 }
 
 // The number of records: the first argument that is not an option, else

@@ -23,43 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Sample {
-  double seconds = -1;
-  long peakKb = 0;
-};
-
-// Runs argv in `dir` with stdin from `input` and stdout to `output`.
-Sample runChild(const fs::path& dir, const std::vector<std::string>& argv,
-                const std::string& input = "", const std::string& output = "/dev/null") {
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
-  const auto t1 = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "failed: %s (status %d)\n", argv[0].c_str(), WEXITSTATUS(status));
-    return {};
-  }
-  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
-}
+using tlbench::runChild;
+using tlbench::Sample;
 
 long envNumber(const char* name, long dflt) {
   const char* v = std::getenv(name);

@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_common.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -118,10 +119,7 @@ long rssKb(const char* field) {
   return 0;
 }
 
-struct Sample {
-  double seconds = -1;
-  long peakKb = 0;
-};
+using tlbench::Sample;
 
 // The file pages of the tables' mapped views count in the resident set as
 // well; they belong to the page cache, shared and dropped under pressure, so
@@ -138,30 +136,9 @@ Sample measure(const std::function<void()>& f) {
   return {std::chrono::duration<double>(t1 - t0).count(), std::max(0L, peak - base - mapped)};
 }
 
-// Runs a program with stdin from a file in a directory; the wall time and
-// the child's largest resident set.
-Sample runChild(const fs::path& dir, const std::vector<std::string>& argv, const fs::path& input) {
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    int out = open("peer.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
-  auto t1 = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
+// A peer program in `dir`, its stdout kept in peer.out there.
+Sample runPeer(const fs::path& dir, const std::vector<std::string>& argv, const fs::path& input) {
+  return tlbench::runChild(dir, argv, input.string(), "peer.out");
 }
 
 // The number on the last line a peer printed (its query's result).
@@ -305,7 +282,7 @@ int main(int argc, char** argv) {
       std::to_string(cores) + ";\nPRAGMA temp_store=MEMORY;\n";
   auto sqlite = [&](const std::string& script) {
     std::ofstream(dir / "step.sql") << pragmas << script;
-    return runChild(dir, {"sqlite3", "bench.sqlite"}, dir / "step.sql");
+    return runPeer(dir, {"sqlite3", "bench.sqlite"}, dir / "step.sql");
   };
   long duckCount = -1;
   // One DuckDB step in a process of its own (opening the database is not
@@ -314,10 +291,10 @@ int main(int argc, char** argv) {
                   unsigned threads) {
     if (!haveDuck) return;
     Sample whole =
-        runChild(dir,
-                 {"node", (peers / "duckdb_steps.mjs").string(), (dir / "bench.duckdb").string(),
-                  (dir / "data.csv").string(), std::to_string(threads), step},
-                 {});
+        runPeer(dir,
+                {"node", (peers / "duckdb_steps.mjs").string(), (dir / "bench.duckdb").string(),
+                 (dir / "data.csv").string(), std::to_string(threads), step},
+                {});
     if (whole.seconds < 0) return;
     std::istringstream out(slurp(dir / "peer.out"));
     std::string name;
