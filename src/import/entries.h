@@ -20,6 +20,10 @@ struct Entry {
   std::string size;           // digits of the size in bytes ("12k" read as 12288); "" when none
   xbase::DayNumber date = 0;  // 0 when none or impossible
   std::string description;    // trimmed
+  // What the date shows of the listing's order of day and month: -1 when
+  // it can only be day first (31/01/93), 1 when only month first
+  // (01/31/93), 0 otherwise.
+  int dateOrder = 0;
 };
 
 // Which forms a line may take.
@@ -33,6 +37,7 @@ enum class EntryForm {
 struct Columns {
   bool sizes = true;
   bool dates = true;
+  bool dayFirst = false;  // numeric dates are day/month/year
 };
 
 // Reads a program line; false when the line is none (a heading, prose, a
@@ -46,15 +51,31 @@ class ColumnSurvey {
   Columns columns() const;
 
  private:
-  uint64_t entries_ = 0, sizes_ = 0, dates_ = 0;
+  uint64_t entries_ = 0, sizes_ = 0, dates_ = 0, dayFirst_ = 0, monthFirst_ = 0;
 };
 
 // The text a continuation line adds to the description of the entry above
 // it: an indented line (a tab, or eight blanks or more) or one whose first
 // character that is not blank is "|"; without its indentation and the "|".
-// False for any other line, and for blank lines and rules of dashes,
-// equal signs or asterisks, which end the entry's continuations.
+// False for any other line (a blank line ends the entry's continuations),
+// and for a rule.
 bool continuationText(std::string_view line, std::string& out);
+
+// An indented (or "|") rule of dashes, equal signs, asterisks, underscores
+// or code page 437 box lines below an entry: it belongs to the description
+// when more continuation text follows it, and is dropped otherwise. `out`
+// is set to the rule without its indentation.
+bool continuationRule(std::string_view line, std::string& out);
+
+// A line indented by two to seven blanks, not a rule and not an entry (by
+// the default columns), right below an entry or its continuation lines:
+// more of the description, indented less than usual. `out` is set to its
+// text.
+bool shallowContinuation(std::string_view line, std::string& out);
+
+// A continuation line, a rule or a shallow continuation: a line that
+// belongs to the entry above it, if any.
+bool continuesEntry(std::string_view line);
 
 // The extension of a name: the part after its last point, upper case.
 std::string extensionOf(std::string_view name);
