@@ -247,7 +247,8 @@ Status Table::loadRecord(uint32_t n) {
     // file lost before this read are found here; the readers of the record
     // check again afterwards (recordLost).
     const char* p = view_ + off;
-    touchSink_ = static_cast<unsigned char>(p[0]) + static_cast<unsigned char>(p[rl - 1]);
+    (void)*static_cast<const volatile char*>(p);
+    (void)*static_cast<const volatile char*>(p + rl - 1);
     if (file_->viewLost()) return Status::corruption(file_->path(), off, kCutShortWhileOpen);
     rec_ = p;
     inPlace_ = true;
