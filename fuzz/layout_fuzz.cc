@@ -1,7 +1,8 @@
 // Listing bytes through the free layouts: the column survey, the entry
 // reader in both forms and the continuation lines. Every entry must have a
 // name, a size of digits only and a trimmed description; a continuation's
-// text never starts with a blank.
+// text never starts with a blank, a rule is trimmed, and a line is text or
+// a rule, never both.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tl::parseEntry(l, tl::EntryForm::FilesBbs, e, columns)) checkEntry(e);
     if (tl::parseEntry(l, tl::EntryForm::DescriptIon, e)) checkEntry(e);
     std::string t;
-    if (tl::continuationText(l, t) && !t.empty()) check(!blank(t.front()));
+    const bool text = tl::continuationText(l, t);
+    if (text && !t.empty()) check(!blank(t.front()));
+    const bool rule = tl::continuationRule(l, t);
+    if (rule) check(!t.empty() && !blank(t.front()) && !blank(t.back()));
+    check(!(text && rule));
+    check(tl::continuesEntry(l) == (text || rule));
     (void)tl::inExtList(tl::extensionOf(l), " ZIP .ZIP EXE .EXE ");
   };
   lines.feed(p, size, onLine);

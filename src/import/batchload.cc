@@ -51,15 +51,30 @@ class FreeLayoutReader {
   void setColumns(Columns c) { columns_ = c; }
 
   void line(std::string_view l) {
-    if (state_ != State::None && form_ == EntryForm::FilesBbs && continuationText(l, text_)) {
-      if (state_ == State::Pending) {
-        addNote(text_);
-        // An entry without a description on its line takes its first
-        // continuation line as the description too.
-        if (entry_.description.empty()) entry_.description = text_;
+    if (state_ != State::None && form_ == EntryForm::FilesBbs) {
+      if (continuationText(l, text_)) {
+        if (state_ == State::Pending) {
+          // Rules between continuation lines are part of the description.
+          if (!rules_.empty()) addNote(rules_);
+          rules_.clear();
+          addNote(text_);
+          // An entry without a description on its line takes its first
+          // continuation line as the description too.
+          if (entry_.description.empty()) entry_.description = text_;
+        }
+        return;
       }
-      return;
+      if (continuationRule(l, text_)) {
+        // Held until more continuation text shows it is inside the
+        // description; dropped when the entry ends below it.
+        if (state_ == State::Pending && rules_.size() < kNotesLimit) {
+          if (!rules_.empty()) rules_ += "\r\n";
+          rules_ += text_;
+        }
+        return;
+      }
     }
+    rules_.clear();
     flush();
     if (!parseEntry(l, form_, entry_, columns_)) return;
     if (entry_.name.empty()) return;
@@ -104,7 +119,7 @@ class FreeLayoutReader {
   Columns columns_;
   State state_ = State::None;
   Entry entry_;
-  std::string notes_, text_;
+  std::string notes_, text_, rules_;
   uint64_t records_ = 0, quoted_ = 0;
 };
 
@@ -284,7 +299,6 @@ xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t tot
     *any = got > 0;
     return xbase::Status::ok();
   };
-  std::string text;
   size_t i = 0;
   for (;;) {
     // The next line start.
@@ -319,7 +333,7 @@ xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t tot
     bool clean = line.size() <= std::min(kLineWidth, kFreeLineWidth);
     for (char c : line)
       if (c == 0 || c == '\r' || c == 26) clean = false;
-    if (clean && !continuationText(line, text)) return at + i;
+    if (clean && !continuesEntry(line)) return at + i;
     if (at + e >= total) return total;
   }
 }

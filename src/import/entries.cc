@@ -10,6 +10,11 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperAlpha(char c) { return c >= 'A' && c <= 'Z'; }
+// The shades, lines and blocks of code page 437 that draw boxes and rules.
+bool isBoxChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0xB0 && u <= 0xDF;
+}
 
 // Characters of a DOS file name besides letters and digits.
 bool isNameChar(char c) {
@@ -77,8 +82,13 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
       j = k + 1;
       const size_t yStart = j;
       if (digits(s, j, c, 4) && j - yStart >= 2) {
-        if (lenA == 4 && sep == '-') day = dayOf(a, b, c), ok = true;  // 1993-01-31
-        else if (lenA <= 2) day = dayOf(c, a, b), ok = true;           // 01-31-93, 1/31/1993
+        if (lenA == 4 && sep == '-') {
+          day = dayOf(a, b, c), ok = true;  // 1993-01-31
+        } else if (lenA <= 2) {
+          day = dayOf(c, a, b), ok = true;  // 01-31-93, 1/31/1993
+          // 93-01-31: no month 93, but a year, a month and a day.
+          if (day == 0 && lenA == 2 && j - yStart == 2 && sep == '-') day = dayOf(a, b, c);
+        }
       }
     } else if (lenA <= 2 && j + 3 <= s.size() && monthOf(s.substr(j, 3)) && j + 3 < s.size() &&
                s[j + 3] == sep) {
@@ -87,6 +97,18 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
       const size_t yStart = k;
       if (digits(s, k, c, 4) && (k - yStart == 2 || k - yStart == 4))
         day = dayOf(c, m, a), j = k, ok = true;  // 31-Jan-93
+    }
+  } else if (lenA <= 2 && j < s.size() && s[j] == '.') {
+    // 31.01.93 or 31.01.1993, day first; only a possible date counts, so a
+    // version number ("1.20.3") stays text.
+    size_t k = j + 1;
+    const size_t mStart = k;
+    if (digits(s, k, b, 2) && k - mStart == 2 && k < s.size() && s[k] == '.') {
+      const size_t yStart = ++k;
+      if (digits(s, k, c, 4) && (k - yStart == 2 || k - yStart == 4)) {
+        day = dayOf(c, b, a);
+        if (day != 0) j = k, ok = true;
+      }
     }
   } else if (lenA <= 2 && j < s.size() && s[j] == ' ') {
     size_t k = skipBlanks(s, j);
@@ -126,45 +148,137 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
   return true;
 }
 
-// A size at i: digits (with thousands commas), "12k"/"12K" kilobytes, or
-// digits followed by the word "Bytes"; i moves past it.
+// A size at i: digits (with thousands commas), kilobytes or megabytes
+// ("12K", "12kb", "1.2M", "1.5MB"), or digits followed by the word "Bytes"
+// (or "KB", "MB"); i moves past it.
 bool readSize(std::string_view s, size_t& i, std::string& size) {
   size_t j = i;
   std::string ds;
-  while (j < s.size() && (isDigit(s[j]) || (s[j] == ',' && !ds.empty() && j + 3 < s.size() + 1 &&
-                                            j + 1 < s.size() && isDigit(s[j + 1])))) {
-    if (s[j] != ',') ds.push_back(s[j]);
-    ++j;
+  while (j < s.size()) {
+    if (isDigit(s[j])) {
+      ds.push_back(s[j++]);
+    } else if (s[j] == ',' && !ds.empty() && j + 3 < s.size() + 1 && j + 1 < s.size() &&
+               isDigit(s[j + 1])) {
+      ++j;
+    } else {
+      break;
+    }
   }
   if (ds.empty() || ds.size() > 12) return false;
-  unsigned long long v = std::stoull(ds);
-  if (j < s.size() && (s[j] == 'k' || s[j] == 'K')) {
-    v *= 1024;
-    ++j;
-  } else if (j < s.size() && (s[j] == 'm' || s[j] == 'M') && endsToken(s, j + 1)) {
-    v *= 1024 * 1024;
-    ++j;
+  // A fraction is a size only before K or M.
+  std::string frac;
+  if (j + 1 < s.size() && s[j] == '.' && isDigit(s[j + 1])) {
+    size_t k = j + 1;
+    while (k < s.size() && isDigit(s[k])) frac.push_back(s[k++]);
+    if (frac.size() > 3 || k >= s.size() || !std::strchr("kKmM", s[k])) return false;
+    j = k;
   }
+  auto upper = [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  };
+  unsigned long long unit = 1;
+  if (j < s.size() && (upper(s[j]) == 'K' || upper(s[j]) == 'M')) {
+    const size_t k = j + 1 < s.size() && upper(s[j + 1]) == 'B' ? j + 2 : j + 1;
+    if (endsToken(s, k)) {
+      unit = upper(s[j]) == 'K' ? 1024 : 1024 * 1024;
+      j = k;
+    }
+  }
+  if (!frac.empty() && unit == 1) return false;
   if (!endsToken(s, j)) return false;
-  // "13785 Bytes"
+  unsigned long long v = std::stoull(ds) * unit;
+  if (!frac.empty()) {
+    unsigned long long scale = 1;
+    for (size_t n = 0; n < frac.size(); ++n) scale *= 10;
+    v += std::stoull(frac) * unit / scale;
+  }
+  // "13785 Bytes", "120 KB"
   size_t k = skipBlanks(s, j);
-  if (k + 5 <= s.size() && endsToken(s, k + 5)) {
-    std::string w(s.substr(k, 5));
-    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (w == "BYTES") j = k + 5;
+  if (k > j) {
+    size_t e = k;
+    std::string w;
+    while (e < s.size() && !isBlank(s[e]) && w.size() < 6) w.push_back(upper(s[e++]));
+    if (endsToken(s, e)) {
+      if (w == "BYTES") {
+        j = e;
+      } else if (unit == 1 && (w == "KB" || w == "MB")) {
+        unit = w == "KB" ? 1024 : 1024 * 1024;
+        v *= unit;
+        j = e;
+      }
+    }
   }
   size = std::to_string(v);
   i = j;
   return true;
 }
 
-// A name token at i (up to a blank): 8.3 for FILES.BBS, any run without
-// blanks for DESCRIPT.ION.
-bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name) {
+// An 8.3 name (or a name of up to eight characters without extension).
+bool isShortName(std::string_view tok) {
+  const size_t dot = tok.rfind('.');
+  const std::string_view base = dot == std::string_view::npos ? tok : tok.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : tok.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : base)
+    if (!isNameChar(c)) return false;
+  for (char c : ext)
+    if (!isNameChar(c)) return false;
+  return true;
+}
+
+// Blanks with a tab among them at i (a tab-separated name column).
+bool tabFollows(std::string_view s, size_t i) {
+  for (; i < s.size() && isBlank(s[i]); ++i)
+    if (s[i] == '\t') return true;
+  return false;
+}
+
+// A name before a tab: printable, with an extension of one to four
+// letters or digits after a point that is not its first character.
+bool isTabbedName(std::string_view tok) {
+  const size_t dot = tok.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || tok.size() > 255) return false;
+  const std::string_view ext = tok.substr(dot + 1);
+  if (ext.empty() || ext.size() > 4) return false;
+  for (char c : ext)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  for (char c : tok)
+    if (static_cast<unsigned char>(c) <= 32 || c == '"' || c == 127) return false;
+  return std::isalnum(static_cast<unsigned char>(tok[0])) || tok[0] == '-' || tok[0] == '_' ||
+         static_cast<unsigned char>(tok[0]) >= 128;
+}
+
+// A long name of FILES.BBS: any run of name characters and points (more
+// than 8.3) ending in an extension of one to four letters or digits.
+bool isLongName(std::string_view tok) {
+  const size_t dot = tok.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || tok.size() > 255) return false;
+  const std::string_view ext = tok.substr(dot + 1);
+  if (ext.empty() || ext.size() > 4) return false;
+  for (char c : ext)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  for (char c : tok.substr(0, dot))
+    if (!isNameChar(c) && c != '.' && c != '+') return false;
+  return true;
+}
+
+// A name token at i (up to a blank): 8.3 (or, with `longName` set, a long
+// name) for FILES.BBS, any run without blanks for DESCRIPT.ION.
+bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name, bool& longName) {
+  longName = false;
   size_t j = i;
   while (j < s.size() && !isBlank(s[j])) ++j;
   const std::string_view tok = s.substr(i, j - i);
   if (tok.empty()) return false;
+  if (form == EntryForm::FilesBbs && tabFollows(s, j) && isTabbedName(tok)) {
+    // A tab after it: a name of another system ("MBAS/XR.BQS", "-FILES.DOC").
+    longName = !isShortName(tok);
+    name.assign(tok);
+    i = j;
+    return true;
+  }
   if (!isNameChar(tok[0]) || tok[0] == '-' || tok[0] == '(' || tok[0] == '\'') return false;
   const size_t dot = tok.rfind('.');
   if (form == EntryForm::DescriptIon) {
@@ -172,14 +286,10 @@ bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name) 
       if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c)) return false;
   } else {
     const std::string_view base = dot == std::string_view::npos ? tok : tok.substr(0, dot);
-    const std::string_view ext =
-        dot == std::string_view::npos ? std::string_view() : tok.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string_view::npos && ext.empty()) return false;
-    for (char c : base)
-      if (!isNameChar(c)) return false;
-    for (char c : ext)
-      if (!isNameChar(c)) return false;
+    if (!isShortName(tok)) {
+      if (!isLongName(tok)) return false;
+      longName = true;
+    }
     if (dot == std::string_view::npos) {
       // Without an extension only an upper-case name counts (DNS, FIDO),
       // not a word of prose.
@@ -190,6 +300,82 @@ bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name) 
   name.assign(tok);
   i = j;
   return true;
+}
+
+// NAME  EXT in the fixed name columns (the extension at the tenth column)
+// and NAME    .EXT (a name padded to its eight columns, the point at the
+// ninth or tenth): the name read up to `i` gets its extension, and `i`
+// moves past it.
+void joinApartExtension(std::string_view line, size_t start, size_t& i, std::string& name) {
+  size_t gapEnd = start + 9;  // blanks from i up to here, then the extension
+  bool dotted = false;
+  for (size_t p : {start + 8, start + 9})
+    if (p < line.size() && line[p] == '.' && i < p) dotted = true, gapEnd = p;
+  if (!dotted && i >= gapEnd) return;
+  for (size_t b = i; b < gapEnd; ++b)
+    if (b >= line.size() || line[b] != ' ') return;
+  const size_t e = dotted ? gapEnd + 1 : gapEnd;  // where the extension starts
+  size_t k = e;
+  bool letter = false;
+  while (k < line.size() && k < e + 3 && std::isalnum(static_cast<unsigned char>(line[k]))) {
+    if (isUpperAlpha(line[k]) || (dotted && std::isalpha(static_cast<unsigned char>(line[k]))))
+      letter = true;
+    ++k;
+  }
+  if (k > e && endsToken(line, k) && letter) {
+    name += "." + std::string(line.substr(e, k - e));
+    i = k;
+  }
+}
+
+// A line of column headings ("Filename  Size  Date  Description"): no
+// digits, its first word names the file column and a later one the size,
+// the date or the description.
+bool isColumnHeading(std::string_view line) {
+  if (line.empty()) return false;
+  const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  if (first != 'F' && first != 'N') return false;
+  std::string word;
+  bool firstWord = true;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    const unsigned char c = i < line.size() ? static_cast<unsigned char>(line[i]) : ' ';
+    if (isDigit(static_cast<char>(c))) return false;
+    if (!isBlank(static_cast<char>(c))) {
+      if (word.size() < 16) word.push_back(static_cast<char>(std::toupper(c)));
+      continue;
+    }
+    if (word.empty()) continue;
+    while (!word.empty() && std::strchr(":-|", word.back())) word.pop_back();
+    if (firstWord) {
+      static const char* const kNames[] = {"FILE", "FILES",        "FILENAME",
+                                           "NAME", "FILENAME.EXT", "NAME.EXT"};
+      bool known = false;
+      for (const char* n : kNames)
+        if (word == n) known = true;
+      if (!known) return false;
+      firstWord = false;
+    } else {
+      static const char* const kColumns[] = {"SIZE", "BYTES", "LENGTH", "DATE", "DESCRIPTION"};
+      for (const char* n : kColumns)
+        if (word == n) return true;
+    }
+    word.clear();
+  }
+  return false;
+}
+
+// An offline marker at i where the size stands ("Offline", "[OFFLINE]",
+// "MISSING", "<off-line>"): where it ends, or i when there is none.
+size_t offlineMarkerEnd(std::string_view s, size_t i) {
+  size_t j = i;
+  while (j < s.size() && !isBlank(s[j])) ++j;
+  std::string w;
+  for (size_t k = i; k < j && w.size() < 12; ++k) {
+    const char c = s[k];
+    if (std::strchr("[]()<>*", c)) continue;
+    w.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return w == "OFFLINE" || w == "OFF-LINE" || w == "MISSING" ? j : i;
 }
 
 }  // namespace
@@ -217,8 +403,11 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
   out.date = 0;
   out.description.clear();
   size_t i = 0;
-  if (!line.empty() && line[0] == ' ') i = 1;  // one leading blank (some lists indent every entry)
+  while (i < line.size() && line[i] == '\f') ++i;  // a page break before the line
+  if (i < line.size() && line[i] == ' ') ++i;  // one leading blank (some lists indent every entry)
   if (i >= line.size() || isBlank(line[i])) return false;
+  if (isColumnHeading(line.substr(i))) return false;
+  bool longName = false;
   if (line[i] == '"') {
     const size_t close = line.find('"', i + 1);
     if (close == std::string_view::npos || close == i + 1) return false;
@@ -229,32 +418,18 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
     if (!endsToken(line, i)) return false;
   } else {
     const size_t start = i;
-    if (!readName(line, i, form, out.name)) return false;
-    // NAME  EXT in the fixed name columns: the extension at the tenth column.
-    if (form == EntryForm::FilesBbs && out.name.find('.') == std::string::npos &&
-        start + 9 < line.size() && line.size() >= start + 10) {
-      size_t e = start + 9;
-      size_t k = e;
-      while (k < line.size() && k < e + 3 && (std::isalnum(static_cast<unsigned char>(line[k]))))
-        ++k;
-      bool blanksBetween = true;
-      for (size_t b = i; b < e; ++b)
-        if (line[b] != ' ') blanksBetween = false;
-      bool letter = false;
-      for (size_t b = e; b < k; ++b)
-        if (isUpperAlpha(line[b])) letter = true;
-      if (blanksBetween && k > e && endsToken(line, k) && letter && i < e) {
-        out.name += "." + std::string(line.substr(e, k - e));
-        i = k;
-      }
-    }
+    if (!readName(line, i, form, out.name, longName)) return false;
+    if (form == EntryForm::FilesBbs && out.name.find('.') == std::string::npos)
+      joinApartExtension(line, start, i, out.name);
   }
   if (form == EntryForm::DescriptIon) {
     out.description.assign(trimmed(line.substr(i)));
     return true;
   }
-  // Size and date, each at most once, in either order.
+  // Size and date, each at most once, in either order; an offline marker
+  // may stand in their place.
   bool haveSize = false, haveDate = false;
+  std::string_view offline;
   const size_t afterName = i;
   for (;;) {
     size_t k = skipBlanks(line, i);
@@ -272,21 +447,39 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
       i = k;
       continue;
     }
+    if (offline.empty() && !haveSize) {
+      const size_t e = offlineMarkerEnd(line, k);
+      if (e > k) {
+        offline = line.substr(k, e - k);
+        i = e;
+        continue;
+      }
+    }
     break;
   }
   out.description.assign(trimmed(line.substr(std::min(i, line.size()))));
+  if (!offline.empty()) {
+    // The marker is kept at the front of the description, one blank after
+    // it in place of the column's gap.
+    if (!out.description.empty()) out.description.insert(0, " ");
+    out.description.insert(0, offline);
+  }
+  const bool tabAfterName = tabFollows(line, afterName);
+  // A long name is an entry with a size, a date or a tab after it.
+  if (longName && !haveSize && !haveDate && !tabAfterName) return false;
   // A name without an extension is an entry only in the name column: with
-  // a size or a date, or two blanks or a tab before its description (not
-  // "BBS files for ...", a heading).
-  if (out.name.find('.') == std::string::npos && !haveSize && !haveDate) {
+  // a date, or two blanks or a tab before its description (not "BBS files
+  // for ...", a heading); with a size and no date only where the listing
+  // has no dates (not "PAGE 2", "TOTALS  12 files").
+  if (out.name.find('.') == std::string::npos && !haveDate) {
+    if (haveSize && columns.dates) return false;
     if (out.description.empty()) return false;
     bool letter = false;
     for (char c : out.name)
       if (isUpperAlpha(c)) letter = true;
     if (!letter) return false;
-    const bool gap =
-        afterName < line.size() &&
-        (line[afterName] == '\t' || (afterName + 1 < line.size() && isBlank(line[afterName + 1])));
+    const bool gap = tabAfterName || (afterName + 1 < line.size() && isBlank(line[afterName]) &&
+                                      isBlank(line[afterName + 1]));
     if (!gap) return false;
   }
   return true;
@@ -310,26 +503,48 @@ Columns ColumnSurvey::columns() const {
   return c;
 }
 
-bool continuationText(std::string_view line, std::string& out) {
+namespace {
+
+enum class Continuation { None, Text, Rule };
+
+// What a line adds below an entry: text or a rule (either set in `out`), or
+// nothing (it is no continuation).
+Continuation continuationOf(std::string_view line, std::string& out) {
   size_t indent = 0, i = 0;
   while (i < line.size() && isBlank(line[i])) {
     indent += line[i] == '\t' ? 8 : 1;
     ++i;
   }
-  if (i >= line.size()) return false;
+  if (i >= line.size()) return Continuation::None;
   if (line[i] == '|') {
     ++i;
     if (i < line.size() && line[i] == ' ') ++i;
   } else if (indent < 8) {
-    return false;
+    return Continuation::None;
   }
   const std::string_view t = trimmed(line.substr(i));
+  // Dashes, equal signs, asterisks, underscores or the box lines of code
+  // page 437.
   bool rule = !t.empty();
   for (char c : t)
-    if (c != '-' && c != '=' && c != '*' && c != '_' && c != ' ') rule = false;
-  if (rule) return false;
+    if (!std::strchr("-=*_ ", c) && !isBoxChar(c)) rule = false;
   out.assign(t);
-  return true;
+  return rule ? Continuation::Rule : Continuation::Text;
+}
+
+}  // namespace
+
+bool continuationText(std::string_view line, std::string& out) {
+  return continuationOf(line, out) == Continuation::Text;
+}
+
+bool continuationRule(std::string_view line, std::string& out) {
+  return continuationOf(line, out) == Continuation::Rule;
+}
+
+bool continuesEntry(std::string_view line) {
+  std::string t;
+  return continuationOf(line, t) != Continuation::None;
 }
 
 }  // namespace tl

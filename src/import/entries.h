@@ -52,9 +52,18 @@ class ColumnSurvey {
 // The text a continuation line adds to the description of the entry above
 // it: an indented line (a tab, or eight blanks or more) or one whose first
 // character that is not blank is "|"; without its indentation and the "|".
-// False for any other line, and for blank lines and rules of dashes,
-// equal signs or asterisks, which end the entry's continuations.
+// False for any other line (a blank line ends the entry's continuations),
+// and for a rule.
 bool continuationText(std::string_view line, std::string& out);
+
+// An indented (or "|") rule of dashes, equal signs, asterisks, underscores
+// or code page 437 box lines below an entry: it belongs to the description
+// when more continuation text follows it, and is dropped otherwise. `out`
+// is set to the rule without its indentation.
+bool continuationRule(std::string_view line, std::string& out);
+
+// A continuation line or rule: a line that belongs to the entry above it.
+bool continuesEntry(std::string_view line);
 
 // The extension of a name: the part after its last point, upper case.
 std::string extensionOf(std::string_view name);

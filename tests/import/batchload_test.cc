@@ -18,7 +18,8 @@ using tltest::CommandFixture;
 // Listings with what a cut between two pieces could get wrong: entries
 // with continuation lines, blank lines and rules ending them, skipped
 // entries with theirs, NULs, lone CRs and LFs, lines longer than a line is
-// kept, a Ctrl-Z with more lines after it, a DESCRIPT.ION.
+// kept, a Ctrl-Z with more lines after it, a DESCRIPT.ION, rules inside
+// and after a description.
 const std::vector<std::pair<std::string, std::string>> kListings = {
     {"A.TXT",
      "Files of the month\r\n"
@@ -52,6 +53,12 @@ const std::vector<std::pair<std::string, std::string>> kListings = {
      "LAST.ZIP    20 01-01-91 the last one\r\n\x1a"
      "AFTER.ZIP   30 01-01-91 never read\r\n"},
     {"DESCRIPT.ION", "\"Quarterly Report 1993.doc\" the report\r\nPLAIN.ZIP a plain one\r\n"},
+    {"E.TXT",
+     "RULED.ZIP   10 01-01-91 rules inside the description\r\n"
+     "                        ------------------\r\n"
+     "                        text past the rule\r\n"
+     "                        ==================\r\n"
+     "AFTRULE.ZIP 20 01-01-91 the rule above was dropped\r\n"},
 };
 
 // The table and memo bytes a load of every listing gives.
@@ -97,6 +104,7 @@ TEST(LoadListings, PiecesOnThreadsGiveTheRecordsOfOneThread) {
     EXPECT_EQ(one.first.find("AFTER.ZIP"), std::string::npos);
     if (run.layout == Layout::Auto) {
       EXPECT_NE(one.second.find("and a hard disk"), std::string::npos);
+      EXPECT_NE(one.second.find("text past the rule"), std::string::npos);
     }
     for (uint64_t piece : {uint64_t(1), uint64_t(37), uint64_t(700), uint64_t(2) << 20}) {
       SCOPED_TRACE(std::to_string(n) + " in pieces of " + std::to_string(piece));

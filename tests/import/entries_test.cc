@@ -52,6 +52,45 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"1-128           16189  03-24-93  copier", true, "1-128", "16189", "1993-03-24", "copier"},
       {"ISO.ZIP  100  1993-02-28  year first", true, "ISO.ZIP", "100", "1993-02-28", "year first"},
       {"BAD.ZIP  100  02-30-93  impossible date", true, "BAD.ZIP", "100", "", "impossible date"},
+      // more dates: year first with two digits, day first with points, day-Mon-year
+      {"TETRIX.ZIP   12345 Bytes  94-02-11  Falling blocks", true, "TETRIX.ZIP", "12345",
+       "1994-02-11", "Falling blocks"},
+      {"QBLAST.ZIP   45,120 05.06.93 Quick blaster", true, "QBLAST.ZIP", "45120", "1993-06-05",
+       "Quick blaster"},
+      {"RFC1149.TXT     3,102 01-Apr-94  Avian carrier", true, "RFC1149.TXT", "3102", "1994-04-01",
+       "Avian carrier"},
+      {"VERSION.ZIP  1.20.3 is out", true, "VERSION.ZIP", "", "", "1.20.3 is out"},
+      // more sizes: a fraction of megabytes, KB apart or joined
+      {"CHESS4.ZIP      1.2M 03 Feb 94  Chess", true, "CHESS4.ZIP", "1258291", "1994-02-03",
+       "Chess"},
+      {"DOSUTIL  EXE     12 KB  03-04-94  apart", true, "DOSUTIL.EXE", "12288", "1994-03-04",
+       "apart"},
+      {"SND.ZIP  1.5kb  sound", true, "SND.ZIP", "1536", "", "sound"},
+      {"V2.ZIP  1.5 upgrade", true, "V2.ZIP", "", "", "1.5 upgrade"},
+      // offline markers where the size stands
+      {"ZDRV0920.ZIP  Offline           Zmodem driver", true, "ZDRV0920.ZIP", "", "",
+       "Offline Zmodem driver"},
+      {"SHAW.487                MISSING \"Entrepreneurs\"", true, "SHAW.487", "", "",
+       "MISSING \"Entrepreneurs\""},
+      {"ANSI.ZIP        [offline]       ANSI art pack", true, "ANSI.ZIP", "", "",
+       "[offline] ANSI art pack"},
+      // a page break before the line; CP/M names padded to eight columns
+      {"\fQBLAST.ZIP   45120 06-05-93 game", true, "QBLAST.ZIP", "45120", "1993-06-05", "game"},
+      {"STAT    .COM    4K  CP/M status", true, "STAT.COM", "4096", "", "CP/M status"},
+      {"XDIR     .COM  2k x", true, "XDIR.COM", "2048", "", "x"},
+      // long names, with a size, a date or a tab
+      {"TOOLONGNAME.ZIP 100 01-01-93 x", true, "TOOLONGNAME.ZIP", "100", "1993-01-01", "x"},
+      {"linux-1.2.13.tar.gz\t2.1MB\t1995-08-02\tKernel", true, "linux-1.2.13.tar.gz", "2202009",
+       "1995-08-02", "Kernel"},
+      {"MBAS/XR.BQS\tLists cross-ref of variables", true, "MBAS/XR.BQS", "", "",
+       "Lists cross-ref of variables"},
+      {"-FILES.DOC\tInfo about files", true, "-FILES.DOC", "", "", "Info about files"},
+      {"HP+.LBR \tA calculator", true, "HP+.LBR", "", "", "A calculator"},
+      // names that begin as a column heading does
+      {"NAME0001.TXT  File description with no size", true, "NAME0001.TXT", "", "",
+       "File description with no size"},
+      {"FILE_ID.DIZ   Description of the file", true, "FILE_ID.DIZ", "", "",
+       "Description of the file"},
       // tab-separated, a quoted long name
       {"ARRAYLIB.LBR\tSubroutines for array accessing", true, "ARRAYLIB.LBR", "", "",
        "Subroutines for array accessing"},
@@ -66,7 +105,17 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"------------  ------ -------- -----", false, "", "", "", ""},
       {"  Circuit Cellar BBS Master File List", false, "", "", "", ""},
       {"README", false, "", "", "", ""},
-      {"TOOLONGNAME.ZIP 100 01-01-93 x", false, "", "", "", ""},
+      {"Thisisaverylongword.and more prose", false, "", "", "", ""},
+      {"bbs.example.org  telnet to us", false, "", "", "", ""},
+      // column headings, page headings and totals
+      {"FILENAME     SIZE   DATE     DESCRIPTION", false, "", "", "", ""},
+      {"NAME.EXT     SIZE      DATE  DESCRIPTION", false, "", "", "", ""},
+      {"File Name.Ext   Bytes   Uploaded", false, "", "", "", ""},
+      {"PAGE 2", false, "", "", "", ""},
+      {"TOTALS   12 files  1,234,567 bytes", false, "", "", "", ""},
+      {"\xba      THE RUSTY ANCHOR  *  File Area 3      \xba", false, "", "", "", ""},
+      {"\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb", false, "", "", "", ""},
+      {"- Destroy  Destroyes floppy disks", false, "", "", "", ""},
   };
   for (const Case& c : cases) {
     Entry e;
@@ -118,11 +167,40 @@ TEST(Entries, ContinuationLines) {
       {"        ", false, ""},
       {"          ----------------", false, ""},
       {"NEXT.ZIP 100 01-01-93 x", false, ""},
+      {"\fTHE RUSTY ANCHOR                     Page 2", false, ""},
+      {"  |  needs a VGA card", true, "needs a VGA card"},
+      {"                +------------------+", true, "+------------------+"},
+      {"        \xb3 inside a drawn box \xb3", true, "\xb3 inside a drawn box \xb3"},
   };
   for (const Case& c : cases) {
     std::string t;
     EXPECT_EQ(continuationText(c.line, t), c.more) << c.line;
     if (c.more) {
+      EXPECT_EQ(t, c.text);
+    }
+  }
+}
+
+// Rules below an entry: held by the reader, kept when more text follows.
+TEST(Entries, ContinuationRules) {
+  struct Case {
+    const char* line;
+    bool rule;
+    const char* text;
+  } cases[] = {
+      {"          ----------------", true, "----------------"},
+      {"                    ==== ====", true, "==== ===="},
+      {"| ______", true, "______"},
+      {"        \xc4\xc4\xc4\xc4\xc4\xc4", true, "\xc4\xc4\xc4\xc4\xc4\xc4"},
+      {"------------  ------ -------- -----", false, ""},  // at the margin: ends the entry
+      {"          -- see below --", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string t;
+    EXPECT_EQ(continuationRule(c.line, t), c.rule) << c.line;
+    EXPECT_EQ(continuesEntry(c.line), c.rule || continuationText(c.line, t)) << c.line;
+    if (c.rule) {
       EXPECT_EQ(t, c.text);
     }
   }
