@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool rule = tl::continuationRule(l, t);
     if (rule) check(!t.empty() && !blank(t.front()) && !blank(t.back()));
     check(!(text && rule));
-    check(tl::continuesEntry(l) == (text || rule));
+    const bool shallow = tl::shallowContinuation(l, t);
+    if (shallow) check(!t.empty() && !blank(t.front()) && !blank(t.back()));
+    check(!(shallow && (text || rule)));
+    check(tl::continuesEntry(l) == (text || rule || shallow));
     (void)tl::inExtList(tl::extensionOf(l), " ZIP .ZIP EXE .EXE ");
   };
   lines.feed(p, size, onLine);

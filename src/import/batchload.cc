@@ -52,7 +52,7 @@ class FreeLayoutReader {
 
   void line(std::string_view l) {
     if (state_ != State::None && form_ == EntryForm::FilesBbs) {
-      if (continuationText(l, text_)) {
+      if (continuationText(l, text_) || shallowContinuation(l, text_)) {
         if (state_ == State::Pending) {
           // Rules between continuation lines are part of the description.
           if (!rules_.empty()) addNote(rules_);

@@ -66,16 +66,42 @@ xbase::DayNumber dayOf(long y, long m, long d) {
   return xbase::dayFromYmd(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
 }
 
-// A date at i: m-d-y or m/d/y (two- or four-digit year), y-m-d, d Mon y and
-// d-Mon-y, with a time of day ("06:34 PM") after it, and a "*" (new file)
-// right after it; i moves past it. The date is 0 when impossible.
+// A date with the month's name first at j ("Jan 12 94", "Jan 12, 1994",
+// "Jan-12-94"); j moves past it. Only a possible date counts.
+bool readMonthFirst(std::string_view s, size_t& j, xbase::DayNumber& day) {
+  if (j + 4 >= s.size() || !monthOf(s.substr(j, 3)) || (s[j + 3] != ' ' && s[j + 3] != '-'))
+    return false;
+  const int m = monthOf(s.substr(j, 3));
+  const char sep = s[j + 3];
+  size_t k = sep == ' ' ? skipBlanks(s, j + 3) : j + 4;
+  long d = 0, y = 0;
+  if (!digits(s, k, d, 2)) return false;
+  if (k < s.size() && s[k] == ',') ++k;
+  if (k >= s.size() || s[k] != sep) return false;
+  k = sep == ' ' ? skipBlanks(s, k) : k + 1;
+  const size_t yStart = k;
+  if (!digits(s, k, y, 4) || (k - yStart != 2 && k - yStart != 4)) return false;
+  const xbase::DayNumber dn = dayOf(y, m, d);
+  if (dn == 0) return false;
+  day = dn;
+  j = k;
+  return true;
+}
+
+// A date at i: m-d-y or m/d/y (two- or four-digit year), y-m-d (four
+// digits, or two when the first two cannot be a month), d.m.y, d Mon y,
+// d-Mon-y and Mon d y, with a time of day ("06:34 PM") after it, and a "*"
+// (new file) right after it; i moves past it. The date is 0 when
+// impossible.
 bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
   size_t j = i;
   long a = 0, b = 0, c = 0;
-  if (!digits(s, j, a, 4)) return false;
-  const size_t lenA = j - i;
-  bool ok = false;
-  if (j < s.size() && (s[j] == '-' || s[j] == '/') && lenA <= 4) {
+  bool ok = readMonthFirst(s, j, day);
+  const size_t lenA = ok ? 0 : (digits(s, j, a, 4) ? j - i : 0);
+  if (!ok && lenA == 0) return false;
+  if (ok) {
+    // The month's name first: read whole above.
+  } else if (j < s.size() && (s[j] == '-' || s[j] == '/') && lenA <= 4) {
     const char sep = s[j++];
     size_t k = j;
     if (digits(s, k, b, 2) && k < s.size() && s[k] == sep) {
@@ -404,7 +430,11 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
   out.description.clear();
   size_t i = 0;
   while (i < line.size() && line[i] == '\f') ++i;  // a page break before the line
-  if (i < line.size() && line[i] == ' ') ++i;  // one leading blank (some lists indent every entry)
+  // Some lists indent every entry: by one blank, or by two or three when
+  // a size or a date shows it is an entry (not a continuation line).
+  const size_t lead = i;
+  while (i < line.size() && line[i] == ' ' && i - lead < 3) ++i;
+  const bool indented = i - lead >= 2;
   if (i >= line.size() || isBlank(line[i])) return false;
   if (isColumnHeading(line.substr(i))) return false;
   bool longName = false;
@@ -423,6 +453,7 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
       joinApartExtension(line, start, i, out.name);
   }
   if (form == EntryForm::DescriptIon) {
+    if (indented) return false;
     out.description.assign(trimmed(line.substr(i)));
     return true;
   }
@@ -467,6 +498,7 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
   const bool tabAfterName = tabFollows(line, afterName);
   // A long name is an entry with a size, a date or a tab after it.
   if (longName && !haveSize && !haveDate && !tabAfterName) return false;
+  if (indented && !haveSize && !haveDate) return false;
   // A name without an extension is an entry only in the name column: with
   // a date, or two blanks or a tab before its description (not "BBS files
   // for ...", a heading); with a size and no date only where the listing
@@ -542,9 +574,26 @@ bool continuationRule(std::string_view line, std::string& out) {
   return continuationOf(line, out) == Continuation::Rule;
 }
 
+bool shallowContinuation(std::string_view line, std::string& out) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i < 2 || i >= 8 || i >= line.size() || line[i] == '\t' || line[i] == '|') return false;
+  std::string rule;
+  if (continuationOf(line, rule) != Continuation::None) return false;
+  const std::string_view t = trimmed(line.substr(i));
+  bool isRule = !t.empty();
+  for (char c : t)
+    if (!std::strchr("-=*_ ", c) && !isBoxChar(c)) isRule = false;
+  if (t.empty() || isRule) return false;
+  Entry e;
+  if (parseEntry(line, EntryForm::FilesBbs, e)) return false;
+  out.assign(t);
+  return true;
+}
+
 bool continuesEntry(std::string_view line) {
   std::string t;
-  return continuationOf(line, t) != Continuation::None;
+  return continuationOf(line, t) != Continuation::None || shallowContinuation(line, t);
 }
 
 }  // namespace tl

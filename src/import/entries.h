@@ -62,7 +62,14 @@ bool continuationText(std::string_view line, std::string& out);
 // is set to the rule without its indentation.
 bool continuationRule(std::string_view line, std::string& out);
 
-// A continuation line or rule: a line that belongs to the entry above it.
+// A line indented by two to seven blanks, not a rule and not an entry (by
+// the default columns), right below an entry or its continuation lines:
+// more of the description, indented less than usual. `out` is set to its
+// text.
+bool shallowContinuation(std::string_view line, std::string& out);
+
+// A continuation line, a rule or a shallow continuation: a line that
+// belongs to the entry above it, if any.
 bool continuesEntry(std::string_view line);
 
 // The extension of a name: the part after its last point, upper case.

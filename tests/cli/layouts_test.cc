@@ -101,6 +101,16 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "OLDFILE.ARC|12345|1988-01-05|Date before size|", "STAT.COM|4096||CP/M status|",
         "Club_Newslet|12288|1994-03-14|Long name|Club_Newsletter_Spring.txt",
         "ANSI.ZIP|||[offline] ANSI art pack|"}},
+      // Every entry indented by two blanks, its continuation lines by
+      // five, dates with the month's name first, a centred banner.
+      {"INDENTED.TXT",
+       "UTILS.LST",
+       {"QEDIT30.ZIP|98304|1994-01-12|Quick editor 3.0|Macros, windows, undo.",
+        "DU.COM|8192|1994-02-03|Disk usage|",
+        "MENUGEN.ZIP|45056|1994-02-28|Builds menus for the board|"
+        "Builds menus for the board / from a text file.",
+        "XREF.ZIP|12288|1994-03-01|Cross reference|See also XREF2.ZIP below.",
+        "XREF2.ZIP|16384|1994-03-02|Cross reference 2|"}},
       // DESCRIPT.ION: quoted long names (kept whole in NOTES), names
       // without extension, entries without a description, code page 437.
       {"DESCRIPT.TXT",

@@ -19,7 +19,7 @@ using tltest::CommandFixture;
 // with continuation lines, blank lines and rules ending them, skipped
 // entries with theirs, NULs, lone CRs and LFs, lines longer than a line is
 // kept, a Ctrl-Z with more lines after it, a DESCRIPT.ION, rules inside
-// and after a description.
+// and after a description, an indented entry and a shallow continuation.
 const std::vector<std::pair<std::string, std::string>> kListings = {
     {"A.TXT",
      "Files of the month\r\n"
@@ -58,7 +58,9 @@ const std::vector<std::pair<std::string, std::string>> kListings = {
      "                        ------------------\r\n"
      "                        text past the rule\r\n"
      "                        ==================\r\n"
-     "AFTRULE.ZIP 20 01-01-91 the rule above was dropped\r\n"},
+     "AFTRULE.ZIP 20 01-01-91 the rule above was dropped\r\n"
+     "  INDENTED.ZIP 30 01-01-91 an entry indented by two\r\n"
+     "    and its shallow continuation\r\n"},
 };
 
 // The table and memo bytes a load of every listing gives.
@@ -105,6 +107,7 @@ TEST(LoadListings, PiecesOnThreadsGiveTheRecordsOfOneThread) {
     if (run.layout == Layout::Auto) {
       EXPECT_NE(one.second.find("and a hard disk"), std::string::npos);
       EXPECT_NE(one.second.find("text past the rule"), std::string::npos);
+      EXPECT_NE(one.second.find("its shallow continuation"), std::string::npos);
     }
     for (uint64_t piece : {uint64_t(1), uint64_t(37), uint64_t(700), uint64_t(2) << 20}) {
       SCOPED_TRACE(std::to_string(n) + " in pieces of " + std::to_string(piece));

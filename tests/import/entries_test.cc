@@ -60,6 +60,14 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"RFC1149.TXT     3,102 01-Apr-94  Avian carrier", true, "RFC1149.TXT", "3102", "1994-04-01",
        "Avian carrier"},
       {"VERSION.ZIP  1.20.3 is out", true, "VERSION.ZIP", "", "", "1.20.3 is out"},
+      {"BAZ.ZIP  100 Jan 12 94 month first", true, "BAZ.ZIP", "100", "1994-01-12", "month first"},
+      {"QUX.ZIP  100 Jan 12, 1994 with a comma", true, "QUX.ZIP", "100", "1994-01-12",
+       "with a comma"},
+      {"MAR.ZIP  Mar 3 versions", true, "MAR.ZIP", "", "", "Mar 3 versions"},
+      // entries indented by two or three blanks, with a size or a date
+      {"  FOO.ZIP   12345  01-02-93  Indented entry", true, "FOO.ZIP", "12345", "1993-01-02",
+       "Indented entry"},
+      {"   BAR.ZIP  01-03-93", true, "BAR.ZIP", "", "1993-01-03", ""},
       // more sizes: a fraction of megabytes, KB apart or joined
       {"CHESS4.ZIP      1.2M 03 Feb 94  Chess", true, "CHESS4.ZIP", "1258291", "1994-02-03",
        "Chess"},
@@ -105,6 +113,8 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"------------  ------ -------- -----", false, "", "", "", ""},
       {"  Circuit Cellar BBS Master File List", false, "", "", "", ""},
       {"README", false, "", "", "", ""},
+      {"  README.TXT tells more", false, "", "", "", ""},
+      {"    QUX.ZIP  100 01-01-93 four blanks", false, "", "", "", ""},
       {"Thisisaverylongword.and more prose", false, "", "", "", ""},
       {"bbs.example.org  telnet to us", false, "", "", "", ""},
       // column headings, page headings and totals
@@ -177,6 +187,34 @@ TEST(Entries, ContinuationLines) {
     EXPECT_EQ(continuationText(c.line, t), c.more) << c.line;
     if (c.more) {
       EXPECT_EQ(t, c.text);
+    }
+  }
+}
+
+// Lines indented less than a continuation usually is: more of the
+// description unless they are entries or rules.
+TEST(Entries, ShallowContinuations) {
+  struct Case {
+    const char* line;
+    bool more;
+    const char* text;
+  } cases[] = {
+      {"    with a shallow continuation", true, "with a shallow continuation"},
+      {"  README.TXT tells more", true, "README.TXT tells more"},
+      {"       seven blanks", true, "seven blanks"},
+      {"  FOO.ZIP   12345  01-02-93  an entry", false, ""},
+      {"   -----------", false, ""},
+      {" one blank", false, ""},
+      {"        eight blanks: a continuation line", false, ""},
+      {"   | piped", false, ""},
+      {"   ", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string t;
+    EXPECT_EQ(shallowContinuation(c.line, t), c.more) << c.line;
+    if (c.more) {
+      EXPECT_EQ(t, c.text);
+      EXPECT_TRUE(continuesEntry(c.line)) << c.line;
     }
   }
 }
