@@ -45,6 +45,8 @@
 #include <thread>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "bench_common.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
@@ -266,10 +268,14 @@ int main(int argc, char** argv) {
   TableAccess* tables = ev.tables();
 
   std::map<std::string, Runs> ours, lite, duck1, duckN, floor;
+  // The last two split the index-order scan (shown below it): the walk
+  // alone, then with the records' bytes.
   std::vector<std::string> steps = {"load (text)",           "INDEX ON FNAME / sort",
                                     "SEEK, 1M random names", "scan, index order",
                                     "scan, natural order",   "COUNT FOR",
-                                    "COUNT FOR, all cores",  "PACK, 10% marked"};
+                                    "COUNT FOR, all cores",  "PACK, 10% marked",
+                                    "  index order, walk",   "  index order, bytes"};
+  const size_t shown[] = {0, 1, 2, 3, 8, 9, 4, 5, 6, 7};
   auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) {
     m[k].s.push_back(s);
   };
@@ -362,6 +368,23 @@ int main(int argc, char** argv) {
     if (haveSqlite)
       add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
   }
+  // Its cost split: the skip loop alone (the index walked, the records
+  // asked for ahead), and with every record's bytes read but no field
+  // decoded.
+  uint64_t sink = 0;
+  for (int run = 0; run < runs; ++run) {
+    w.setOrder(1);
+    add(ours, steps[8], measure([&] {
+          for (w.goTop(); !w.eof(); w.skip(1)) sink += w.recno();
+        }));
+    add(ours, steps[9], measure([&] {
+          for (w.goTop(); !w.eof(); w.skip(1)) {
+            const char* rec = tables->record(1);
+            for (size_t at = 0; at < size_t(w.recSize()); at += 32) sink += uint8_t(rec[at]);
+          }
+        }));
+  }
+  benchmark::DoNotOptimize(sink);
   // The records in index order, for the in-memory floor.
   std::vector<uint32_t> indexOrder;
   indexOrder.reserve(size_t(n));
@@ -428,6 +451,7 @@ int main(int argc, char** argv) {
           }
         }));
   floor[steps[5]] = floor[steps[6]] = floor[steps[4]];
+  floor[steps[8]] = floor[steps[9]] = floor[steps[3]];
   // The peers' counts stand beside both of ours.
   lite[steps[6]] = lite[steps[5]];
   duck1[steps[6]] = duck1[steps[5]];
@@ -461,7 +485,8 @@ int main(int argc, char** argv) {
     std::snprintf(buf, sizeof buf, "%.3f/%.3f %5.2fx", m[step].min(), m[step].median(), ratio);
     return std::string(buf);
   };
-  for (const auto& step : steps) {
+  for (size_t i : shown) {
+    const std::string& step = steps[i];
     Runs& o = ours[step];
     std::printf("%-24s %8.3f/%8.3f %8.0f | %-22s | %-22s | %-22s | %-22s\n", step.c_str(), o.min(),
                 o.median(), double(o.peakKb()) / 1024, cell(step, lite).c_str(),

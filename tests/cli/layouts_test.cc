@@ -111,6 +111,15 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "Builds menus for the board / from a text file.",
         "XREF.ZIP|12288|1994-03-01|Cross reference|See also XREF2.ZIP below.",
         "XREF2.ZIP|16384|1994-03-02|Cross reference 2|"}},
+      // A byte order mark, the day before the month (shown by 25/12/93 and
+      // 13-01-94, so 05/06/93 is the fifth of June), sizes in KB apart,
+      // thousands points, a decimal comma, code page 437 letters.
+      {"EUROPE.TXT",
+       "DATEIEN.TXT",
+       {"KALENDER.ZIP|122880|1993-12-25|Kalender f\x81r 1994|mit Feiertagen",
+        "PACKER.ZIP|90112|1993-06-05|Packprogramm|",
+        "UHR.COM|2048|1994-02-01|Uhr im Bildschirmeck|",
+        "SPIEL.ZIP|1572864|1994-01-13|Ein Spiel|"}},
       // DESCRIPT.ION: quoted long names (kept whole in NOTES), names
       // without extension, entries without a description, code page 437.
       {"DESCRIPT.TXT",

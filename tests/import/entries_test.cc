@@ -64,6 +64,11 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"QUX.ZIP  100 Jan 12, 1994 with a comma", true, "QUX.ZIP", "100", "1994-01-12",
        "with a comma"},
       {"MAR.ZIP  Mar 3 versions", true, "MAR.ZIP", "", "", "Mar 3 versions"},
+      {"EURO.ZIP  1000  31/01/93  day first, since no month 31", true, "EURO.ZIP", "1000",
+       "1993-01-31", "day first, since no month 31"},
+      {"\xEF\xBB\xBF"
+       "BOM.ZIP  10  01-02-93  after a byte order mark",
+       true, "BOM.ZIP", "10", "1993-01-02", "after a byte order mark"},
       // entries indented by two or three blanks, with a size or a date
       {"  FOO.ZIP   12345  01-02-93  Indented entry", true, "FOO.ZIP", "12345", "1993-01-02",
        "Indented entry"},
@@ -75,6 +80,12 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
        "apart"},
       {"SND.ZIP  1.5kb  sound", true, "SND.ZIP", "1536", "", "sound"},
       {"V2.ZIP  1.5 upgrade", true, "V2.ZIP", "", "", "1.5 upgrade"},
+      {"UHR.COM   2.048    01.02.1994  points for thousands", true, "UHR.COM", "2048", "1994-02-01",
+       "points for thousands"},
+      {"SPIEL.ZIP  1,5 MB  13-01-94  a decimal comma", true, "SPIEL.ZIP", "1572864", "1994-01-13",
+       "a decimal comma"},
+      {"BIG.ZIP  1,234K  thousands of K", true, "BIG.ZIP", "1263616", "", "thousands of K"},
+      {"ODD.ZIP  1,5  not a size", true, "ODD.ZIP", "", "", "1,5  not a size"},
       // offline markers where the size stands
       {"ZDRV0920.ZIP  Offline           Zmodem driver", true, "ZDRV0920.ZIP", "", "",
        "Offline Zmodem driver"},
@@ -160,6 +171,26 @@ TEST(Entries, ListingsWithoutASizeColumnReadNumbersAsText) {
   ASSERT_TRUE(parseEntry("386.doc  80386 processor manual", EntryForm::FilesBbs, e, c));
   EXPECT_EQ(e.size, "");
   EXPECT_EQ(e.description, "80386 processor manual");
+}
+
+// A listing whose dates show the day first reads every numeric date so.
+TEST(Entries, DayFirstListingsReadEveryDateDayFirst) {
+  ColumnSurvey survey;
+  survey.line("A.ZIP  100  25/12/93  Christmas");
+  survey.line("B.ZIP  100  05/06/93  could be either");
+  survey.line("C.ZIP  100  13-01-94  the thirteenth");
+  Columns c = survey.columns();
+  EXPECT_TRUE(c.dayFirst);
+  Entry e;
+  ASSERT_TRUE(parseEntry("B.ZIP  100  05/06/93  could be either", EntryForm::FilesBbs, e, c));
+  EXPECT_EQ(ymd(e.date), "1993-06-05");
+  // Dates that could only be month first keep the month first.
+  survey.line("D.ZIP  100  12/25/93  Christmas");
+  survey.line("E.ZIP  100  12/31/93  New Year's Eve");
+  c = survey.columns();
+  EXPECT_FALSE(c.dayFirst);
+  ASSERT_TRUE(parseEntry("B.ZIP  100  05/06/93  could be either", EntryForm::FilesBbs, e, c));
+  EXPECT_EQ(ymd(e.date), "1993-05-06");
 }
 
 TEST(Entries, ContinuationLines) {

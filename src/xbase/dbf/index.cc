@@ -1,6 +1,7 @@
 #include "xbase/dbf/index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace xbase {
@@ -8,6 +9,8 @@ namespace xbase {
 namespace {
 // Pages read from the mapped view of a file that another program cut short.
 constexpr const char* kCutShortWhileOpen = "the file was cut short while it was open";
+// A step of the cursor that does not move past the entry it left.
+constexpr const char* kLeadsBack = "index pages lead back to an entry already passed";
 }  // namespace
 
 using ntx::kPageSize;
@@ -28,6 +31,25 @@ namespace {
 // follows would otherwise wait for its lines one after the other.
 inline void prefetchPage(const char* b) {
   for (size_t at = 0; at < kPageSize; at += 64) __builtin_prefetch(b + at);
+}
+
+// memcmp of two keys, eight bytes at a time: a walk compares every entry
+// with the one before it, and keys are short.
+inline int compareKeys(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+  return 0;
 }
 
 // A branch page is kept through more passes than a leaf: every seek goes
@@ -349,7 +371,7 @@ Status Index::checkStep(const std::string& prevKey, uint32_t prevRec, bool forwa
   if (forward ? c <= 0 : c >= 0) {
     uint32_t at = stack_.back().first;
     stack_.clear();
-    return corrupt(at, "index pages lead back to an entry already passed");
+    return corrupt(at, kLeadsBack);
   }
   return Status::ok();
 }
@@ -419,29 +441,45 @@ Status Index::last() {
   return s;
 }
 
+// A step to entry `to` of the leaf under the cursor, page `b`. The entry
+// must come after (going back, before) the one under the cursor, as
+// checkStep requires of every step; the entry's key is compared and then
+// copied over the cursor's in place.
+Status Index::stepInLeaf(const char* b, int to, bool forward) {
+  const size_t ks = size_t(hdr_.keySize);
+  const char* at = ntx::slot(b, to);
+  const char* key = ntx::slotKey(at);
+  const uint32_t rec = ntx::slotRecno(at);
+  const int c = compareKeys(key, curKey_.data(), ks);
+  if (forward ? (c < 0 || (c == 0 && rec <= curRecno_)) : (c > 0 || (c == 0 && rec >= curRecno_))) {
+    const uint32_t leaf = stack_.back().first;
+    stack_.clear();
+    return corrupt(leaf, kLeadsBack);
+  }
+  stack_.back().second = to;
+  curRecno_ = rec;
+  std::memcpy(curKey_.data(), key, ks);
+  return Status::ok();
+}
+
 Status Index::next() {
   if (stack_.empty()) return Status::ok();
-  prevKey_.swap(curKey_);  // settle() fills curKey_ again
+  auto& top = stack_.back();
+  const char* b = checkedView(top.first);
+  if (!b) {
+    auto p = page(top.first);
+    if (!p.isOk()) return p.status();
+    b = *p;
+  }
+  const char* at = ntx::slot(b, top.second + 1);
+  uint32_t child = ntx::slotChild(at);
+  const size_t ks = size_t(hdr_.keySize);
+  if (child == 0 && top.second + 1 < ntx::itemCount(b) && curKey_.size() == ks)
+    return stepInLeaf(b, top.second + 1, true);  // the common step
+  prevKey_.swap(curKey_);                        // settle() fills curKey_ again
   const std::string& prevKey = prevKey_;
   const uint32_t prevRec = curRecno_;
-  auto& top = stack_.back();
-  auto p = page(top.first);
-  if (!p.isOk()) {
-    prevKey_.swap(curKey_);
-    return p.status();
-  }
   Status s;
-  uint32_t child = ntx::slotChild(ntx::slot(*p, top.second + 1));
-  if (child == 0 && top.second + 1 < ntx::itemCount(*p)) {
-    // The common step: to the next entry of the same leaf.
-    top.second += 1;
-    const char* at = ntx::slot(*p, top.second);
-    curRecno_ = ntx::slotRecno(at);
-    curKey_.assign(ntx::slotKey(at), hdr_.keySize);
-    s = checkStep(prevKey, prevRec, true);
-    if (!s.isOk()) stack_.clear();
-    return s;
-  }
   if (child == 0) {
     top.second += 1;
   } else {
@@ -503,6 +541,13 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
 
 Status Index::prev() {
   if (stack_.empty()) return Status::ok();
+  {
+    const auto& top = stack_.back();
+    const char* b = checkedView(top.first);
+    if (b && top.second >= 1 && ntx::slotChild(ntx::slot(b, top.second)) == 0 &&
+        curKey_.size() == size_t(hdr_.keySize))
+      return stepInLeaf(b, top.second - 1, false);  // the common step
+  }
   prevKey_.swap(curKey_);
   const std::string& prevKey = prevKey_;
   const uint32_t prevRec = curRecno_;

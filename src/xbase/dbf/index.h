@@ -153,6 +153,16 @@ class Index {
   struct Page;
   Index() = default;
   Result<const char*> page(uint32_t offset);
+  // Page `offset` straight from the mapped view when it was checked there
+  // and is not in a frame (the common case of a walk); nullptr otherwise,
+  // and page() then does the rest.
+  const char* checkedView(uint32_t offset) const {
+    const size_t i = offset / ntx::kPageSize;
+    if (i < state_.size() && state_[i] == kChecked &&
+        uint64_t(offset) + ntx::kPageSize <= viewSize_ && !file_->viewLost())
+      return view_ + offset;
+    return nullptr;
+  }
   Result<Page*> frame(uint32_t offset);
   Result<Page*> readFrame(uint32_t offset);
   void leaveFrame(uint32_t offset);
@@ -167,6 +177,7 @@ class Index {
   Status writeHeader();
   Status writePages();
   Status checkStep(const std::string& prevKey, uint32_t prevRec, bool forward);
+  Status stepInLeaf(const char* page, int to, bool forward);
   bool onStack(uint32_t offset) const;
   size_t freeFrame();
   void placePage(size_t at, uint32_t offset);

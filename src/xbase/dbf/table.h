@@ -197,22 +197,24 @@ class Table {
   bool prefetched(uint32_t n);
   // Whether record n is read from the mapped view.
   bool mapped(uint32_t n) { return n >= 1 && inView(n); }
-  // Brings the given records of the mapped view into the processor's caches
-  // (a scan in index order does so for the records a few steps ahead) by
-  // reading a byte of every cache line of each: a prefetch hint alone is
-  // dropped where the page is not in the processor's address cache, while
-  // these reads wait for their memory side by side. Nothing for records
+  // Asks the processor for every cache line of the given records of the
+  // mapped view, without waiting for them (a scan in index order does so
+  // for the records some steps ahead, a few at a time). Nothing for records
   // outside the view.
   void touch(const uint32_t* n, size_t count) const {
-    unsigned sink = 0;
     const size_t rl = hdr_.recordLength;
     for (size_t i = 0; i < count; ++i)
       if (n[i] >= 1 && n[i] <= viewRecords_) {
         const char* p = view_ + hdr_.headerLength + size_t(n[i] - 1) * rl;
-        for (size_t at = 0; at < rl + (reinterpret_cast<uintptr_t>(p) & 63); at += 64)
-          sink += static_cast<unsigned char>(p[std::min(at, rl - 1)]);
+        for (size_t at = 0; at < rl + (reinterpret_cast<uintptr_t>(p) & 63); at += 64) {
+          const char* line = p + std::min(at, rl - 1);
+          __builtin_prefetch(line);
+          // A function that only hints counts as free of effects to the
+          // compiler, which then drops its calls: the empty volatile
+          // statement keeps them.
+          __asm__ volatile("" : : "r"(line));
+        }
       }
-    touchSink_ = sink;
   }
   size_t prefetchLimit() const;
   // The bytes of record 1 in the mapped view, every record there as the
@@ -277,7 +279,6 @@ class Table {
   bool inView(uint32_t n);
   const char* view_ = nullptr;
   uint32_t viewRecords_ = 0;
-  mutable volatile unsigned touchSink_ = 0;
   bool noView_ = false;  // the file cannot be mapped
   // Records changed in place under setBatch, not yet written: the bytes of
   // records runFirst_ .. runFirst_+runCount_-1 as they are now (changed

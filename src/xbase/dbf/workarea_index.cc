@@ -1,5 +1,6 @@
 #include "xbase/dbf/workarea.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "xbase/dbf/index.h"
@@ -240,6 +241,114 @@ void WorkArea::rebuildStale() {
     }
     oi.index = built.take();
   }
+}
+
+// ---------------------------------------------------------------- index order
+
+// Puts the controlling index's cursor on the current record.
+void WorkArea::positionIndexOn(uint32_t r) {
+  Index* ix = controlling();
+  if (!ix || (ix->valid() && ix->recno() == r)) return;
+  std::string k = keyFor(size_t(order_ - 1));
+  Status s = ix->find(k, r);
+  if (s.isNotFound()) {
+    // The record is not in the index (a unique index, or a file built
+    // elsewhere): continue from the place its key would take.
+    s = ix->seek(k, r);
+  }
+  raise(s, "SKIP");
+}
+
+// One step in index order; false at either end.
+bool WorkArea::stepIndex(int dir) {
+  Index* ix = controlling();
+  uint32_t r = table_->recno();
+  positionIndexOn(r);
+  if (!ix->valid()) {
+    if (dir > 0) return false;
+    raise(ix->last(), "SKIP");
+  } else if (ix->recno() != r && dir > 0) {
+    // Positioned on the next key already (record missing from the index).
+  } else {
+    raise(dir > 0 ? ix->next() : ix->prev(), "SKIP");
+  }
+  if (!ix->valid()) return false;
+  if (dir > 0) {
+    if (table_->mapped(ix->recno())) touchAhead(ix);
+    else readAhead(ix, r);
+  }
+  load(ix->recno(), dir > 0);
+  return true;
+}
+
+namespace {
+// Records asked for ahead of a scan in index order: enough to keep the
+// memory busy while the records before them are worked on.
+constexpr size_t kTouchAhead = 20;
+// They are asked for a few at a time: each ask may wait for the processor
+// to find the page, and a few such waits overlap, while a long burst of
+// asks overruns the processor's queue of misses and most are dropped.
+constexpr size_t kTouchGroup = 4;
+constexpr size_t kTouchChunk = 1024;  // most record numbers taken from the index at once
+}  // namespace
+
+// Records in key order lie anywhere in the mapped file, so each would cost
+// the scan a wait for memory. The record numbers of the entries after the
+// cursor are taken from the index in chunks (small at first, so a SEEK and a
+// few SKIPs look at little), and the records up to kTouchAhead steps ahead
+// are asked for, so that their memory is on the way when they are read.
+void WorkArea::touchAhead(Index* ix) {
+  uint32_t now = ix->recno();
+  if (aheadAt_ < ahead_.size() && ahead_[aheadAt_] == now) {
+    ++aheadAt_;
+  } else {
+    // Not the step foreseen: start again from here.
+    ahead_.clear();
+    aheadAt_ = aheadTouched_ = 0;
+    aheadChunk_ = 0;
+    aheadEnd_ = false;
+  }
+  if (aheadAt_ + kTouchAhead > ahead_.size() && !aheadEnd_) {
+    aheadChunk_ = aheadChunk_ == 0 ? kTouchAhead : std::min(aheadChunk_ * 2, kTouchChunk);
+    std::vector<uint32_t> more;
+    raise(ix->peekAhead(aheadChunk_, &more), "SKIP");
+    aheadEnd_ = more.size() < aheadChunk_;
+    // The new list goes on from the cursor: what was asked for stays asked.
+    aheadTouched_ = aheadTouched_ > aheadAt_ ? std::min(aheadTouched_ - aheadAt_, more.size()) : 0;
+    ahead_ = std::move(more);
+    aheadAt_ = 0;
+  }
+  // After a restart the records nearest come first, a group a step, until
+  // the ask runs kTouchAhead steps ahead; then a group every kTouchGroup
+  // steps (or the last ones of the index).
+  const size_t from = std::max(aheadTouched_, aheadAt_);
+  const size_t upto = std::min({ahead_.size(), aheadAt_ + kTouchAhead, from + kTouchGroup});
+  if (upto == from + kTouchGroup || (upto > from && upto == ahead_.size())) {
+    table_->touch(ahead_.data() + from, upto - from);
+    aheadTouched_ = upto;
+  }
+}
+
+// A scan in index order reads its records in batches sorted by record
+// number (see Table::prefetch). The batch grows while the scan goes on from
+// the end of one batch into the next and falls back to a single record after
+// any other movement, so a SEEK followed by a few SKIPs reads no more than
+// it needs.
+void WorkArea::readAhead(Index* ix, uint32_t from) {
+  uint32_t to = ix->recno();
+  if (table_->prefetched(to)) return;
+  size_t batch =
+      (pfLast_ != 0 && from == pfLast_) ? std::min(pfBatch_ * 8, table_->prefetchLimit()) : 1;
+  pfBatch_ = batch;
+  pfLast_ = to;
+  if (batch <= 1) return;
+  std::vector<uint32_t> ahead;
+  raise(ix->peekAhead(batch - 1, &ahead), "SKIP");
+  if (!ahead.empty()) pfLast_ = ahead.back();
+  ahead.push_back(to);
+  // A record that cannot be read ahead is read (and its error reported)
+  // when the scan reaches it, if it does.
+  (void)table_->prefetch(std::move(ahead));
 }
 
 Status WorkArea::markIndexesChanging() {

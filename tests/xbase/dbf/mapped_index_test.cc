@@ -4,6 +4,7 @@
 // again before it is read.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,6 +108,45 @@ TEST_F(MappedIndexTest, DamagedPagesAreRefusedWhereTheyAreRead) {
   auto ix = Index::open(env.get(), path);
   ASSERT_TRUE(ix.isOk());
   EXPECT_TRUE(useAll(ix.value().get()).isOk());
+}
+
+// Entries out of order inside one leaf stop a walk in either direction
+// where it reaches them, with the walk's own refusal.
+TEST_F(MappedIndexTest, AWalkStopsWhereALeafGoesBackwards) {
+  const uint32_t root = get32(good, 4);
+  const uint32_t leaf = get32(good, slotAt(good, get32(good, slotAt(good, root, 1)), 0));
+  ASSERT_EQ(get32(good, slotAt(good, leaf, 0)), 0u);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"two entries swapped",
+       [&](std::string& b) {
+         std::swap_ranges(&b[slotAt(b, leaf, 2)], &b[slotAt(b, leaf, 2) + 16],
+                          &b[slotAt(b, leaf, 3)]);
+       }},
+      {"an entry repeated",
+       [&](std::string& b) { std::copy_n(&b[slotAt(b, leaf, 4)], 16, &b[slotAt(b, leaf, 5)]); }},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    c.damage(bad);
+    overwrite(bad);
+    auto ix = Index::open(env.get(), path);
+    ASSERT_TRUE(ix.isOk()) << c.what;
+    Index& x = *ix.value();
+    for (bool forward : {true, false}) {
+      uint64_t seen = 0;
+      Status s = forward ? x.first() : x.last();
+      while (s.isOk() && x.valid() && seen <= kKeys) s = (++seen, forward ? x.next() : x.prev());
+      EXPECT_LT(seen, uint64_t(kKeys)) << c.what;
+      EXPECT_FALSE(x.valid()) << c.what;
+      EXPECT_NE(s.toString().find("index pages lead back to an entry already passed"),
+                std::string::npos)
+          << c.what << ": " << s.toString();
+    }
+    x.discard();
+  }
 }
 
 TEST_F(MappedIndexTest, APageChangedInTheFileIsCheckedAgainAfterAFlush) {
