@@ -554,8 +554,9 @@ void ColumnSurvey::line(std::string_view l) {
 
 Columns ColumnSurvey::columns() const {
   Columns c;
-  // Fewer than three in ten: the listing has no such column.
-  if (entries_ >= 10) {
+  // Fewer than three in ten: the listing has no such column (from three
+  // entries on, so a short FILES.BBS reads "3 levels of fun" as text too).
+  if (entries_ >= 3) {
     c.sizes = sizes_ * 10 >= entries_ * 3;
     c.dates = dates_ * 10 >= entries_ * 3;
   }
