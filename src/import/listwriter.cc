@@ -116,9 +116,10 @@ IndexFeed::~IndexFeed() { stop(); }
 bool IndexFeed::feeds(const xbase::FieldDesc& field) { return field.type == 'C'; }
 
 void IndexFeed::send() {
-  // At most a few chunks wait for the thread: while it sorts a run the
-  // load waits rather than gathering keys without bound.
-  constexpr size_t kQueued = 8;
+  // Keys wait for the thread up to 32 MB: enough for the load to go on
+  // while the thread sorts a run of the memory allowed (a few tenths of a
+  // second); past that the load waits rather than gather keys without bound.
+  constexpr size_t kQueued = (size_t(32) << 20) / kChunkBytes;
   std::unique_lock<std::mutex> lock(m_);
   cv_.wait(lock, [&] { return queue_.size() < kQueued; });
   queue_.push_back(std::move(chunk_));
