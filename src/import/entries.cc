@@ -156,7 +156,7 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirs
   if (!ok) return false;
   if (j < s.size() && s[j] == '*') ++j;
   if (!endsToken(s, j)) return false;
-  // A time of day after the date: hh:mm[:ss] [AM|PM].
+  // A time of day after the date: hh:mm[:ss] [AM|PM], or 12:30p, 9:05am.
   size_t k = skipBlanks(s, j);
   long h = 0, mi = 0;
   size_t t = k;
@@ -165,6 +165,10 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirs
       ++t;
       long sec = 0;
       digits(s, t, sec, 2);
+    }
+    if (t < s.size() && std::strchr("aApP", s[t]) && s[t] != 0) {
+      const size_t m = t + 1 < s.size() && (s[t + 1] == 'm' || s[t + 1] == 'M') ? t + 2 : t + 1;
+      if (endsToken(s, m)) t = m;
     }
     if (endsToken(s, t)) {
       j = t;
@@ -520,7 +524,10 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
   // A name without an extension is an entry only in the name column: with
   // a date, or two blanks or a tab before its description (not "BBS files
   // for ...", a heading); with a size and no date only where the listing
-  // has no dates (not "PAGE 2", "TOTALS  12 files").
+  // has no dates (not "PAGE 2", "TOTALS  12 files"); in a listing of sizes
+  // only with a size or an offline marker (not "GAMES    Shareware games").
+  if (out.name.find('.') == std::string::npos && columns.sized && !haveSize && offline.empty())
+    return false;
   if (out.name.find('.') == std::string::npos && !haveDate) {
     if (haveSize && columns.dates) return false;
     if (out.description.empty()) return false;
@@ -555,6 +562,7 @@ Columns ColumnSurvey::columns() const {
   // Dates that can only be day first (31/01/93) outnumber those that can
   // only be month first (01/31/93): 05/06/93 is the fifth of June.
   c.dayFirst = dayFirst_ > monthFirst_;
+  c.sized = sizes_ * 2 > entries_;
   return c;
 }
 

@@ -38,6 +38,9 @@ struct Columns {
   bool sizes = true;
   bool dates = true;
   bool dayFirst = false;  // numeric dates are day/month/year
+  // Most entries have a size: a name without extension, a size and an
+  // offline marker is a heading ("GAMES    Shareware games").
+  bool sized = false;
 };
 
 // Reads a program line; false when the line is none (a heading, prose, a

@@ -61,8 +61,8 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
   } cases[] = {
       // A box-drawn banner, capital column headings over a rule of equal
       // signs, "|" continuations, a page break glued to the page heading,
-      // an offline file, code page 437 text, a name without extension, a
-      // total line, CR LF and a Ctrl-Z at the end.
+      // an area title in capitals, an offline file, code page 437 text, a
+      // name without extension, a total line, CR LF and a Ctrl-Z at the end.
       {"BOXED.TXT",
        "RUSTY3.DIR",
        {"WAVTERM3.ZIP|312456|1993-03-15|WaveTerm 3.0 terminal program, the|"

@@ -60,6 +60,8 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"RFC1149.TXT     3,102 01-Apr-94  Avian carrier", true, "RFC1149.TXT", "3102", "1994-04-01",
        "Avian carrier"},
       {"VERSION.ZIP  1.20.3 is out", true, "VERSION.ZIP", "", "", "1.20.3 is out"},
+      {"TIMED.ZIP  100  01-02-93 12:30p  a time of day", true, "TIMED.ZIP", "100", "1993-01-02",
+       "a time of day"},
       {"BAZ.ZIP  100 Jan 12 94 month first", true, "BAZ.ZIP", "100", "1994-01-12", "month first"},
       {"QUX.ZIP  100 Jan 12, 1994 with a comma", true, "QUX.ZIP", "100", "1994-01-12",
        "with a comma"},
@@ -171,6 +173,33 @@ TEST(Entries, ListingsWithoutASizeColumnReadNumbersAsText) {
   ASSERT_TRUE(parseEntry("386.doc  80386 processor manual", EntryForm::FilesBbs, e, c));
   EXPECT_EQ(e.size, "");
   EXPECT_EQ(e.description, "80386 processor manual");
+}
+
+// In a listing whose entries have sizes, a name without extension needs a
+// size (or an offline marker): area codes and headings are no entries.
+TEST(Entries, SizedListingsTakeNoHeadingsForNames) {
+  ColumnSurvey survey;
+  for (int i = 0; i < 12; ++i) survey.line("F" + std::to_string(i) + ".ZIP  100  01-01-93  a file");
+  const Columns c = survey.columns();
+  EXPECT_TRUE(c.sized);
+  struct Case {
+    const char* line;
+    bool entry;
+  } cases[] = {
+      {"GAMES    Shareware games", false},
+      {"UPDATED  01-02-93", false},
+      {"UTILS        <DIR>     01-01-93  12:00p", false},
+      {"README            870 07-04-91  Read me first!", true},
+      {"README        MISSING  Read me first!", true},
+      {"README.1ST  Read this first!", true},
+  };
+  for (const Case& k : cases) {
+    Entry e;
+    EXPECT_EQ(parseEntry(k.line, EntryForm::FilesBbs, e, c), k.entry) << k.line;
+  }
+  // Without the sizes the same names are entries (a plain FILES.BBS).
+  Entry e;
+  EXPECT_TRUE(parseEntry("GAMES    Shareware games", EntryForm::FilesBbs, e));
 }
 
 // A listing whose dates show the day first reads every numeric date so.
