@@ -22,6 +22,7 @@
 #include "xbase/expr/evaluator.h"
 #include "xbase/memvar.h"
 #include "xbase/runtime/host.h"
+#include "xbase/screen/headless.h"
 
 namespace {
 
@@ -69,13 +70,19 @@ void countIfAccepted(World& w, const std::string& text) {
   rt.areas->select(1);
   xbase::WorkArea& wa = rt.areas->current();
   wa.goTop();
-  if (!tl::queryFits(rt, text)) return;
-  long n = 0;
   try {
-    tl::scanMatches(rt, wa, text, [&] { ++n; });
-  } catch (const xbase::Error&) {
-    // A text that fits the first record may still fail on another: the
-    // builder reports that as a mismatch.
+    if (!tl::queryFits(rt, text)) return;
+    long n = 0;
+    try {
+      tl::scanMatches(rt, wa, text, [&] { ++n; });
+    } catch (const xbase::Error&) {
+      // A text that fits the first record may still fail on another: the
+      // builder reports that as a mismatch.
+    }
+  } catch (const xbase::ScriptExhausted&) {
+    // A text that calls one of the program's tools waits for keys, and
+    // this run has none to give; the next input starts with none again.
+    w.host->feed("");
   }
 }
 

@@ -25,6 +25,14 @@ namespace tl::cli {
 
 void appendUtf8From437(std::string& out, std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
+    // A run of plain ASCII (most of a listing's text) goes over whole.
+    size_t j = i;
+    while (j < s.size() && s[j] != 0 && static_cast<unsigned char>(s[j]) < 128) ++j;
+    if (j > i) {
+      out.append(s.data() + i, j - i);
+      i = j;
+      if (i == s.size()) return;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 128) {
       if (c != 0) out.push_back(static_cast<char>(c));

@@ -67,7 +67,8 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   std::unique_ptr<xbase::File> in = opened.take();
   const uint64_t total = st.value().size;
 
-  const uint64_t records = createList(rt, io, file, [&](xbase::WorkArea& wa) -> uint64_t {
+  const uint64_t records = createList(rt, io, file, [&](NewList& list) -> uint64_t {
+    xbase::WorkArea& wa = list.wa;
     std::vector<int> columns;  // field of each CSV column
     uint64_t n = 0;
     std::string failure;

@@ -85,8 +85,7 @@ void checkNewTable(xbase::Runtime& rt, const std::string& file) {
 }
 
 uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
-                    const std::function<uint64_t(xbase::WorkArea&)>& fill,
-                    const std::string& whenEmpty) {
+                    const std::function<uint64_t(NewList&)>& fill, const std::string& whenEmpty) {
   xbase::Env& env = *rt.env;
   xbase::WorkAreas& areas = *rt.areas;
   areas.closeAll();
@@ -99,10 +98,13 @@ uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
     areas.select(kListArea);
     if (!bldDbf(areas, pair.scratchPath(), std::string_view(kLoadFieldList)))
       throw Refused("cannot create " + file);
-    n = fill(areas.current());
+    NewList list{areas.current(), env.resolve(scratchIndex)};
+    n = fill(list);
     if (n == 0) throw Refused(whenEmpty);
-    ProgressLine line(io, "indexing " + file);
-    buildDefaultIndex(rt, baseOf(pair.scratchPath()));
+    if (!list.indexBuilt) {
+      ProgressLine line(io, "indexing " + file);
+      buildDefaultIndex(rt, baseOf(pair.scratchPath()));
+    }
   } catch (const xbase::Error& e) {
     // The work went to scratch files; the user asked for `file`.
     throw Refused(writeFailure(file, e));
@@ -158,7 +160,7 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
   areas.select(kListArea);
   uint64_t records = 0;
   std::vector<std::string> recognised;
-  auto loadAll = [&](ListWriter& out) {
+  auto loadAll = [&](ListWriter& out, IndexFeed* feed) {
     std::unique_ptr<ProgressLine> line;
     size_t shown = p.words.size();
     const auto results =
@@ -177,14 +179,29 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
       recognised.push_back(layoutName(r.layout));
     }
     out.finish();
+    if (feed && records) {
+      ProgressLine indexing(io, "indexing " + file);
+      feed->finish(areas.current().field(0).name);
+    }
   };
 
   if (!append) {
     createList(
         rt, io, file,
-        [&](xbase::WorkArea& wa) {
+        [&](NewList& list) {
+          xbase::WorkArea& wa = list.wa;
           ListWriter out(wa, codes);
-          loadAll(out);
+          // The default index is built from the records as they are
+          // written, beside the load, rather than by reading the table back.
+          std::unique_ptr<IndexFeed> feed;
+          if (out.takesBatches() && IndexFeed::feeds(wa.field(0))) {
+            // (The first field follows the deletion flag.)
+            feed = std::make_unique<IndexFeed>(&env, list.indexPath, wa.field(0), 1,
+                                               areas.indexBuildMemory());
+            out.feedIndex(feed.get());
+          }
+          loadAll(out, feed.get());
+          list.indexBuilt = feed && records;
           return records;
         },
         "No Text Lines Were Found Containing Program Names");
@@ -199,7 +216,7 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
       // renamed into place: all of them or none.
       wa.table()->hold();
       ListWriter out(wa, codes);
-      loadAll(out);
+      loadAll(out, nullptr);
       if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
         throw Refused(writeFailure(file, st));
     } catch (const xbase::Error& e) {

@@ -46,13 +46,20 @@ void openDatabase(xbase::Runtime& rt, const std::string& name);
 // default index would be another table's.
 void checkNewTable(xbase::Runtime& rt, const std::string& file);
 
+// A new list database being filled under its scratch name.
+struct NewList {
+  xbase::WorkArea& wa;
+  std::string indexPath;    // where its default index is to be written
+  bool indexBuilt = false;  // set by a fill that wrote that index itself
+};
+
 // Builds the new list database `file` under a scratch name: `fill` writes
 // its records into the work area and returns how many; then its default
-// index is built beside it and renamed into place, then the table. A stop
-// leaves no table, or the whole table with its index. No records: refused
-// ("No records"), nothing left.
+// index is built beside it (unless the fill built it) and renamed into
+// place, then the table. A stop leaves no table, or the whole table with
+// its index. No records: refused ("No records"), nothing left.
 uint64_t createList(xbase::Runtime& rt, Streams& io, const std::string& file,
-                    const std::function<uint64_t(xbase::WorkArea&)>& fill,
+                    const std::function<uint64_t(NewList&)>& fill,
                     const std::string& whenEmpty = "No records");
 
 // The fields named by --fields (all of them, or all but the memos, when

@@ -350,9 +350,8 @@ class BatchSink : public RecordSink {
   void write(const std::string& fname, const std::string& size, xbase::DayNumber date,
              const std::string& comments, std::string_view notes) override {
     enc_.encode(fname, size, date, comments, batch_.bytes);
-    if (!notes.empty() && enc_.notesField() >= 0)
-      batch_.notes.emplace_back(batch_.count, std::string(notes));
     ++batch_.count;
+    if (!notes.empty() && enc_.notesField() >= 0) batch_.addNotes(notes);
   }
 
  private:
@@ -523,7 +522,8 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
       }
       if (progress) progress(p.listing, p.readUpTo, opened[p.listing].total);
     }
-    p.batch = RecordBatch{};
+    // Its buffers go now (assigning an empty batch would keep their room).
+    { const RecordBatch done = std::move(p.batch); }
     {
       std::lock_guard<std::mutex> lock(m);
       ++written;

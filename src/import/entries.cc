@@ -10,6 +10,26 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperAlpha(char c) { return c >= 'A' && c <= 'Z'; }
+// The line without its ANSI colour sequences (ESC [ ... letter), which a
+// listing captured from a colour terminal carries; `buf` holds the copy
+// when there are any.
+std::string_view withoutAnsi(std::string_view line, std::string& buf) {
+  if (line.find('\x1b') == std::string_view::npos) return line;
+  buf.clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\x1b') {
+      buf.push_back(line[i]);
+      continue;
+    }
+    if (i + 1 < line.size() && line[i + 1] == '[') {
+      size_t k = i + 2;
+      while (k < line.size() && !(line[k] >= 0x40 && line[k] <= 0x7e)) ++k;
+      i = k;  // past the final byte (or the end)
+    }
+  }
+  return buf;
+}
+
 // The shades, lines and blocks of code page 437 that draw boxes and rules.
 bool isBoxChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -93,8 +113,9 @@ bool readMonthFirst(std::string_view s, size_t& j, xbase::DayNumber& day) {
 // d-Mon-y and Mon d y, with a time of day ("06:34 PM") after it, and a "*"
 // (new file) right after it; i moves past it. The date is 0 when
 // impossible.
-bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
+bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirst, int& order) {
   size_t j = i;
+  order = 0;
   long a = 0, b = 0, c = 0;
   bool ok = readMonthFirst(s, j, day);
   const size_t lenA = ok ? 0 : (digits(s, j, a, 4) ? j - i : 0);
@@ -111,7 +132,13 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
         if (lenA == 4 && sep == '-') {
           day = dayOf(a, b, c), ok = true;  // 1993-01-31
         } else if (lenA <= 2) {
-          day = dayOf(c, a, b), ok = true;  // 01-31-93, 1/31/1993
+          // 01-31-93, 1/31/1993; 31/01/93 where the month cannot come
+          // first, or where the listing writes the day first.
+          const xbase::DayNumber md = dayOf(c, a, b), dm = dayOf(c, b, a);
+          if (md == 0 && dm != 0) order = -1;
+          if (md != 0 && dm == 0) order = 1;
+          day = dayFirst ? (dm ? dm : md) : (md ? md : dm);
+          ok = true;
           // 93-01-31: no month 93, but a year, a month and a day.
           if (day == 0 && lenA == 2 && j - yStart == 2 && sep == '-') day = dayOf(a, b, c);
         }
@@ -149,7 +176,7 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
   if (!ok) return false;
   if (j < s.size() && s[j] == '*') ++j;
   if (!endsToken(s, j)) return false;
-  // A time of day after the date: hh:mm[:ss] [AM|PM].
+  // A time of day after the date: hh:mm[:ss] [AM|PM], or 12:30p, 9:05am.
   size_t k = skipBlanks(s, j);
   long h = 0, mi = 0;
   size_t t = k;
@@ -158,6 +185,10 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
       ++t;
       long sec = 0;
       digits(s, t, sec, 2);
+    }
+    if (t < s.size() && std::strchr("aApP", s[t]) && s[t] != 0) {
+      const size_t m = t + 1 < s.size() && (s[t + 1] == 'm' || s[t + 1] == 'M') ? t + 2 : t + 1;
+      if (endsToken(s, m)) t = m;
     }
     if (endsToken(s, t)) {
       j = t;
@@ -174,34 +205,34 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day) {
   return true;
 }
 
-// A size at i: digits (with thousands commas), kilobytes or megabytes
-// ("12K", "12kb", "1.2M", "1.5MB"), or digits followed by the word "Bytes"
-// (or "KB", "MB"); i moves past it.
+// A size at i: digits, with thousands commas or points ("12,345",
+// "2.048"); kilobytes or megabytes, whole or with a fraction after a point
+// or a comma ("12K", "12kb", "1.2M", "1,5 MB"); or digits followed by the
+// word "Bytes"; i moves past it.
 bool readSize(std::string_view s, size_t& i, std::string& size) {
-  size_t j = i;
-  std::string ds;
-  while (j < s.size()) {
-    if (isDigit(s[j])) {
-      ds.push_back(s[j++]);
-    } else if (s[j] == ',' && !ds.empty() && j + 3 < s.size() + 1 && j + 1 < s.size() &&
-               isDigit(s[j + 1])) {
-      ++j;
-    } else {
-      break;
-    }
-  }
-  if (ds.empty() || ds.size() > 12) return false;
-  // A fraction is a size only before K or M.
-  std::string frac;
-  if (j + 1 < s.size() && s[j] == '.' && isDigit(s[j + 1])) {
-    size_t k = j + 1;
-    while (k < s.size() && isDigit(s[k])) frac.push_back(s[k++]);
-    if (frac.size() > 3 || k >= s.size() || !std::strchr("kKmM", s[k])) return false;
-    j = k;
-  }
   auto upper = [](char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   };
+  size_t j = i;
+  std::string ds;  // every digit
+  while (j < s.size() && isDigit(s[j])) ds.push_back(s[j++]);
+  if (ds.empty()) return false;
+  // Groups after a point or a comma: one of one to three digits may be a
+  // fraction; runs of exactly three are thousands.
+  const size_t intLen = ds.size();
+  char sep = 0;
+  size_t groups = 0, lastGroup = 0;
+  while (j + 1 < s.size() && (s[j] == ',' || s[j] == '.') && isDigit(s[j + 1]) &&
+         (sep == 0 || s[j] == sep)) {
+    size_t k = j + 1;
+    while (k < s.size() && isDigit(s[k])) ds.push_back(s[k++]);
+    sep = s[j];
+    lastGroup = k - j - 1;
+    ++groups;
+    j = k;
+  }
+  if (ds.size() > 12) return false;
+  // The unit, joined (12K, 12kb) or a word apart (12 KB); "Bytes" after.
   unsigned long long unit = 1;
   if (j < s.size() && (upper(s[j]) == 'K' || upper(s[j]) == 'M')) {
     const size_t k = j + 1 < s.size() && upper(s[j + 1]) == 'B' ? j + 2 : j + 1;
@@ -210,32 +241,39 @@ bool readSize(std::string_view s, size_t& i, std::string& size) {
       j = k;
     }
   }
-  if (!frac.empty() && unit == 1) return false;
   if (!endsToken(s, j)) return false;
-  unsigned long long v = std::stoull(ds) * unit;
-  if (!frac.empty()) {
-    unsigned long long scale = 1;
-    for (size_t n = 0; n < frac.size(); ++n) scale *= 10;
-    v += std::stoull(frac) * unit / scale;
-  }
-  // "13785 Bytes", "120 KB"
-  size_t k = skipBlanks(s, j);
-  if (k > j) {
-    size_t e = k;
+  size_t end = j;
+  const size_t w0 = skipBlanks(s, j);
+  if (w0 > j) {
+    size_t e = w0;
     std::string w;
     while (e < s.size() && !isBlank(s[e]) && w.size() < 6) w.push_back(upper(s[e++]));
     if (endsToken(s, e)) {
-      if (w == "BYTES") {
-        j = e;
+      if (w == "BYTES" && unit == 1) {
+        end = e;
       } else if (unit == 1 && (w == "KB" || w == "MB")) {
         unit = w == "KB" ? 1024 : 1024 * 1024;
-        v *= unit;
-        j = e;
+        end = e;
       }
     }
   }
+  const bool thousands = groups > 0 && lastGroup == 3 && !(unit > 1 && sep == '.' && groups == 1);
+  bool allThree = true;  // every group of three digits (checked from the digit counts)
+  if (groups > 0) allThree = (ds.size() - intLen) == groups * 3 && intLen <= 3;
+  unsigned long long v = 0;
+  if (groups == 0 || (thousands && allThree)) {
+    v = std::stoull(ds) * unit;
+  } else if (groups == 1 && unit > 1) {
+    // A fraction of K or M.
+    const std::string whole = ds.substr(0, intLen), frac = ds.substr(intLen);
+    unsigned long long scale = 1;
+    for (size_t n = 0; n < frac.size(); ++n) scale *= 10;
+    v = std::stoull(whole) * unit + std::stoull(frac) * unit / scale;
+  } else {
+    return false;
+  }
   size = std::to_string(v);
-  i = j;
+  i = end;
   return true;
 }
 
@@ -422,14 +460,19 @@ bool inExtList(std::string_view ext, std::string_view extList) {
   return extList.find(piece) != std::string_view::npos;
 }
 
-bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns columns) {
+bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns columns) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
   // Cleared in place: one Entry serves a whole listing without allocating.
   out.name.clear();
   out.size.clear();
   out.date = 0;
+  out.dateOrder = 0;
   out.description.clear();
   size_t i = 0;
-  while (i < line.size() && line[i] == '\f') ++i;  // a page break before the line
+  // A byte order mark (a listing saved by a newer editor), a page break.
+  if (line.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  while (i < line.size() && line[i] == '\f') ++i;
   // Some lists indent every entry: by one blank, or by two or three when
   // a size or a date shows it is an entry (not a continuation line).
   const size_t lead = i;
@@ -468,7 +511,8 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
       i = k;
       break;
     }
-    if (!haveDate && columns.dates && readDate(line, k, out.date)) {
+    if (!haveDate && columns.dates &&
+        readDate(line, k, out.date, columns.dayFirst, out.dateOrder)) {
       haveDate = true;
       i = k;
       continue;
@@ -502,7 +546,10 @@ bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns colum
   // A name without an extension is an entry only in the name column: with
   // a date, or two blanks or a tab before its description (not "BBS files
   // for ...", a heading); with a size and no date only where the listing
-  // has no dates (not "PAGE 2", "TOTALS  12 files").
+  // has no dates (not "PAGE 2", "TOTALS  12 files"); in a listing of sizes
+  // only with a size or an offline marker (not "GAMES    Shareware games").
+  if (out.name.find('.') == std::string::npos && columns.sized && !haveSize && offline.empty())
+    return false;
   if (out.name.find('.') == std::string::npos && !haveDate) {
     if (haveSize && columns.dates) return false;
     if (out.description.empty()) return false;
@@ -523,15 +570,22 @@ void ColumnSurvey::line(std::string_view l) {
   ++entries_;
   if (!e.size.empty()) ++sizes_;
   if (e.date) ++dates_;
+  if (e.dateOrder < 0) ++dayFirst_;
+  if (e.dateOrder > 0) ++monthFirst_;
 }
 
 Columns ColumnSurvey::columns() const {
   Columns c;
-  // Fewer than three in ten: the listing has no such column.
-  if (entries_ >= 10) {
+  // Fewer than three in ten: the listing has no such column (from three
+  // entries on, so a short FILES.BBS reads "3 levels of fun" as text too).
+  if (entries_ >= 3) {
     c.sizes = sizes_ * 10 >= entries_ * 3;
     c.dates = dates_ * 10 >= entries_ * 3;
   }
+  // Dates that can only be day first (31/01/93) outnumber those that can
+  // only be month first (01/31/93): 05/06/93 is the fifth of June.
+  c.dayFirst = dayFirst_ > monthFirst_;
+  c.sized = sizes_ * 2 > entries_;
   return c;
 }
 
@@ -541,7 +595,9 @@ enum class Continuation { None, Text, Rule };
 
 // What a line adds below an entry: text or a rule (either set in `out`), or
 // nothing (it is no continuation).
-Continuation continuationOf(std::string_view line, std::string& out) {
+Continuation continuationOf(std::string_view rawLine, std::string& out) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
   size_t indent = 0, i = 0;
   while (i < line.size() && isBlank(line[i])) {
     indent += line[i] == '\t' ? 8 : 1;
@@ -574,7 +630,9 @@ bool continuationRule(std::string_view line, std::string& out) {
   return continuationOf(line, out) == Continuation::Rule;
 }
 
-bool shallowContinuation(std::string_view line, std::string& out) {
+bool shallowContinuation(std::string_view rawLine, std::string& out) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i < 2 || i >= 8 || i >= line.size() || line[i] == '\t' || line[i] == '|') return false;

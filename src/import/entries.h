@@ -20,6 +20,10 @@ struct Entry {
   std::string size;           // digits of the size in bytes ("12k" read as 12288); "" when none
   xbase::DayNumber date = 0;  // 0 when none or impossible
   std::string description;    // trimmed
+  // What the date shows of the listing's order of day and month: -1 when
+  // it can only be day first (31/01/93), 1 when only month first
+  // (01/31/93), 0 otherwise.
+  int dateOrder = 0;
 };
 
 // Which forms a line may take.
@@ -33,6 +37,10 @@ enum class EntryForm {
 struct Columns {
   bool sizes = true;
   bool dates = true;
+  bool dayFirst = false;  // numeric dates are day/month/year
+  // Most entries have a size: a name without extension, a size and an
+  // offline marker is a heading ("GAMES    Shareware games").
+  bool sized = false;
 };
 
 // Reads a program line; false when the line is none (a heading, prose, a
@@ -46,7 +54,7 @@ class ColumnSurvey {
   Columns columns() const;
 
  private:
-  uint64_t entries_ = 0, sizes_ = 0, dates_ = 0;
+  uint64_t entries_ = 0, sizes_ = 0, dates_ = 0, dayFirst_ = 0, monthFirst_ = 0;
 };
 
 // The text a continuation line adds to the description of the entry above

@@ -1,6 +1,10 @@
 #include "import/listwriter.h"
 
+#include <new>
+
 #include "import/dates.h"
+#include "xbase/dbf/index_format.h"
+#include "xbase/dbf/memo_format.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/error.h"
@@ -91,6 +95,83 @@ void RecordEncoder::encode(const std::string& fname, const std::string& size, xb
   put(fDt_, v, rec);
 }
 
+IndexFeed::IndexFeed(xbase::Env* env, std::string path, const xbase::FieldDesc& key,
+                     size_t keyOffset, size_t memoryLimit)
+    : env_(env),
+      path_(std::move(path)),
+      offset_(keyOffset),
+      width_(size_t(key.width)),
+      // The key's size as INDEX ON takes it from the field's value.
+      keySize_(xbase::ntx::keySizeFor(xbase::Value::chr(std::string(width_, ' ')))),
+      builder_(std::make_unique<xbase::Index::Builder>(env_, path_, keySize_, memoryLimit)) {
+  // Room for as many keys as the memory allowed holds (the builder caps it),
+  // so the gathered keys never stand in memory twice while growing.
+  builder_->reserve(size_t(1) << 40);
+  chunk_.reserve(kChunkBytes + width_);
+  thread_ = std::thread([this] { run(); });
+}
+
+IndexFeed::~IndexFeed() { stop(); }
+
+bool IndexFeed::feeds(const xbase::FieldDesc& field) { return field.type == 'C'; }
+
+void IndexFeed::send() {
+  // At most a few chunks wait for the thread: while it sorts a run the
+  // load waits rather than gathering keys without bound.
+  constexpr size_t kQueued = 8;
+  std::unique_lock<std::mutex> lock(m_);
+  cv_.wait(lock, [&] { return queue_.size() < kQueued; });
+  queue_.push_back(std::move(chunk_));
+  chunk_ = std::string();
+  chunk_.reserve(kChunkBytes + width_);
+  cv_.notify_all();
+}
+
+void IndexFeed::run() {
+  for (;;) {
+    std::string keys;
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      keys = std::move(queue_.front());
+      queue_.pop_front();
+      cv_.notify_all();
+    }
+    // After a failure the keys are only taken off the queue.
+    if (!status_.isOk() || error_) continue;
+    try {
+      for (size_t at = 0; at + width_ <= keys.size() && status_.isOk(); at += width_)
+        status_ = builder_->add(std::string_view(keys).substr(at, width_), next_++);
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  }
+}
+
+void IndexFeed::stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    closing_ = true;
+    cv_.notify_all();
+  }
+  thread_.join();
+}
+
+void IndexFeed::finish(const std::string& keyText) {
+  if (!chunk_.empty()) send();
+  stop();
+  try {
+    if (error_) std::rethrow_exception(error_);
+    check(status_, "INDEX");
+    auto built = builder_->finish(xbase::ntx::makeHeader(keyText, keySize_, 0, false));
+    check(built.status(), "INDEX");
+  } catch (const std::bad_alloc&) {
+    throw xbase::Error(xbase::ErrorClass::Db, "not enough memory", "INDEX");
+  }
+}
+
 ListWriter::ListWriter(xbase::WorkArea& list, const LoadCodes& codes)
     : out_(list),
       table_(list.indexCount() == 0 ? list.table() : nullptr),
@@ -109,6 +190,11 @@ ListWriter::ListWriter(xbase::WorkArea& list, const LoadCodes& codes)
   if (fNotes_ >= 0 && list.field(fNotes_).type != 'M') fNotes_ = -1;
 }
 
+void ListWriter::finish() {
+  out_.finish();
+  if (table_) table_->startWriteback();
+}
+
 void ListWriter::write(const CutFields& f) {
   write(f.fname, f.size, stodDate(f.dateText), f.comments, {});
 }
@@ -120,17 +206,37 @@ void ListWriter::append(std::string_view record, std::string_view notes) {
     v_.setChr(notes);
     check(table_->put(fNotes_, v_), "REPLACE");
   }
+  if (feed_) feed_->add(record);
   ++n_;
 }
 
-void ListWriter::write(const RecordBatch& batch) {
+void RecordBatch::addNotes(std::string_view text) {
+  notes.emplace_back(count - 1, uint32_t(memos.size() / xbase::dbt::kBlockSize));
+  memos += xbase::dbt::encodeMemo(text);
+}
+
+void ListWriter::write(RecordBatch& batch) {
   const size_t len = enc_.recordLength();
-  size_t next = 0;
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    std::string_view notes;
-    if (next < batch.notes.size() && batch.notes[next].first == i)
-      notes = batch.notes[next++].second;
-    append(std::string_view(batch.bytes).substr(size_t(i) * len, len), notes);
+  if (batch.count == 0) return;
+  if (!batch.notes.empty()) {
+    // The memos go first, to the blocks after the last; then every record
+    // with one gets its block number, as a memo field write gives it.
+    uint32_t first = 0;
+    check(table_->appendMemoBlocks(batch.memos, &first), "REPLACE");
+    const size_t at = enc_.notesOffset();
+    for (const auto& [record, block] : batch.notes)
+      xbase::dbf::encodeMemoBlock(first + block, batch.bytes.data() + size_t(record) * len + at);
+  }
+  check(table_->appendRecords(std::string_view(batch.bytes).substr(0, size_t(batch.count) * len)),
+        "APPEND");
+  if (feed_) feed_->addAll(batch.bytes, len, batch.count);
+  n_ += batch.count;
+  // The disk starts on what was written while the load goes on, rather
+  // than all of it at the sync that ends the load.
+  writtenSinceWriteback_ += batch.bytes.size() + batch.memos.size();
+  if (writtenSinceWriteback_ >= kWritebackBytes) {
+    table_->startWriteback();
+    writtenSinceWriteback_ = 0;
   }
 }
 

@@ -3,17 +3,25 @@
 // same rules for the menu's load and the command line's.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "import/listing.h"
 #include "xbase/dbf/dbf_format.h"
+#include "xbase/dbf/index.h"
 #include "xbase/value.h"
 
 namespace xbase {
+class Env;
 class Table;
 class WorkArea;
 }  // namespace xbase
@@ -72,6 +80,8 @@ class RecordEncoder {
   size_t recordLength() const { return template_.size(); }
   size_t commentsWidth() const { return commentsWidth_; }
   int notesField() const { return fNotes_; }
+  // Offset of the NOTES field in the record (notesField() >= 0 only).
+  size_t notesOffset() const { return offsets_[size_t(fNotes_)]; }
   // Appends one record's bytes to `out`. A value a field cannot hold (a
   // text in a numeric field of a table made by hand) throws as REPLACE does.
   void encode(const std::string& fname, const std::string& size, xbase::DayNumber date,
@@ -88,16 +98,72 @@ class RecordEncoder {
 };
 
 // Records encoded ahead, one after the other, with the NOTES texts of those
-// that have one.
+// that have one laid out as memo blocks. The blocks' place in the memo
+// file is known only when the batch is written: the records' NOTES fields
+// stay blank until then.
 struct RecordBatch {
   std::string bytes;
-  std::vector<std::pair<uint32_t, std::string>> notes;  // record in the batch, text
+  std::string memos;  // the memo blocks of the NOTES texts, in record order
+  std::vector<std::pair<uint32_t, uint32_t>> notes;  // record in the batch, its block in memos
   uint32_t count = 0;
+  // Adds the NOTES text of the record last encoded.
+  void addNotes(std::string_view text);
   void clear() {
     bytes.clear();
+    memos.clear();
     notes.clear();
     count = 0;
   }
+};
+
+// Builds the index of a new table on its first field, a character field,
+// from the records as they are written, so the table is never read back
+// for it: the keys (the field's bytes, as the key of the field gives them)
+// go to a thread of its own, which gathers and sorts them within the
+// memory allowed for an index build. The index file is the one INDEX ON
+// that field would write. While it gathers keys the thread writes only
+// its own scratch file (a run of sorted keys, past the memory allowed).
+class IndexFeed {
+ public:
+  IndexFeed(xbase::Env* env, std::string path, const xbase::FieldDesc& key, size_t keyOffset,
+            size_t memoryLimit);
+  ~IndexFeed();
+  IndexFeed(const IndexFeed&) = delete;
+  IndexFeed& operator=(const IndexFeed&) = delete;
+  // Whether the index of `field` can be fed from record bytes.
+  static bool feeds(const xbase::FieldDesc& field);
+  // The key of the next record, from the record's bytes.
+  void add(std::string_view record) {
+    chunk_.append(record.substr(offset_, width_));
+    if (chunk_.size() >= kChunkBytes) send();
+  }
+  // The keys of `count` records laid one after the other.
+  void addAll(std::string_view records, size_t recordLength, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) add(records.substr(size_t(i) * recordLength));
+  }
+  // Waits for the keys sent and writes the index with `keyText` as its
+  // key; a failure is thrown as INDEX would throw it.
+  void finish(const std::string& keyText);
+
+ private:
+  static constexpr size_t kChunkBytes = 256 * 1024;
+  void send();
+  void run();
+  void stop();
+  xbase::Env* env_;
+  std::string path_;
+  size_t offset_, width_;
+  int keySize_;
+  std::unique_ptr<xbase::Index::Builder> builder_;
+  std::string chunk_;  // keys not yet sent, width_ bytes each
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::string> queue_;
+  bool closing_ = false;
+  xbase::Status status_;      // the first failure of the thread
+  std::exception_ptr error_;  // or what it threw
+  uint32_t next_ = 1;         // record number of the next key the thread takes
+  std::thread thread_;
 };
 
 // Fills list records from cut lines into the list table. A table without
@@ -114,10 +180,19 @@ class ListWriter : public RecordSink {
   // written directly.
   bool takesBatches() const { return table_ != nullptr; }
   const RecordEncoder& encoder() const { return enc_; }
-  // Appends the records of a batch (takesBatches() only).
-  void write(const RecordBatch& batch);
-  void finish() { out_.finish(); }
+  // Appends the records of a batch (takesBatches() only); their NOTES
+  // fields are filled in here.
+  void write(RecordBatch& batch);
+  // Writes the last records and the header, and starts their way to the
+  // disk (see File::startWriteback).
+  void finish();
   uint64_t written() const { return n_; }
+  // Every record written from now on also gives its key to `feed`; only a
+  // table written directly (takesBatches()) can feed one.
+  bool feedIndex(IndexFeed* feed) {
+    feed_ = table_ ? feed : nullptr;
+    return feed_ != nullptr;
+  }
 
  private:
   void append(std::string_view record, std::string_view notes);
@@ -129,6 +204,9 @@ class ListWriter : public RecordSink {
   xbase::Value bbs_, category_, v_;
   std::string rec_;
   uint64_t n_ = 0;
+  IndexFeed* feed_ = nullptr;
+  static constexpr size_t kWritebackBytes = 32 << 20;
+  size_t writtenSinceWriteback_ = 0;
 };
 
 }  // namespace tl

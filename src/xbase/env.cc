@@ -354,6 +354,10 @@ class PosixFile : public File {
     if (::fdatasync(fd_) != 0) return Status::fromErrno(errno, path_);
     return Status::ok();
   }
+  void startWriteback() override {
+    // Only a hint: where the call fails the final sync writes it all.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
 
  private:
   void adviseScattered(bool on) override {
@@ -729,6 +733,7 @@ class FaultFile : public File {
     env_->change();
     return f_->sync();
   }
+  void startWriteback() override { f_->startWriteback(); }
 
  private:
   std::unique_ptr<File> f_;

@@ -50,6 +50,11 @@ class File {
   // pages they touch, not the long runs around each page it reads for a
   // scan (a few dozen of those read a whole cold file). Off again after.
   virtual void adviseScattered(bool on) { (void)on; }
+  // Asks the system to start writing what was written to the file so far
+  // to the disk, without waiting for it: a bulk writer calls it as it goes,
+  // so the disk works beside it and the sync at its end has little left.
+  // Changes nothing a reader sees.
+  virtual void startWriteback() {}
   // Whether reads of the view have met pages the file no longer has:
   // another program cut the file short while it was mapped. Such pages
   // read as zeros instead of ending the program with a bus error, so a

@@ -84,6 +84,45 @@ TEST_F(ExportCommand, OtherProgramsReadTheFiles) {
   EXPECT_EQ(read("out.txt"), want + want + want);
 }
 
+// Numbers, logicals and dates go to SQLite as their kinds, and a table of
+// many rows arrives whole and in order (the rows are inserted in batches).
+TEST_F(ExportCommand, SqliteTakesEveryRowWithItsKind) {
+  xbase::WorkAreas& a = *rt().areas;
+  a.select(1);
+  ASSERT_TRUE(tl::bldDbf(a, "KINDS.DBF", "NAME,C,10:COUNT,N,6:PRICE,N,8,2:OK,L,1:WHEN,D,8:"));
+  xbase::WorkArea& w = a.current();
+  const int rows = 9001;
+  for (int i = 1; i <= rows; ++i) {
+    w.appendBlank();
+    w.put("NAME", Value::chr("N" + std::to_string(i)));
+    if (i % 3) w.put("COUNT", Value::num(i - 4500));
+    if (i % 5) w.put("PRICE", Value::num(i / 4.0));
+    if (i % 7) w.put("OK", Value::logic(i % 2 == 0));
+    if (i == 2) w.put("WHEN", Value::date(xbase::dayFromYmd(1994, 12, 31)));
+  }
+  a.closeAll();
+  ASSERT_EQ(run({"export", "KINDS", "--format", "sqlite", "--out", "k.db"}).status, 0);
+  write("check.py",
+        "import sqlite3\n"
+        "db = sqlite3.connect('k.db')\n"
+        "print(db.execute('select count(*), min(rowid), max(rowid) from KINDS').fetchone())\n"
+        "print(db.execute(\"select count(*) from KINDS where NAME != 'N' || rowid\").fetchone())\n"
+        "for r in (1, 2, 3, 5, 7, 9001):\n"
+        "    print(db.execute('select NAME, COUNT, typeof(COUNT), PRICE, typeof(PRICE), OK, "
+        "typeof(OK), \"WHEN\" from KINDS where rowid = ?', (r,)).fetchone())\n");
+  const std::string cmd = "cd '" + dir().string() + "' && /usr/bin/python3 check.py > out.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << read("out.txt");
+  EXPECT_EQ(read("out.txt"),
+            "(9001, 1, 9001)\n"
+            "(0,)\n"
+            "('N1', -4499, 'integer', 0.25, 'real', 0, 'integer', None)\n"
+            "('N2', -4498, 'integer', 0.5, 'real', 1, 'integer', '1994-12-31')\n"
+            "('N3', None, 'null', 0.75, 'real', 0, 'integer', None)\n"
+            "('N5', -4495, 'integer', None, 'null', 0, 'integer', None)\n"
+            "('N7', -4493, 'integer', 1.75, 'real', None, 'null', None)\n"
+            "('N9001', 4501, 'integer', 2250.25, 'real', 0, 'integer', None)\n");
+}
+
 TEST_F(ExportCommand, RefusalsLeaveNoFile) {
   write("BAD.DBF", "no table");
   write("COLORS.MEM", "settings");

@@ -61,8 +61,8 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
   } cases[] = {
       // A box-drawn banner, capital column headings over a rule of equal
       // signs, "|" continuations, a page break glued to the page heading,
-      // an offline file, code page 437 text, a name without extension, a
-      // total line, CR LF and a Ctrl-Z at the end.
+      // an area title in capitals, an offline file, code page 437 text, a
+      // name without extension, a total line, CR LF and a Ctrl-Z at the end.
       {"BOXED.TXT",
        "RUSTY3.DIR",
        {"WAVTERM3.ZIP|312456|1993-03-15|WaveTerm 3.0 terminal program, the|"
@@ -76,7 +76,8 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
       // FILES.BBS without sizes or dates: lone CR line ends, comment lines,
       // a tab after a name, "|" at the margin and after two blanks, upload
       // counters, an entry whose description is on the next line, one
-      // without any, a last line with no line end.
+      // without any, a description that begins with a number, a last line
+      // with no line end.
       {"PLAIN.TXT",
        "FILES.BBS",
        {"ANSICLR.COM|||Clears the screen in colour [0]|",
@@ -84,7 +85,8 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "floppies, with search by name and date.",
         "HEXED20.ZIP|||Hex editor v2.0 (12)|Needs 512K and DOS 3.3 or later. / Mouse optional.",
         "LOWER.ZIP|||Lower-cases file names|Lower-cases file names", "EMPTY.ZIP||||",
-        "BATUTIL|||Batch file utilities (3)|", "UUDE.ZIP|||uuencode/uudecode pair|"}},
+        "BATUTIL|||Batch file utilities (3)|", "GAME.ZIP|||3 levels of fun|",
+        "UUDE.ZIP|||uuencode/uudecode pair|"}},
       // Line feeds only: area headings between rules, sizes in K, M, KB and
       // "Bytes", dates as d Mon yy, yy-mm-dd, m-d-yy, yyyy-mm-dd, mm/dd/yy
       // before the size and dd.mm.yy, a tab-indented continuation, rules
@@ -111,6 +113,15 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "Builds menus for the board / from a text file.",
         "XREF.ZIP|12288|1994-03-01|Cross reference|See also XREF2.ZIP below.",
         "XREF2.ZIP|16384|1994-03-02|Cross reference 2|"}},
+      // A byte order mark, the day before the month (shown by 25/12/93 and
+      // 13-01-94, so 05/06/93 is the fifth of June), sizes in KB apart,
+      // thousands points, a decimal comma, code page 437 letters.
+      {"EUROPE.TXT",
+       "DATEIEN.TXT",
+       {"KALENDER.ZIP|122880|1993-12-25|Kalender f\x81r 1994|mit Feiertagen",
+        "PACKER.ZIP|90112|1993-06-05|Packprogramm|",
+        "UHR.COM|2048|1994-02-01|Uhr im Bildschirmeck|",
+        "SPIEL.ZIP|1572864|1994-01-13|Ein Spiel|"}},
       // DESCRIPT.ION: quoted long names (kept whole in NOTES), names
       // without extension, entries without a description, code page 437.
       {"DESCRIPT.TXT",

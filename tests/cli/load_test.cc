@@ -3,6 +3,7 @@
 #include "cli/cli_fixture.h"
 #include "import/loadin.h"
 #include "lists/blddbf.h"
+#include "lists/database.h"
 #include "lists/layouts.h"
 #include "xbase/dbf/workarea.h"
 
@@ -120,6 +121,38 @@ TEST_F(LoadCommand, RefusalsLeaveNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("database X.dbf already exists (--append adds to it)"), std::string::npos);
   EXPECT_EQ(read("X.dbf"), old);
+}
+
+// The default index a new database gets is built from the records as the
+// load writes them; it is the file the menu's index build writes from the
+// table, whether its keys fit in memory or are sorted in runs on disk.
+TEST_F(LoadCommand, TheIndexBuiltBesideTheLoadIsTheOneBuiltFromTheTable) {
+  // Names repeated out of order (ties go by record number), blank-padded
+  // ones, and entries across two listings.
+  std::string a, b;
+  for (int i = 0; i < 300; ++i) {
+    const int k = (i * 37) % 101;
+    std::string line = "F" + std::to_string(k) + (k % 3 ? ".ZIP" : ".ARC") + "  " +
+                       std::to_string(100 + i) + " 01-02-93 entry " + std::to_string(i) + "\r\n";
+    (i % 2 ? a : b) += line;
+  }
+  write("A.TXT", a);
+  write("B.TXT", b);
+  for (size_t memory : {size_t(64) << 20, size_t(700)}) {
+    SCOPED_TRACE(memory);
+    rt().areas->setIndexBuildMemory(memory);
+    std::filesystem::remove(dir() / "L.dbf");
+    std::filesystem::remove(dir() / "L.NTX");
+    const auto r = run({"load", "A.TXT", "B.TXT", "--db", "L", "--rate", "9600"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out, "L.dbf: 300 records from 2 listings\n");
+    rt().areas->use("L.dbf");
+    tl::buildDefaultIndex(rt(), "FROMTABLE");
+    rt().areas->closeAll();
+    const std::string fed = read("L.NTX"), built = read("FROMTABLE.NTX");
+    EXPECT_GT(fed.size(), 1024u);
+    EXPECT_TRUE(fed == built) << "the two index files differ";
+  }
 }
 
 TEST_F(LoadCommand, HelpAndUsage) {

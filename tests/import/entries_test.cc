@@ -60,10 +60,19 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"RFC1149.TXT     3,102 01-Apr-94  Avian carrier", true, "RFC1149.TXT", "3102", "1994-04-01",
        "Avian carrier"},
       {"VERSION.ZIP  1.20.3 is out", true, "VERSION.ZIP", "", "", "1.20.3 is out"},
+      {"TIMED.ZIP  100  01-02-93 12:30p  a time of day", true, "TIMED.ZIP", "100", "1993-01-02",
+       "a time of day"},
       {"BAZ.ZIP  100 Jan 12 94 month first", true, "BAZ.ZIP", "100", "1994-01-12", "month first"},
       {"QUX.ZIP  100 Jan 12, 1994 with a comma", true, "QUX.ZIP", "100", "1994-01-12",
        "with a comma"},
       {"MAR.ZIP  Mar 3 versions", true, "MAR.ZIP", "", "", "Mar 3 versions"},
+      {"EURO.ZIP  1000  31/01/93  day first, since no month 31", true, "EURO.ZIP", "1000",
+       "1993-01-31", "day first, since no month 31"},
+      {"\xEF\xBB\xBF"
+       "BOM.ZIP  10  01-02-93  after a byte order mark",
+       true, "BOM.ZIP", "10", "1993-01-02", "after a byte order mark"},
+      {"\x1b[1;33mCOLOUR.ZIP\x1b[0m   12345  01-02-93  \x1b[36mCaptured in colour\x1b[0m", true,
+       "COLOUR.ZIP", "12345", "1993-01-02", "Captured in colour"},
       // entries indented by two or three blanks, with a size or a date
       {"  FOO.ZIP   12345  01-02-93  Indented entry", true, "FOO.ZIP", "12345", "1993-01-02",
        "Indented entry"},
@@ -75,6 +84,12 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
        "apart"},
       {"SND.ZIP  1.5kb  sound", true, "SND.ZIP", "1536", "", "sound"},
       {"V2.ZIP  1.5 upgrade", true, "V2.ZIP", "", "", "1.5 upgrade"},
+      {"UHR.COM   2.048    01.02.1994  points for thousands", true, "UHR.COM", "2048", "1994-02-01",
+       "points for thousands"},
+      {"SPIEL.ZIP  1,5 MB  13-01-94  a decimal comma", true, "SPIEL.ZIP", "1572864", "1994-01-13",
+       "a decimal comma"},
+      {"BIG.ZIP  1,234K  thousands of K", true, "BIG.ZIP", "1263616", "", "thousands of K"},
+      {"ODD.ZIP  1,5  not a size", true, "ODD.ZIP", "", "", "1,5  not a size"},
       // offline markers where the size stands
       {"ZDRV0920.ZIP  Offline           Zmodem driver", true, "ZDRV0920.ZIP", "", "",
        "Offline Zmodem driver"},
@@ -162,6 +177,53 @@ TEST(Entries, ListingsWithoutASizeColumnReadNumbersAsText) {
   EXPECT_EQ(e.description, "80386 processor manual");
 }
 
+// In a listing whose entries have sizes, a name without extension needs a
+// size (or an offline marker): area codes and headings are no entries.
+TEST(Entries, SizedListingsTakeNoHeadingsForNames) {
+  ColumnSurvey survey;
+  for (int i = 0; i < 12; ++i) survey.line("F" + std::to_string(i) + ".ZIP  100  01-01-93  a file");
+  const Columns c = survey.columns();
+  EXPECT_TRUE(c.sized);
+  struct Case {
+    const char* line;
+    bool entry;
+  } cases[] = {
+      {"GAMES    Shareware games", false},
+      {"UPDATED  01-02-93", false},
+      {"UTILS        <DIR>     01-01-93  12:00p", false},
+      {"README            870 07-04-91  Read me first!", true},
+      {"README        MISSING  Read me first!", true},
+      {"README.1ST  Read this first!", true},
+  };
+  for (const Case& k : cases) {
+    Entry e;
+    EXPECT_EQ(parseEntry(k.line, EntryForm::FilesBbs, e, c), k.entry) << k.line;
+  }
+  // Without the sizes the same names are entries (a plain FILES.BBS).
+  Entry e;
+  EXPECT_TRUE(parseEntry("GAMES    Shareware games", EntryForm::FilesBbs, e));
+}
+
+// A listing whose dates show the day first reads every numeric date so.
+TEST(Entries, DayFirstListingsReadEveryDateDayFirst) {
+  ColumnSurvey survey;
+  survey.line("A.ZIP  100  25/12/93  Christmas");
+  survey.line("B.ZIP  100  05/06/93  could be either");
+  survey.line("C.ZIP  100  13-01-94  the thirteenth");
+  Columns c = survey.columns();
+  EXPECT_TRUE(c.dayFirst);
+  Entry e;
+  ASSERT_TRUE(parseEntry("B.ZIP  100  05/06/93  could be either", EntryForm::FilesBbs, e, c));
+  EXPECT_EQ(ymd(e.date), "1993-06-05");
+  // Dates that could only be month first keep the month first.
+  survey.line("D.ZIP  100  12/25/93  Christmas");
+  survey.line("E.ZIP  100  12/31/93  New Year's Eve");
+  c = survey.columns();
+  EXPECT_FALSE(c.dayFirst);
+  ASSERT_TRUE(parseEntry("B.ZIP  100  05/06/93  could be either", EntryForm::FilesBbs, e, c));
+  EXPECT_EQ(ymd(e.date), "1993-05-06");
+}
+
 TEST(Entries, ContinuationLines) {
   struct Case {
     const char* line;
@@ -179,6 +241,7 @@ TEST(Entries, ContinuationLines) {
       {"NEXT.ZIP 100 01-01-93 x", false, ""},
       {"\fTHE RUSTY ANCHOR                     Page 2", false, ""},
       {"  |  needs a VGA card", true, "needs a VGA card"},
+      {"\x1b[0;37m                    | in colour\x1b[0m", true, "in colour"},
       {"                +------------------+", true, "+------------------+"},
       {"        \xb3 inside a drawn box \xb3", true, "\xb3 inside a drawn box \xb3"},
   };

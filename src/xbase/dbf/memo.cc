@@ -67,7 +67,12 @@ Result<std::string> Memo::read(uint32_t block) {
 
 Result<uint32_t> Memo::write(const std::string& text) {
   if (text.empty()) return uint32_t(0);
-  std::string bytes = dbt::encodeMemo(text);
+  return appendBlocks(dbt::encodeMemo(text));
+}
+
+Result<uint32_t> Memo::appendBlocks(std::string_view bytes) {
+  if (bytes.size() % dbt::kBlockSize != 0) return Status::invalid("not whole memo blocks");
+  if (bytes.empty()) return nextFree_;
   uint32_t block = nextFree_;
   uint32_t blocks = uint32_t(bytes.size() / dbt::kBlockSize);
   if (uint64_t(block) + blocks > 0xFFFFFFFFu) return Status::noSpace(path_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "xbase/env.h"
 #include "xbase/status.h"
@@ -21,10 +22,15 @@ class Memo {
   Result<std::string> read(uint32_t block);
   // Writes a text to fresh blocks at the end; the first block (0 for "").
   Result<uint32_t> write(const std::string& text);
+  // Writes memos already laid out as blocks (dbt::encodeMemo of each, one
+  // after the other) to fresh blocks at the end; the first block.
+  Result<uint32_t> appendBlocks(std::string_view blocks);
   // Writes the gathered memos and the header's next free block.
   Status flush();
   // Writes the gathered memos only (before records that point at them).
   Status flushData() { return flushPending(); }
+  // See File::startWriteback.
+  void startWriteback() { file_->startWriteback(); }
   // flush(), then asks the system to put the file on the disk.
   Status sync() {
     XB_RETURN_IF_ERROR(flush());

@@ -379,6 +379,40 @@ Status Table::appendBlank() {
   return Status::ok();
 }
 
+Status Table::appendRecords(std::string_view records) {
+  if (readOnly_) return Status::accessDenied(path_);
+  const size_t rl = hdr_.recordLength;
+  if (records.empty()) return Status::ok();
+  if (records.size() % rl != 0) return Status::invalid("not whole records");
+  XB_RETURN_IF_ERROR(writeRecord());
+  const uint64_t n = records.size() / rl;
+  if (count_ + n > 0xFFFFFFFFu) return Status::invalid("table full");
+  // Straight into the write-behind buffer, as writeRecord puts each.
+  pending_.append(records);
+  count_ += uint32_t(n);
+  recno_ = count_;
+  buf_.assign(records.substr(records.size() - rl));
+  loaded_ = true;
+  dirty_ = false;
+  headerStale_ = true;
+  if (pending_.size() >= kPendingBytes && !hold_) return flushPending();
+  return Status::ok();
+}
+
+void Table::startWriteback() {
+  if (file_) file_->startWriteback();
+  if (memo_) memo_->startWriteback();
+}
+
+Status Table::appendMemoBlocks(std::string_view blocks, uint32_t* first) {
+  if (readOnly_) return Status::accessDenied(path_);
+  if (!memo_) return Status::invalid("memo file not open");
+  auto block = memo_->appendBlocks(blocks);
+  if (!block.isOk()) return block.status();
+  *first = *block;
+  return Status::ok();
+}
+
 uint32_t Table::stored() const { return written_ + uint32_t(pending_.size() / hdr_.recordLength); }
 
 bool Table::pendingAppend() const { return recno_ > stored() && recno_ <= count_; }

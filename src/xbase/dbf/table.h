@@ -118,6 +118,15 @@ class Table {
   // Adds a blank record and makes it current (not yet written: it is written
   // when left, flushed or when the table is closed).
   Status appendBlank();
+  // Adds whole records after the last, as appendBlank and setRecordBytes
+  // of each would (the bytes as the file holds them, one record after the
+  // other); the last becomes current. Their memo fields point at blocks
+  // already written (appendMemoBlocks), or are blank.
+  Status appendRecords(std::string_view records);
+  // Writes memos already laid out as memo blocks (dbt::encodeMemo of each
+  // text, one after the other) at the end of the memo file, as memo field
+  // writes of the texts in that order would; *first is the first's block.
+  Status appendMemoBlocks(std::string_view blocks, uint32_t* first);
   bool dirty() const { return dirty_; }
   // The current record was appended and not yet committed.
   bool pendingAppend() const;
@@ -227,6 +236,9 @@ class Table {
   void adviseScattered(bool on) {
     if (file_) file_->adviseScattered(on);
   }
+  // See File::startWriteback: the table and its memo file, as far as they
+  // were written (not what is still in the write-behind buffers).
+  void startWriteback();
 
   // Sets the date written into the header on the next header write.
   void setToday(DayNumber d) { today_ = d; }
