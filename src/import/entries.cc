@@ -10,6 +10,26 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperAlpha(char c) { return c >= 'A' && c <= 'Z'; }
+// The line without its ANSI colour sequences (ESC [ ... letter), which a
+// listing captured from a colour terminal carries; `buf` holds the copy
+// when there are any.
+std::string_view withoutAnsi(std::string_view line, std::string& buf) {
+  if (line.find('\x1b') == std::string_view::npos) return line;
+  buf.clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\x1b') {
+      buf.push_back(line[i]);
+      continue;
+    }
+    if (i + 1 < line.size() && line[i + 1] == '[') {
+      size_t k = i + 2;
+      while (k < line.size() && !(line[k] >= 0x40 && line[k] <= 0x7e)) ++k;
+      i = k;  // past the final byte (or the end)
+    }
+  }
+  return buf;
+}
+
 // The shades, lines and blocks of code page 437 that draw boxes and rules.
 bool isBoxChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -440,7 +460,9 @@ bool inExtList(std::string_view ext, std::string_view extList) {
   return extList.find(piece) != std::string_view::npos;
 }
 
-bool parseEntry(std::string_view line, EntryForm form, Entry& out, Columns columns) {
+bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns columns) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
   // Cleared in place: one Entry serves a whole listing without allocating.
   out.name.clear();
   out.size.clear();
@@ -554,8 +576,9 @@ void ColumnSurvey::line(std::string_view l) {
 
 Columns ColumnSurvey::columns() const {
   Columns c;
-  // Fewer than three in ten: the listing has no such column.
-  if (entries_ >= 10) {
+  // Fewer than three in ten: the listing has no such column (from three
+  // entries on, so a short FILES.BBS reads "3 levels of fun" as text too).
+  if (entries_ >= 3) {
     c.sizes = sizes_ * 10 >= entries_ * 3;
     c.dates = dates_ * 10 >= entries_ * 3;
   }
@@ -572,7 +595,9 @@ enum class Continuation { None, Text, Rule };
 
 // What a line adds below an entry: text or a rule (either set in `out`), or
 // nothing (it is no continuation).
-Continuation continuationOf(std::string_view line, std::string& out) {
+Continuation continuationOf(std::string_view rawLine, std::string& out) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
   size_t indent = 0, i = 0;
   while (i < line.size() && isBlank(line[i])) {
     indent += line[i] == '\t' ? 8 : 1;
@@ -605,7 +630,9 @@ bool continuationRule(std::string_view line, std::string& out) {
   return continuationOf(line, out) == Continuation::Rule;
 }
 
-bool shallowContinuation(std::string_view line, std::string& out) {
+bool shallowContinuation(std::string_view rawLine, std::string& out) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i < 2 || i >= 8 || i >= line.size() || line[i] == '\t' || line[i] == '|') return false;

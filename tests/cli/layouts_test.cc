@@ -76,7 +76,8 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
       // FILES.BBS without sizes or dates: lone CR line ends, comment lines,
       // a tab after a name, "|" at the margin and after two blanks, upload
       // counters, an entry whose description is on the next line, one
-      // without any, a last line with no line end.
+      // without any, a description that begins with a number, a last line
+      // with no line end.
       {"PLAIN.TXT",
        "FILES.BBS",
        {"ANSICLR.COM|||Clears the screen in colour [0]|",
@@ -84,7 +85,8 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "floppies, with search by name and date.",
         "HEXED20.ZIP|||Hex editor v2.0 (12)|Needs 512K and DOS 3.3 or later. / Mouse optional.",
         "LOWER.ZIP|||Lower-cases file names|Lower-cases file names", "EMPTY.ZIP||||",
-        "BATUTIL|||Batch file utilities (3)|", "UUDE.ZIP|||uuencode/uudecode pair|"}},
+        "BATUTIL|||Batch file utilities (3)|", "GAME.ZIP|||3 levels of fun|",
+        "UUDE.ZIP|||uuencode/uudecode pair|"}},
       // Line feeds only: area headings between rules, sizes in K, M, KB and
       // "Bytes", dates as d Mon yy, yy-mm-dd, m-d-yy, yyyy-mm-dd, mm/dd/yy
       // before the size and dd.mm.yy, a tab-indented continuation, rules

@@ -71,6 +71,8 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
       {"\xEF\xBB\xBF"
        "BOM.ZIP  10  01-02-93  after a byte order mark",
        true, "BOM.ZIP", "10", "1993-01-02", "after a byte order mark"},
+      {"\x1b[1;33mCOLOUR.ZIP\x1b[0m   12345  01-02-93  \x1b[36mCaptured in colour\x1b[0m", true,
+       "COLOUR.ZIP", "12345", "1993-01-02", "Captured in colour"},
       // entries indented by two or three blanks, with a size or a date
       {"  FOO.ZIP   12345  01-02-93  Indented entry", true, "FOO.ZIP", "12345", "1993-01-02",
        "Indented entry"},
@@ -239,6 +241,7 @@ TEST(Entries, ContinuationLines) {
       {"NEXT.ZIP 100 01-01-93 x", false, ""},
       {"\fTHE RUSTY ANCHOR                     Page 2", false, ""},
       {"  |  needs a VGA card", true, "needs a VGA card"},
+      {"\x1b[0;37m                    | in colour\x1b[0m", true, "in colour"},
       {"                +------------------+", true, "+------------------+"},
       {"        \xb3 inside a drawn box \xb3", true, "\xb3 inside a drawn box \xb3"},
   };
