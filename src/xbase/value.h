@@ -103,8 +103,14 @@ class Value {
     type_ = Type::Char;
     // A field read into the same value record after record has the same
     // length every time: copy over the bytes without the general assign.
-    if (str_.size() == s.size() && !s.empty()) std::memmove(str_.data(), s.data(), s.size());
-    else str_.assign(s.data(), s.size());
+    // Within the buffer it has (no reallocation, so s stays valid even when
+    // it views this value's own text) the bytes are moved over in place.
+    if (s.size() <= str_.capacity()) {
+      if (str_.size() != s.size()) str_.resize(s.size());
+      if (!s.empty()) std::memmove(str_.data(), s.data(), s.size());
+    } else {
+      str_.assign(s.data(), s.size());
+    }
     if (arr_) arr_.reset();
   }
   void setMemo(std::string_view s) {

@@ -215,22 +215,7 @@ void decodeField(char type, int width, int decimals, std::string_view raw, Value
       out.setNum(d, width, decimals);
       return;
     }
-    case 'D': {
-      out.setDate(0);
-      if (raw.size() != 8) return;
-      int v[3] = {0, 0, 0};
-      const int len[3] = {4, 2, 2};
-      size_t p = 0;
-      for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < len[k]; ++j, ++p) {
-          char c = raw[p];
-          if (c < '0' || c > '9') return;
-          v[k] = v[k] * 10 + (c - '0');
-        }
-      }
-      out.setDate(dayFromYmd(v[0], v[1], v[2]));
-      return;
-    }
+    case 'D': out.setDate(raw.size() == 8 ? decodeDate(raw.data()) : 0); return;
     case 'L': {
       char c = raw.empty() ? ' ' : raw[0];
       out.setLogic(c == 'T' || c == 't' || c == 'Y' || c == 'y');
@@ -239,6 +224,32 @@ void decodeField(char type, int width, int decimals, std::string_view raw, Value
     case 'M': out.setNum(double(memoBlockOf(raw)), 10, 0); return;
   }
   out.setChr(raw);
+}
+
+DayNumber decodeDate(const char* p) {
+  // All eight bytes are tested at once, without a branch each.
+  unsigned v[8];
+  unsigned bad = 0;
+  for (int i = 0; i < 8; ++i) {
+    v[i] = unsigned(static_cast<unsigned char>(p[i])) - unsigned('0');
+    bad |= v[i] > 9 ? 1u : 0u;
+  }
+  if (bad) return 0;  // blanks above all
+  const int y = int(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
+  const int m = int(v[4] * 10 + v[5]), d = int(v[6] * 10 + v[7]);
+  // The day number as dayFromYmd works it out, from the days before the
+  // year and before the month, with the leap day as a 0 or 1 rather than a
+  // branch: dates in a table come in no order a branch could learn.
+  static constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  static constexpr int kLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int leap = int(y % 4 == 0) & int(y % 100 != 0 || y % 400 == 0);
+  const unsigned mi = m <= 12 ? unsigned(m) : 0u;
+  if (unsigned(y == 0) | unsigned(mi == 0) | unsigned(d == 0) |
+      unsigned(d > kLength[mi] + (mi == 2 ? leap : 0)))
+    return 0;
+  const int py = y - 1;
+  return 1721426 + 365 * py + py / 4 - py / 100 + py / 400 + kBefore[mi] + (mi > 2 ? leap : 0) + d -
+         1;
 }
 
 Value decodeField(const FieldDesc& f, std::string_view raw) {

@@ -90,6 +90,9 @@ Value decodeField(const FieldDesc& f, std::string_view raw);
 void decodeField(const FieldDesc& f, std::string_view raw, Value& out);
 // The same for a field known by its type letter, width and decimals.
 void decodeField(char type, int width, int decimals, std::string_view raw, Value& out);
+// The day of a date field's eight bytes (YYYYMMDD); 0, the empty date, for
+// blanks and for anything that is not a valid date.
+DayNumber decodeDate(const char* p);
 // Encodes a value into the field's bytes (width wide). Text is cut to the
 // width; numbers formatted to width/decimals. Status Invalid with
 // "field numeric overflow" or "data type mismatch".

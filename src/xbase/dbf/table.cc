@@ -162,7 +162,7 @@ Result<std::unique_ptr<Table>> Table::open(Env* env, const std::string& path, bo
   t->layOut();
   if (hasMemoField(t->hdr_.fields)) XB_RETURN_IF_ERROR(t->openMemo(false));
   t->count_ = t->written_ = t->hdr_.recordCount;
-  t->buf_.assign(t->hdr_.recordLength, ' ');
+  t->blankRecord();
   XB_RETURN_IF_ERROR(t->go(1));
   return t;
 }
@@ -205,14 +205,37 @@ Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
     (void)env->remove(path);
     return s;
   }
-  t->buf_.assign(h.recordLength, ' ');
+  t->blankRecord();
   t->recno_ = 1;
   return t;
+}
+
+void Table::blankRecord() {
+  buf_.assign(hdr_.recordLength, ' ');
+  rec_ = buf_.data();
+  inPlace_ = false;
+}
+
+Status Table::lostStatus() const {
+  return Status::corruption(file_->path(),
+                            uint64_t(hdr_.headerLength) + uint64_t(recno_ - 1) * hdr_.recordLength,
+                            kCutShortWhileOpen);
+}
+
+Status Table::own() {
+  if (!inPlace_) return Status::ok();
+  std::memcpy(buf_.data(), rec_, hdr_.recordLength);
+  const bool lost = file_->viewLost();
+  rec_ = buf_.data();
+  inPlace_ = false;
+  return lost ? lostStatus() : Status::ok();
 }
 
 Status Table::loadRecord(uint32_t n) {
   const size_t rl = hdr_.recordLength;
   uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(n - 1) * rl;
+  rec_ = buf_.data();
+  inPlace_ = false;
   if (n > written_) {
     // Appended, still in the write-behind buffer.
     std::memcpy(buf_.data(), pending_.data() + size_t(n - written_ - 1) * rl, rl);
@@ -220,8 +243,15 @@ Status Table::loadRecord(uint32_t n) {
     // Changed, not yet written.
     std::memcpy(buf_.data(), run_.data() + size_t(n - runFirst_) * rl, rl);
   } else if (inView(n)) {
-    std::memcpy(buf_.data(), view_ + off, rl);
+    // Read in place. Its first and last bytes are read now, so pages the
+    // file lost before this read are found here; the readers of the record
+    // check again afterwards (recordLost).
+    const char* p = view_ + off;
+    (void)*static_cast<const volatile char*>(p);
+    (void)*static_cast<const volatile char*>(p + rl - 1);
     if (file_->viewLost()) return Status::corruption(file_->path(), off, kCutShortWhileOpen);
+    rec_ = p;
+    inPlace_ = true;
   } else if (n >= windowFirst_ && n < windowFirst_ + windowCount_) {
     std::memcpy(buf_.data(), window_.data() + size_t(n - windowFirst_) * rl, rl);
   } else if (const char* p = prefetchedBytes(n)) {
@@ -249,18 +279,29 @@ Status Table::loadRecord(uint32_t n) {
 }
 
 Status Table::load() const {
-  if (loaded_) return Status::ok();
   Table* self = const_cast<Table*>(this);
+  if (loaded_) {
+    if (!recordLost()) return Status::ok();
+    // Read again the next time, which reports the lost pages once more.
+    self->blankRecord();
+    self->loaded_ = false;
+    return lostStatus();
+  }
   Status s = self->loadRecord(recno_);
   if (!s.isOk()) {
-    self->buf_.assign(hdr_.recordLength, ' ');
+    self->blankRecord();
     return s;
   }
   self->loaded_ = true;
   return Status::ok();
 }
 
+const char* Table::loadedOrNull() const { return load().isOk() ? rec_ : nullptr; }
+
 Status Table::go(uint32_t n) {
+  // Leaving a record read in place whose pages the file lost: what was read
+  // of it is not to be trusted.
+  if (loaded_ && recordLost()) return lostStatus();
   XB_RETURN_IF_ERROR(writeRecord());
   if (n >= 1 && n <= count_) {
     // The record's bytes are read when first needed: a SEEK that only
@@ -268,7 +309,7 @@ Status Table::go(uint32_t n) {
     recno_ = n;
     loaded_ = false;
   } else {
-    buf_.assign(hdr_.recordLength, ' ');
+    blankRecord();
     recno_ = count_ + 1;
     loaded_ = true;
   }
@@ -277,7 +318,7 @@ Status Table::go(uint32_t n) {
 
 bool Table::deleted() const {
   if (!load().isOk()) return false;
-  return buf_[0] == dbf::kMarked;
+  return rec_[0] == dbf::kMarked;
 }
 
 Result<Value> Table::get(int i) {
@@ -293,13 +334,13 @@ Result<Value> Table::get(int i) {
 }
 
 std::string_view Table::raw(int i) const {
-  (void)load();  // on failure the buffer holds blanks; get() reports the error
-  return std::string_view(buf_.data() + pos_[size_t(i)].offset, pos_[size_t(i)].width);
+  (void)load();  // on failure the record reads as blanks; get() reports the error
+  return std::string_view(rec_ + pos_[size_t(i)].offset, pos_[size_t(i)].width);
 }
 
 std::string_view Table::recordBytes() const {
   (void)load();
-  return {buf_.data(), buf_.size()};
+  return {rec_, buf_.size()};
 }
 
 Result<std::string> Table::memoText(int i) {
@@ -315,6 +356,7 @@ Status Table::put(int i, const Value& v) {
   if (readOnly_) return Status::accessDenied(path_);
   if (atPhantom()) return Status::ok();  // REPLACE at the end of file changes nothing
   XB_RETURN_IF_ERROR(load());
+  XB_RETURN_IF_ERROR(own());
   const FieldDesc& f = hdr_.fields[size_t(i)];
   char* out = buf_.data() + pos_[size_t(i)].offset;
   if (f.type == 'M') {
@@ -349,10 +391,10 @@ Status Table::setDeleted(bool on) {
   if (atPhantom()) return Status::ok();
   XB_RETURN_IF_ERROR(load());
   char c = on ? dbf::kMarked : dbf::kLive;
-  if (buf_[0] != c) {
-    buf_[0] = c;
-    dirty_ = true;
-  }
+  if (rec_[0] == c) return Status::ok();
+  XB_RETURN_IF_ERROR(own());
+  buf_[0] = c;
+  dirty_ = true;
   return Status::ok();
 }
 
@@ -360,6 +402,7 @@ Status Table::setRecordBytes(std::string_view bytes) {
   if (readOnly_) return Status::accessDenied(path_);
   if (atPhantom()) return Status::ok();
   XB_RETURN_IF_ERROR(load());
+  XB_RETURN_IF_ERROR(own());
   size_t n = std::min(bytes.size(), buf_.size());
   std::memcpy(buf_.data(), bytes.data(), n);
   dirty_ = true;
@@ -372,7 +415,7 @@ Status Table::appendBlank() {
   if (count_ == 0xFFFFFFFFu) return Status::invalid("table full");
   ++count_;
   recno_ = count_;
-  buf_.assign(hdr_.recordLength, ' ');
+  blankRecord();
   loaded_ = true;
   dirty_ = true;
   headerStale_ = true;
@@ -421,7 +464,7 @@ void Table::discardAppend() {
   if (!pendingAppend()) return;
   count_ = stored();
   recno_ = count_ + 1;
-  buf_.assign(hdr_.recordLength, ' ');
+  blankRecord();
   loaded_ = true;
   dirty_ = false;
 }
@@ -523,6 +566,9 @@ bool Table::prefetched(uint32_t n) {
 bool Table::inView(uint32_t n) {
   if (n <= viewRecords_) return true;
   if (n > written_ || noView_) return false;
+  // Mapping the file anew may take the old view away: a record read in
+  // place is copied out of it first.
+  (void)own();
   uint64_t size = 0;
   const char* v = file_->view(&size);
   if (!v) {
@@ -548,6 +594,12 @@ const char* Table::mappedRecords() {
 }
 
 bool Table::viewLost() const { return file_->viewLost(); }
+
+void Table::replaceFile(std::unique_ptr<File> f) {
+  (void)own();  // the record read in place goes with the view
+  file_ = std::move(f);
+  dropView();
+}
 
 void Table::dropView() {
   view_ = nullptr;
@@ -691,7 +743,7 @@ Status Table::endHold() {
   XB_RETURN_IF_ERROR(env_->commitScratch(std::move(f), tmp, path_));
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
-  file_ = re.take();
+  replaceFile(re.take());
   pending_.clear();
   written_ += n;
   hdr_.recordCount = written_;
@@ -725,13 +777,12 @@ Status Table::close() {
   if (hold_) {
     Status s = flushRun();  // records changed in place and left are kept, as they were written
     if (s.isOk()) s = memo_ ? memo_->flush() : Status::ok();
-    file_.reset();
+    replaceFile(nullptr);
     memo_.reset();
     return s;
   }
   Status s = flush();
-  file_.reset();
-  dropView();
+  replaceFile(nullptr);
   memo_.reset();
   return s;
 }
@@ -804,8 +855,7 @@ Status Table::pack(const std::function<Status()>& beforeReplace) {
   XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
-  file_ = re.take();
-  dropView();
+  replaceFile(re.take());
   hdr_.recordCount = count_ = written_ = kept;
   windowCount_ = 0;
   lastLoaded_ = 0;
@@ -837,8 +887,7 @@ Status Table::zap(const std::function<Status()>& beforeReplace) {
   XB_RETURN_IF_ERROR(env_->replaceWith(tmp, path_));
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
-  file_ = re.take();
-  dropView();
+  replaceFile(re.take());
   hdr_.recordCount = count_ = written_ = 0;
   windowCount_ = 0;
   lastLoaded_ = 0;

@@ -73,6 +73,14 @@ class Table {
   uint32_t recno() const { return recno_; }
   // Loads record n (a number past the end loads the phantom).
   Status go(uint32_t n);
+  // go(recno() + 1) where that is only a step: the current record is
+  // unchanged and not the last. False (nothing done) otherwise.
+  bool advance() {
+    if (dirty_ || recno_ >= count_ || (loaded_ && recordLost())) return false;
+    ++recno_;
+    loaded_ = false;
+    return true;
+  }
   bool deleted() const;
   // Reads the current record's bytes if not read yet (go() defers it).
   Status load() const;
@@ -90,8 +98,17 @@ class Table {
   // every record.
   bool loaded() const { return loaded_; }
   std::string_view rawLoaded(int i) const {
-    return std::string_view(buf_.data() + pos_[size_t(i)].offset, pos_[size_t(i)].width);
+    return std::string_view(rec_ + pos_[size_t(i)].offset, pos_[size_t(i)].width);
   }
+  // The current record's bytes, read first if need be; nullptr when they
+  // cannot be read (load() then tells why). Valid until the record pointer
+  // moves or the record changes.
+  const char* current() const { return loaded_ ? rec_ : loadedOrNull(); }
+  // Whether bytes read from the current record since it was loaded may have
+  // come from pages the file lost (the record lies in the mapped view and
+  // another program cut the file short): the reader then takes what it read
+  // as damaged, and load() reports it.
+  bool recordLost() const { return inPlace_ && file_->viewLost(); }
   // Where a field lies in the record and what it holds, in one small entry
   // for the loops that read fields record after record.
   struct FieldPos {
@@ -108,7 +125,7 @@ class Table {
   // Offset of field i in the record bytes (the deletion flag is byte 0).
   uint32_t fieldOffset(int i) const { return pos_[size_t(i)].offset; }
   // The current record's bytes once load() succeeded.
-  const char* loadedBytes() const { return buf_.data(); }
+  const char* loadedBytes() const { return rec_; }
   // The whole record buffer including the deletion flag.
   std::string_view recordBytes() const;
   Status setDeleted(bool on);
@@ -266,8 +283,18 @@ class Table {
   uint32_t written_ = 0;       // records whose bytes are in the file
   std::string pending_;        // appended records after written_, not yet written
   uint32_t recno_ = 1;
-  std::string buf_;     // current record
-  bool loaded_ = true;  // buf_ holds the bytes of recno_
+  // The current record's bytes are at rec_: in buf_, or, while the record
+  // is unchanged, in place in the mapped view (a scan then copies nothing).
+  // Before a change, and before the view goes, they are copied into buf_.
+  std::string buf_;
+  const char* rec_ = nullptr;
+  bool inPlace_ = false;  // rec_ is in the mapped view
+  bool loaded_ = true;    // rec_ holds the bytes of recno_
+  void blankRecord();     // the blank record (phantom, appended) in buf_
+  Status own();           // moves the current record's bytes into buf_
+  const char* loadedOrNull() const;
+  Status lostStatus() const;
+  void replaceFile(std::unique_ptr<File> f);  // another File (or none) in place of file_
   bool dirty_ = false;
   bool headerStale_ = false;
   bool batch_ = false;

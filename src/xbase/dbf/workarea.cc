@@ -60,7 +60,10 @@ Value WorkArea::get(int i) const {
   if (i >= 0 && i < table_->fieldCount() && table_->fields()[size_t(i)].type != 'M') {
     // The common case straight from the record bytes.
     raise(table_->load(), "FIELD");
-    return dbf::decodeField(table_->fields()[size_t(i)], table_->raw(i));
+    Value v = dbf::decodeField(table_->fields()[size_t(i)], table_->raw(i));
+    // Read in place from pages the file lost meanwhile: reported, not returned.
+    if (table_->recordLost()) raise(table_->load(), "FIELD");
+    return v;
   }
   auto v = table_->get(i);
   if (!v.isOk()) raise(v.status(), "FIELD");
@@ -239,6 +242,13 @@ void WorkArea::goTopVisibleFromStart() {
 }
 
 void WorkArea::skip(long n) {
+  // The step of a scan in natural order with nothing hidden and nothing
+  // changed, record after record.
+  if (n == 1 && table_ && !eof_ && !controlling() && !owner_->sets().deleted && table_->advance()) {
+    bof_ = false;
+    isNew_ = keysLoaded_ = false;
+    return;
+  }
   requireTable("SKIP");
   commit();
   bof_ = false;

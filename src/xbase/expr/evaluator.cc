@@ -93,6 +93,7 @@ Evaluator::DepthGuard::DepthGuard(Evaluator& e, int treeDepth) : e_(e), levels_(
 
 // One evaluation of a tree over a frame of result slots.
 struct EvalContext {
+  EvalContext(Evaluator& e, Runtime& r, std::vector<Value>& frame) : ev(e), rt(r), f(frame) {}
   Evaluator& ev;
   Runtime& rt;
   std::vector<Value>& f;
@@ -112,9 +113,29 @@ struct EvalContext {
     return n->cSlot;
   }
 
+  // The selected area as this evaluation found it: asked of the tables once
+  // and kept until something runs that may move a record pointer or change
+  // a record (a function that is not pure, a macro, an assignment), so the
+  // fields a condition reads cost no call each.
+  TableAccess::Place sel{};
+  bool selKnown = false;
+  const TableAccess::Place& selected(TableAccess* t) {
+    if (!selKnown) {
+      sel = ev.bound_ ? *ev.bound_ : t->place(0);
+      selKnown = true;
+    }
+    return sel;
+  }
+  void forgetSelected() { selKnown = false; }
+  // The selected area's current record bytes, read if need be (nullptr when
+  // they cannot be had: readField then reports why).
+  const char* selectedRecord(TableAccess* t) {
+    if (!sel.record) sel.record = t->record(sel.area);
+    return sel.record;
+  }
+
   // Field position of `name` in `area`, cached while the area's table stays.
-  int fieldOf(const Node* n, TableAccess* t, int area) {
-    uint64_t g = t->generation(area);
+  int fieldOf(const Node* n, TableAccess* t, int area, uint64_t g) {
     if (area != n->cArea || g != n->cGen || n->cEpoch != ev.tablesEpoch_) {
       n->cField = g ? t->fieldIndex(area, n->name) : -1;
       n->cOff = -1;
@@ -130,18 +151,39 @@ struct EvalContext {
     }
     return n->cField;
   }
+  int fieldOf(const Node* n, TableAccess* t, int area) {
+    return fieldOf(n, t, area, t->generation(area));
+  }
+
+  // Decodes the field cached in n from the record bytes.
+  static void decodeAt(const Node* n, const char* rec, Value& out) {
+    const char* at = rec + n->cOff;
+    if (n->cType == 'C') out.setChr(std::string_view(at, size_t(n->cWidth)));
+    else if (n->cType == 'D' && n->cWidth == 8) out.setDate(dbf::decodeDate(at));
+    else
+      dbf::decodeField(n->cType, n->cWidth, n->cDec, std::string_view(at, size_t(n->cWidth)), out);
+  }
 
   // Reads field idx of `area` (as cached in n) into out: straight from the
   // record bytes where the tables give them, else through readField.
   void fetchField(const Node* n, TableAccess* t, int area, int idx, Value& out) {
     if (n->cOff >= 0 && n->cType != 'M') {
       if (const char* rec = t->record(area)) {
-        dbf::decodeField(n->cType, n->cWidth, n->cDec,
-                         std::string_view(rec + n->cOff, size_t(n->cWidth)), out);
+        decodeAt(n, rec, out);
         return;
       }
     }
     t->readField(area, idx, out);
+  }
+  // The same for a field of the selected area.
+  void fetchSelected(const Node* n, TableAccess* t, int idx, Value& out) {
+    if (n->cOff >= 0 && n->cType != 'M') {
+      if (const char* rec = selectedRecord(t)) {
+        decodeAt(n, rec, out);
+        return;
+      }
+    }
+    t->readField(sel.area, idx, out);
   }
 
   // The bytes of a character field named by n, in place in the record,
@@ -151,11 +193,20 @@ struct EvalContext {
     if (n->op != Op::Name && n->op != Op::Field && n->op != Op::AliasField) return false;
     TableAccess* t = ev.tables_;
     if (!t) return false;
-    int area = n->op == Op::AliasField ? t->areaOf(n->alias) : t->selected();
-    if (area <= 0) return false;
-    int idx = fieldOf(n, t, area);
-    if (idx < 0 || n->cType != 'C' || n->cOff < 0) return false;
-    const char* rec = t->record(area);
+    const char* rec;
+    if (n->op == Op::AliasField) {
+      int area = t->areaOf(n->alias);
+      if (area <= 0) return false;
+      int idx = fieldOf(n, t, area);
+      if (idx < 0 || n->cType != 'C' || n->cOff < 0) return false;
+      rec = t->record(area);
+    } else {
+      const TableAccess::Place& p = selected(t);
+      if (p.area <= 0) return false;
+      int idx = fieldOf(n, t, p.area, p.generation);
+      if (idx < 0 || n->cType != 'C' || n->cOff < 0) return false;
+      rec = selectedRecord(t);
+    }
     if (!rec) return false;
     out = std::string_view(rec + n->cOff, size_t(n->cWidth));
     return true;
@@ -183,29 +234,36 @@ struct EvalContext {
 
   const Value& readName(const Node* n) {
     if (TableAccess* t = ev.tables_) {
-      int area = t->selected();
-      int idx = fieldOf(n, t, area);
+      const TableAccess::Place& p = selected(t);
+      int idx = fieldOf(n, t, p.area, p.generation);
       if (idx >= 0) {
-        fetchField(n, t, area, idx, f[n->slot]);
+        fetchSelected(n, t, idx, f[n->slot]);
         return f[n->slot];
       }
     }
     return readMemvar(n);
   }
 
+  [[noreturn]] static void undefinedField(const Node* n) {
+    std::string full = (n->op == Op::Field ? std::string("FIELD") : n->alias) + "->" + n->name;
+    raiseUndef("undefined identifier", full, full);
+  }
+
   const Value& readField(const Node* n) {
     TableAccess* t = ev.tables_;
-    int area = 0;
-    if (t) area = n->op == Op::Field ? t->selected() : t->areaOf(n->alias);
-    if (!t || area <= 0) {
-      std::string full = (n->op == Op::Field ? std::string("FIELD") : n->alias) + "->" + n->name;
-      raiseUndef("undefined identifier", full, full);
+    if (!t) undefinedField(n);
+    if (n->op == Op::Field) {
+      const TableAccess::Place& p = selected(t);
+      if (p.area <= 0) undefinedField(n);
+      int idx = fieldOf(n, t, p.area, p.generation);
+      if (idx < 0) undefinedField(n);
+      fetchSelected(n, t, idx, f[n->slot]);
+      return f[n->slot];
     }
+    int area = t->areaOf(n->alias);
+    if (area <= 0) undefinedField(n);
     int idx = fieldOf(n, t, area);
-    if (idx < 0) {
-      std::string full = (n->op == Op::Field ? std::string("FIELD") : n->alias) + "->" + n->name;
-      raiseUndef("undefined identifier", full, full);
-    }
+    if (idx < 0) undefinedField(n);
     fetchField(n, t, area, idx, f[n->slot]);
     return f[n->slot];
   }
@@ -246,11 +304,15 @@ struct EvalContext {
         (fn->maxArgs >= 0 && static_cast<int>(argc) > fn->maxArgs))
       raiseExpr("argument error", fn->name);
     std::span<Value> args(f.data() + n->argBase, argc);
+    // A function that is not pure may have moved a record pointer or changed
+    // a record: the fields read after it ask the tables again.
     if (fn->fast) {
       fn->fast(rt, args, f[n->slot]);
+      if (!fn->pure) forgetSelected();
       return f[n->slot];
     }
     Value r = fn->fn(rt, args);
+    if (!fn->pure) forgetSelected();
     if (n->refArgs)
       for (size_t i = 0; i < argc; ++i)
         if (n->kids[i]->op == Op::Ref && rt.vars) rt.vars->assign(n->kids[i]->name, args[i]);
@@ -326,6 +388,7 @@ struct EvalContext {
     } down{ev.macroDepth_};
     Expr e = ev.compile(text);
     f[n->slot] = ev.eval(e);
+    forgetSelected();
     return f[n->slot];
   }
 
@@ -375,7 +438,7 @@ struct EvalContext {
       case Op::Eq: return textEquals(ls, rs, rt.sets.exact);
       case Op::Ne: return !textEquals(ls, rs, rt.sets.exact);
       case Op::ExactEq: return ls == rs;
-      case Op::Contains: return !ls.empty() && rs.find(ls) != std::string_view::npos;
+      case Op::Contains: return containsText(ls, rs);
       default: {
         int c = compareText(ls, rs, rt.sets.exact);
         return op == Op::Lt ? c < 0 : op == Op::Le ? c <= 0 : op == Op::Gt ? c > 0 : c >= 0;
@@ -474,6 +537,21 @@ struct EvalContext {
       f[n->slot].setLogic(compareTexts(n->op, l.str(), r.str()));
       return f[n->slot];
     }
+    if (l.isDate() && r.isDate() && n->op != Op::Contains) {
+      // Then two dates (a date field against a date worked out once).
+      const DayNumber a = l.day(), b = r.day();
+      switch (n->op) {
+        case Op::Eq:
+        case Op::ExactEq: res = a == b; break;
+        case Op::Ne: res = a != b; break;
+        case Op::Lt: res = a < b; break;
+        case Op::Le: res = a <= b; break;
+        case Op::Gt: res = a > b; break;
+        default: res = a >= b; break;
+      }
+      f[n->slot].setLogic(res);
+      return f[n->slot];
+    }
     const char* op = opName(n->op);
     switch (n->op) {
       case Op::Eq: res = valuesEqual(l, r, rt.sets.exact, op); break;
@@ -485,7 +563,7 @@ struct EvalContext {
         break;
       case Op::Contains:
         if (!l.isText() || !r.isText()) typeMismatch(op, {l, r});
-        res = !l.str().empty() && r.str().find(l.str()) != std::string::npos;
+        res = containsText(l.str(), r.str());
         break;
       default: {
         int c = compareValues(l, r, rt.sets.exact, op);
@@ -580,6 +658,7 @@ const Value& EvalContext::eval(const Node* n) {
       const Value& v = eval(n->kids[1]);
       Value copy = v;
       assignTo(n->kids[0], copy);
+      forgetSelected();
       f[n->slot] = std::move(copy);
       return f[n->slot];
     }
@@ -605,7 +684,7 @@ Value Evaluator::eval(const Expr& e) {
   CompiledExpr& c = *e.get();
   DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
-  EvalContext ctx{*this, rt_, lease.frame(), {}};
+  EvalContext ctx(*this, rt_, lease.frame());
   return ctx.eval(c.root);
 }
 
@@ -614,7 +693,7 @@ bool Evaluator::test(const Expr& e) {
   CompiledExpr& c = *e.get();
   DepthGuard g(*this, c.treeDepth);
   FrameLease lease(c);
-  EvalContext ctx{*this, rt_, lease.frame(), {}};
+  EvalContext ctx(*this, rt_, lease.frame());
   const Value& v = ctx.eval(c.root);
   if (!v.isLogic()) typeMismatch("EXPRESSION", {v});
   return v.logic();

@@ -25,6 +25,7 @@ namespace xbase {
 
 struct Runtime;
 class TableAccess;
+struct TablePlace;
 struct CompiledExpr;  // the parsed and resolved tree (expr/ast.h)
 
 // A compiled expression; cheap to copy, shared with the cache.
@@ -67,6 +68,10 @@ class Evaluator {
     ++tablesEpoch_;  // field positions learnt from other tables no longer count
   }
   TableAccess* tables() const { return tables_; }
+  // While set, the fields of the selected area are read from this place
+  // (its area, generation and record bytes) without asking the tables: a
+  // condition scan's thread points it at each record in turn.
+  void bindRecord(const TablePlace* p) { bound_ = p; }
 
   EvalLimits& limits() { return limits_; }
 
@@ -114,6 +119,7 @@ class Evaluator {
   friend struct EvalContext;
   Runtime& rt_;
   TableAccess* tables_ = nullptr;
+  const TablePlace* bound_ = nullptr;
   uint64_t tablesEpoch_ = 0;
   EvalLimits limits_;
   int depth_ = 0;

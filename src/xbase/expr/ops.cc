@@ -9,7 +9,40 @@
 
 #include "xbase/runtime.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xbase {
+
+bool containsText(std::string_view needle, std::string_view hay) {
+  const size_t n = needle.size(), h = hay.size();
+  if (n == 0 || n > h) return false;
+  const char* s = hay.data();
+  const char* w = needle.data();
+  if (n == 1) return std::memchr(s, w[0], h) != nullptr;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time: those where the needle's first and last
+  // characters both match are the only ones compared in full.
+  const __m128i first = _mm_set1_epi8(w[0]), last = _mm_set1_epi8(w[n - 1]);
+  for (; i + n - 1 + 16 <= h; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
+    unsigned mask = unsigned(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask) {
+      const unsigned bit = unsigned(__builtin_ctz(mask));
+      if (std::memcmp(s + i + bit + 1, w + 1, n - 2) == 0) return true;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i + n <= h; ++i)
+    if (s[i] == w[0] && s[i + n - 1] == w[n - 1] && std::memcmp(s + i + 1, w + 1, n - 2) == 0)
+      return true;
+  return false;
+}
 
 void raiseExpr(std::string_view description, std::string_view operation,
                std::initializer_list<Value> operands) {

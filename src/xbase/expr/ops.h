@@ -29,6 +29,9 @@ struct Sets;
 int compareText(std::string_view l, std::string_view r, bool setExact);
 bool textEquals(std::string_view l, std::string_view r, bool setExact);
 
+// `$`: whether `needle` occurs in `hay` (an empty needle occurs nowhere).
+bool containsText(std::string_view needle, std::string_view hay);
+
 // Equality as `=` gives it for any pair of values (NIL equals only NIL;
 // different types raise "type mismatch" unless `lenient`, which gives false).
 bool valuesEqual(const Value& l, const Value& r, bool setExact, std::string_view op = "=",

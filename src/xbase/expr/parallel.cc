@@ -42,6 +42,15 @@ class RecordTables : public TableAccess {
   }
 
   int selected() const override { return s_->area; }
+  Place place(int area) override {
+    Place p;
+    p.area = area ? area : s_->area;
+    if (p.area == s_->area) {
+      p.generation = s_->generation;
+      p.record = rec_;
+    }
+    return p;
+  }
   int areaOf(std::string_view alias) const override {
     return upper(alias) == s_->alias ? s_->area : 0;
   }
@@ -115,9 +124,12 @@ class ThreadTest : public RecordTest {
     rt_.eval = ev_.get();
     ev_->setTables(&tables_);
     e_ = ev_->compile(text);
+    place_ = tables_.place(0);
+    ev_->bindRecord(&place_);
   }
   bool test(const char* rec, uint32_t recno) override {
     tables_.at(rec, recno);
+    place_.record = rec;
     return ev_->test(e_);
   }
   int area() const override { return tables_.selected(); }
@@ -127,6 +139,7 @@ class ThreadTest : public RecordTest {
   RecordTables tables_;
   std::unique_ptr<Evaluator> ev_;
   Expr e_;
+  TablePlace place_;
 };
 
 // The functions of the selected area's record a thread can answer.

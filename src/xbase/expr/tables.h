@@ -14,6 +14,13 @@
 
 namespace xbase {
 
+// An area as a field read finds it (see TableAccess::place).
+struct TablePlace {
+  int area = 0;
+  uint64_t generation = 0;
+  const char* record = nullptr;
+};
+
 class TableAccess {
  public:
   virtual ~TableAccess() = default;
@@ -56,6 +63,17 @@ class TableAccess {
   virtual const char* record(int area) {
     (void)area;
     return nullptr;
+  }
+  // What a field read needs of an area in one call: the area `area` stands
+  // for (the selected one for 0), generation() of its table, and the
+  // current record's bytes when they are at hand without reading (nullptr:
+  // record() reads them). The default asks the calls above.
+  using Place = TablePlace;
+  virtual Place place(int area) {
+    Place p;
+    p.area = area ? area : selected();
+    p.generation = generation(p.area);
+    return p;
   }
   // Assigns a field of the current record (REPLACE semantics: text cut or
   // blank-padded to the width). Raises "type mismatch" for a wrong type.

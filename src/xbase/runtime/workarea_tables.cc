@@ -41,6 +41,17 @@ class WorkAreaTables : public TableAccess {
     return w->generation();
   }
 
+  Place place(int area) override {
+    Place p;
+    p.area = area ? area : a_.selected();
+    WorkArea* w = get(p.area);
+    Table* t = w ? w->table() : nullptr;
+    if (!t) return p;
+    p.generation = w->generation();
+    if (t->loaded()) p.record = t->loadedBytes();
+    return p;
+  }
+
   int fieldIndex(int area, std::string_view name) const override {
     WorkArea* w = get(area);
     return w && w->used() ? w->fieldIndex(name) : -1;
@@ -68,18 +79,33 @@ class WorkAreaTables : public TableAccess {
 
   void readField(int area, int index, Value& out) override {
     // A field other than a memo is decoded from the record bytes into the
-    // caller's value, which it reuses from record to record; when the record
-    // cannot be read, get() below raises the error.
+    // caller's value, which it reuses from record to record. Everything
+    // else (no table, a memo, a record that cannot be read, which get()
+    // then reports) takes the longer way.
     WorkArea* w = get(area);
     Table* t = w ? w->table() : nullptr;
     if (t && t->hasField(index)) {
       const Table::FieldPos& p = t->fieldPos(index);
-      if (p.type != 'M' && (t->loaded() || t->load().isOk())) {
-        const std::string_view raw(t->loadedBytes() + p.offset, p.width);
-        if (p.type == 'C') out.setChr(raw);  // the common case without the decoder's switch
+      const char* rec = t->loaded() ? t->loadedBytes() : nullptr;
+      if (p.type != 'M' && rec) {
+        const std::string_view raw(rec + p.offset, p.width);
+        // The common cases without the decoder's switch.
+        if (p.type == 'C') out.setChr(raw);
+        else if (p.type == 'D' && p.width == 8) out.setDate(dbf::decodeDate(raw.data()));
         else dbf::decodeField(p.type, int(p.width), p.decimals, raw, out);
-        return;
+        // Bytes read in place from pages the file lost: get() reports it.
+        if (!t->recordLost()) return;
       }
+    }
+    readFieldSlowly(w, t, index, out);
+  }
+  [[gnu::noinline]] void readFieldSlowly(WorkArea* w, Table* t, int index, Value& out) {
+    if (t && t->hasField(index) && t->fieldPos(index).type != 'M' && t->current() &&
+        !t->recordLost()) {
+      const Table::FieldPos& p = t->fieldPos(index);
+      dbf::decodeField(p.type, int(p.width), p.decimals,
+                       std::string_view(t->loadedBytes() + p.offset, p.width), out);
+      return;
     }
     if (!t) {
       out = Value();
@@ -96,9 +122,7 @@ class WorkAreaTables : public TableAccess {
   const char* record(int area) override {
     WorkArea* w = get(area);
     Table* t = w ? w->table() : nullptr;
-    if (!t) return nullptr;
-    if (t->loaded() || t->load().isOk()) return t->loadedBytes();
-    return nullptr;
+    return t ? t->current() : nullptr;
   }
   void writeField(int area, int index, const Value& v) override {
     WorkArea* w = get(area);

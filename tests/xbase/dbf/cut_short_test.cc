@@ -85,6 +85,20 @@ TEST_F(CutShortTest, ReadersOfATableAndItsIndexReportTheDamage) {
     }));
   }
   build();
+  {  // the record read in place, read again once the file lost it
+    WorkAreas a(env.get());
+    a.use(list);
+    WorkArea& w = a.current();
+    w.go(kRecords);
+    EXPECT_EQ(trimmed(w.get(0).str()), name(kRecords));
+    fs::resize_file(list, 4096);
+    EXPECT_TRUE(failsAsError([&] { (void)w.get(0); }));
+    EXPECT_TRUE(failsAsError([&] {
+      w.skip(-1);
+      (void)w.get(0);
+    }));
+  }
+  build();
   {  // a scan over every record
     WorkAreas a(env.get());
     a.use(list);

@@ -324,6 +324,44 @@ TEST_F(BatchWrites, ChangesGoOutInRunsAndReadBackAtOnce) {
   areas.closeAll();
 }
 
+// Records read in place from the mapped file and changed on the way: each
+// reads back as changed at once, after moving away and back, and on the
+// disk, whether written at once or gathered in runs; a second area on the
+// same file reads what the first one wrote.
+TEST_F(BatchWrites, RecordsChangedMidScanReadBackChanged) {
+  WorkAreas areas(posix.get());
+  areas.use(list());
+  WorkArea& w = areas.current();
+  for (bool batch : {false, true}) {
+    const std::string tag = batch ? "b" : "a";
+    w.table()->setBatch(batch);
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+      if (w.recno() % 2) continue;
+      const std::string was = trimmed(w.get(1).str());
+      w.put(1, Value::chr(tag + was));
+      EXPECT_EQ(trimmed(w.get(1).str()), tag + was);
+      if (w.recno() % 10 == 0) w.deleteRecord();
+      EXPECT_EQ(w.deleted(), w.recno() % 10 == 0);
+    }
+    w.table()->setBatch(false);
+    w.go(8);
+    EXPECT_EQ(trimmed(w.get(1).str()), batch ? "ba8" : "a8");
+  }
+  w.flush();
+  areas.select(2);
+  areas.use(list(), "OTHER");
+  WorkArea& other = areas.current();
+  other.go(1000);
+  EXPECT_EQ(trimmed(other.get(1).str()), "ba0");
+  EXPECT_TRUE(other.deleted());
+  areas.closeAll();
+  std::string want;
+  for (uint32_t r = 1; r <= kRecords; ++r)
+    want += std::string(r % 10 == 0 ? "*" : " ") + "F" + std::to_string(r) + "," +
+            (r % 2 ? "" : "ba") + std::to_string(r % 1000) + ";";
+  EXPECT_EQ(onDisk(), want);
+}
+
 // Marks scattered over the table: a run grows over the records between
 // them as the file holds them, and leaves those as they were.
 TEST_F(BatchWrites, ScatteredMarksLeaveTheRecordsBetweenAsTheyWere) {

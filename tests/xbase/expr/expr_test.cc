@@ -72,6 +72,26 @@ TEST_F(Expressions, ContainsIsFalseForAnEmptyLeftSide) {
   });
 }
 
+// `$` over texts longer than one step of the search, with the needle at
+// either end, across the steps, with its first and last characters
+// matching elsewhere, and longer than the text.
+TEST_F(Expressions, ContainsFindsTheNeedleAnywhere) {
+  const std::string hay = "the best modem utility for your BBS door, with docs and a viewer";
+  auto has = [&](const std::string& needle) {
+    return ev.test("\"" + needle + "\" $ \"" + hay + "\"");
+  };
+  for (size_t len : {1u, 2u, 3u, 5u, 16u, 17u, 31u})
+    for (size_t at = 0; at + len <= hay.size(); at += 7) {
+      EXPECT_TRUE(has(hay.substr(at, len))) << at << "+" << len;
+      EXPECT_TRUE(has(hay.substr(hay.size() - len))) << len;
+    }
+  for (const char* no :
+       {"modes", "rdoor", "viewers", "x", "tt", "the best modem utility for yours", "Modem"})
+    EXPECT_FALSE(has(no)) << no;
+  EXPECT_FALSE(has(hay + "!"));
+  EXPECT_TRUE(has(hay));
+}
+
 TEST_F(Expressions, AndOrShortCircuit) {
   // The right side would raise; it must not run.
   EXPECT_FALSE(eval(".F. .AND. (1/0 > 1)").logic());

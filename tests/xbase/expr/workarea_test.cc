@@ -253,6 +253,24 @@ TEST_F(WorkAreaExpr, ConditionsReadInPlaceAgreeWithFieldByField) {
   ev->setTables(tables.get());
 }
 
+// A function that moves the record pointer in the middle of a condition:
+// the fields read after it are those of the record it moved to.
+TEST_F(WorkAreaExpr, FieldsAfterAFunctionThatMovesAreReadAnew) {
+  make("G.DBF", {{"FNAME", 'C', 12, 0}, {"DATE", 'D', 8, 0}},
+       {{Value::chr("FIRST"), Value::date(dayFromYmd(1992, 1, 1))},
+        {Value::chr("SECOND"), Value::date(dayFromYmd(1993, 1, 1))}});
+  reg.add("NEXTREC", 0, 0, [this](Runtime&, std::span<Value>) {
+    areas->current().skip(1);
+    return Value::logic(true);
+  });
+  areas->use(path("G.DBF"));
+  areas->current().go(1);
+  EXPECT_TRUE(ev->test("FNAME = \"FIRST\" .AND. NEXTREC() .AND. FNAME = \"SECOND\""));
+  areas->current().go(1);
+  EXPECT_TRUE(ev->test("YEAR(DATE) = 1992 .AND. NEXTREC() .AND. YEAR(DATE) = 1993"));
+  areas->current().go(1);
+  EXPECT_TRUE(ev->test("\"IRS\" $ FNAME .AND. NEXTREC() .AND. \"SEC\" $ FNAME"));
+}
 
 // A table of list records with blanks, deleted records, dates and numbers
 // with decimals, for the condition scans on several threads.
