@@ -229,8 +229,10 @@ bool RecordCondition::run(const Part& p, const char* rec) const {
     }
     case Part::Kind::Number: {
       Value lv, rv;
-      if (p.l.field) dbf::decodeField(p.l.f.type, p.l.f.width, p.l.f.decimals, textOf(p.l.f, rec), lv);
-      if (p.r.field) dbf::decodeField(p.r.f.type, p.r.f.width, p.r.f.decimals, textOf(p.r.f, rec), rv);
+      if (p.l.field)
+        dbf::decodeField(p.l.f.type, p.l.f.width, p.l.f.decimals, textOf(p.l.f, rec), lv);
+      if (p.r.field)
+        dbf::decodeField(p.r.f.type, p.r.f.width, p.r.f.decimals, textOf(p.r.f, rec), rv);
       const Value& l = p.l.field ? lv : p.l.constant;
       const Value& r = p.r.field ? rv : p.r.constant;
       switch (p.op) {

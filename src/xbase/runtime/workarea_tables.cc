@@ -90,7 +90,7 @@ class WorkAreaTables : public TableAccess {
     Table* t = w ? w->table() : nullptr;
     if (t && t->hasField(index)) {
       const Table::FieldPos& p = t->fieldPos(index);
-      const char* rec = t->loaded() ? t->loadedBytes() : nullptr;
+      const char* rec = t->current();
       if (p.type != 'M' && rec) {
         const std::string_view raw(rec + p.offset, p.width);
         // The common cases without the decoder's switch.
