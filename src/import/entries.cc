@@ -428,6 +428,38 @@ bool isColumnHeading(std::string_view line) {
   return false;
 }
 
+// A filler standing for a missing size or date.
+bool isFiller(std::string_view tok) {
+  if (tok == "?" || tok == "n/a" || tok == "N/A") return true;
+  if (tok.empty() || tok.size() > 3) return false;
+  for (char c : tok)
+    if (c != '-') return false;
+  return true;
+}
+
+// A download counter: digits in brackets or parentheses.
+bool isCounter(std::string_view tok) {
+  if (tok.size() < 3 || tok.size() > 7) return false;
+  const char open = tok.front(), close = tok.back();
+  if (!((open == '[' && close == ']') || (open == '(' && close == ')'))) return false;
+  for (char c : tok.substr(1, tok.size() - 2))
+    if (!isDigit(c) && c != ' ') return false;
+  return true;
+}
+
+// Does a size or a date (one still wanted) follow the blanks at i?
+bool columnFollows(std::string_view s, size_t i, const Columns& columns, bool size, bool date) {
+  size_t k = skipBlanks(s, i);
+  if (k == i || k >= s.size()) return false;
+  xbase::DayNumber d = 0;
+  int order = 0;
+  std::string sz;
+  size_t k2 = k;
+  if (date && columns.dates && readDate(s, k2, d, columns.dayFirst, order)) return true;
+  k2 = k;
+  return size && columns.sizes && readSize(s, k2, sz);
+}
+
 // An offline marker at i where the size stands ("Offline", "[OFFLINE]",
 // "MISSING", "<off-line>"): where it ends, or i when there is none.
 size_t offlineMarkerEnd(std::string_view s, size_t i) {
@@ -503,7 +535,7 @@ bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns co
   // Size and date, each at most once, in either order; an offline marker
   // may stand in their place.
   bool haveSize = false, haveDate = false;
-  std::string_view offline;
+  std::string_view offline, counter;
   const size_t afterName = i;
   for (;;) {
     size_t k = skipBlanks(line, i);
@@ -530,14 +562,32 @@ bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns co
         continue;
       }
     }
+    // A filler for a missing size or date ("-", "--", "?", "n/a") where a
+    // size or a date follows, at the end of the line, or in the place of
+    // the one column of the listing not read yet; a download counter
+    // ("[3]", "(12)") where a size or a date follows.
+    size_t e = k;
+    while (e < line.size() && !isBlank(line[e])) ++e;
+    const std::string_view tok = line.substr(k, e - k);
+    const bool filler = isFiller(tok);
+    const bool fillerPlace =
+        filler && (skipBlanks(line, e) >= line.size() || (haveSize && !haveDate && columns.dates) ||
+                   (haveDate && !haveSize && columns.sized));
+    if ((filler || (counter.empty() && isCounter(tok))) &&
+        (fillerPlace || columnFollows(line, e, columns, !haveSize, !haveDate))) {
+      if (!filler) counter = tok;
+      i = e;
+      continue;
+    }
     break;
   }
   out.description.assign(trimmed(line.substr(std::min(i, line.size()))));
-  if (!offline.empty()) {
-    // The marker is kept at the front of the description, one blank after
-    // it in place of the column's gap.
+  // An offline marker and a counter are kept at the front of the
+  // description, one blank after each in place of the column's gap.
+  for (const std::string_view front : {counter, offline}) {
+    if (front.empty()) continue;
     if (!out.description.empty()) out.description.insert(0, " ");
-    out.description.insert(0, offline);
+    out.description.insert(0, front);
   }
   const bool tabAfterName = tabFollows(line, afterName);
   // A long name is an entry with a size, a date or a tab after it.

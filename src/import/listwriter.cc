@@ -116,9 +116,10 @@ IndexFeed::~IndexFeed() { stop(); }
 bool IndexFeed::feeds(const xbase::FieldDesc& field) { return field.type == 'C'; }
 
 void IndexFeed::send() {
-  // At most a few chunks wait for the thread: while it sorts a run the
-  // load waits rather than gathering keys without bound.
-  constexpr size_t kQueued = 8;
+  // Keys wait for the thread up to 32 MB: enough for the load to go on
+  // while the thread sorts a run of the memory allowed (a few tenths of a
+  // second); past that the load waits rather than gather keys without bound.
+  constexpr size_t kQueued = (size_t(32) << 20) / kChunkBytes;
   std::unique_lock<std::mutex> lock(m_);
   cv_.wait(lock, [&] { return queue_.size() < kQueued; });
   queue_.push_back(std::move(chunk_));
@@ -172,6 +173,70 @@ void IndexFeed::finish(const std::string& keyText) {
   }
 }
 
+MemoWriter::MemoWriter(std::unique_ptr<xbase::File> file) : file_(std::move(file)) {
+  if (file_->writesBesideOthers()) thread_ = std::thread([this] { run(); });
+}
+
+MemoWriter::~MemoWriter() { stop(true); }
+
+void MemoWriter::write(uint64_t at, std::string bytes) {
+  if (!thread_.joinable()) {
+    if (status_.isOk()) status_ = file_->write(at, bytes.data(), bytes.size());
+    check(status_, "REPLACE");
+    return;
+  }
+  // At most 32 MB wait for the thread.
+  constexpr size_t kQueuedBytes = size_t(32) << 20;
+  std::unique_lock<std::mutex> lock(m_);
+  cv_.wait(lock, [&] { return queued_ < kQueuedBytes || !status_.isOk(); });
+  check(status_, "REPLACE");
+  queued_ += bytes.size();
+  queue_.emplace_back(at, std::move(bytes));
+  cv_.notify_all();
+}
+
+void MemoWriter::run() {
+  for (;;) {
+    std::pair<uint64_t, std::string> piece;
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      piece = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    const xbase::Status st = file_->write(piece.first, piece.second.data(), piece.second.size());
+    std::lock_guard<std::mutex> lock(m_);
+    queued_ -= piece.second.size();
+    if (!st.isOk() && status_.isOk()) {
+      status_ = st;
+      // Nothing after a failed piece is written.
+      queue_.clear();
+      queued_ = 0;
+    }
+    cv_.notify_all();
+  }
+}
+
+void MemoWriter::stop(bool drop) {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (drop) {
+      queue_.clear();
+      queued_ = 0;
+    }
+    closing_ = true;
+    cv_.notify_all();
+  }
+  thread_.join();
+}
+
+xbase::Status MemoWriter::finish() {
+  stop(false);
+  return status_;
+}
+
 ListWriter::ListWriter(xbase::WorkArea& list, const LoadCodes& codes)
     : out_(list),
       table_(list.indexCount() == 0 ? list.table() : nullptr),
@@ -190,7 +255,25 @@ ListWriter::ListWriter(xbase::WorkArea& list, const LoadCodes& codes)
   if (fNotes_ >= 0 && list.field(fNotes_).type != 'M') fNotes_ = -1;
 }
 
+MemoWriter* ListWriter::memoWriter() {
+  if (memoWriter_ || noMemoWriter_) return memoWriter_.get();
+  xbase::Env* env = table_->env();
+  const std::string path = table_->memoFilePath();
+  auto f = env && !path.empty() ? env->open(path, xbase::OpenMode::ReadWrite)
+                                : xbase::Result<std::unique_ptr<xbase::File>>(
+                                      xbase::Status::invalid("memo file not open"));
+  if (!f.isOk()) {
+    noMemoWriter_ = true;
+    return nullptr;
+  }
+  memoWriter_ = std::make_unique<MemoWriter>(f.take());
+  return memoWriter_.get();
+}
+
 void ListWriter::finish() {
+  // The memos first: the table's header and the memo file's then count
+  // only what is written.
+  if (memoWriter_) check(memoWriter_->finish(), "REPLACE");
   out_.finish();
   if (table_) table_->startWriteback();
 }
@@ -218,11 +301,19 @@ void RecordBatch::addNotes(std::string_view text) {
 void ListWriter::write(RecordBatch& batch) {
   const size_t len = enc_.recordLength();
   if (batch.count == 0) return;
+  const size_t bytes = batch.bytes.size() + batch.memos.size();
   if (!batch.notes.empty()) {
     // The memos go first, to the blocks after the last; then every record
     // with one gets its block number, as a memo field write gives it.
     uint32_t first = 0;
-    check(table_->appendMemoBlocks(batch.memos, &first), "REPLACE");
+    if (MemoWriter* w = memoWriter()) {
+      check(table_->reserveMemoBlocks(uint32_t(batch.memos.size() / xbase::dbt::kBlockSize),
+                                      &first),
+            "REPLACE");
+      w->write(uint64_t(first) * xbase::dbt::kBlockSize, std::move(batch.memos));
+    } else {
+      check(table_->appendMemoBlocks(batch.memos, &first), "REPLACE");
+    }
     const size_t at = enc_.notesOffset();
     for (const auto& [record, block] : batch.notes)
       xbase::dbf::encodeMemoBlock(first + block, batch.bytes.data() + size_t(record) * len + at);
@@ -233,7 +324,7 @@ void ListWriter::write(RecordBatch& batch) {
   n_ += batch.count;
   // The disk starts on what was written while the load goes on, rather
   // than all of it at the sync that ends the load.
-  writtenSinceWriteback_ += batch.bytes.size() + batch.memos.size();
+  writtenSinceWriteback_ += bytes;
   if (writtenSinceWriteback_ >= kWritebackBytes) {
     table_->startWriteback();
     writtenSinceWriteback_ = 0;

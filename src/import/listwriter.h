@@ -166,6 +166,34 @@ class IndexFeed {
   std::thread thread_;
 };
 
+// Writes a bulk load's memo blocks to the memo file on a thread of its
+// own, so the memo file fills beside the table rather than after each
+// batch of it. Where the file cannot be written beside the Env's other
+// files (files in memory) it writes each piece at once instead.
+class MemoWriter {
+ public:
+  explicit MemoWriter(std::unique_ptr<xbase::File> file);
+  ~MemoWriter();  // drops what is still waiting
+  MemoWriter(const MemoWriter&) = delete;
+  MemoWriter& operator=(const MemoWriter&) = delete;
+  // Writes `bytes` at `at`; the failure of an earlier piece is thrown here.
+  void write(uint64_t at, std::string bytes);
+  // Waits until every piece is written: the first failure.
+  xbase::Status finish();
+
+ private:
+  void run();
+  void stop(bool drop);
+  std::unique_ptr<xbase::File> file_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::pair<uint64_t, std::string>> queue_;
+  size_t queued_ = 0;  // bytes waiting
+  bool closing_ = false;
+  xbase::Status status_;
+  std::thread thread_;
+};
+
 // Fills list records from cut lines into the list table. A table without
 // open indexes takes each record's bytes whole; otherwise the work area
 // keeps its indexes current field by field.
@@ -205,6 +233,11 @@ class ListWriter : public RecordSink {
   std::string rec_;
   uint64_t n_ = 0;
   IndexFeed* feed_ = nullptr;
+  // The batches' memos go through a writer of their own (none where the
+  // memo file could not be opened a second time).
+  MemoWriter* memoWriter();
+  std::unique_ptr<MemoWriter> memoWriter_;
+  bool noMemoWriter_ = false;
   static constexpr size_t kWritebackBytes = 32 << 20;
   size_t writtenSinceWriteback_ = 0;
 };

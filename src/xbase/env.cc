@@ -358,6 +358,7 @@ class PosixFile : public File {
     // Only a hint: where the call fails the final sync writes it all.
     (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
+  bool writesBesideOthers() const override { return true; }
 
  private:
   void adviseScattered(bool on) override {
@@ -687,34 +688,38 @@ class FaultFile : public File {
   FaultFile(std::unique_ptr<File> f, FaultEnv* env)
       : File(f->path()), f_(std::move(f)), env_(env) {}
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    std::unique_lock<std::mutex> lock(env_->mu_);
     if (env_->readArmed_) {
       if (env_->readBudget_ < n) {
         size_t part = static_cast<size_t>(env_->readBudget_);
         env_->readBudget_ = 0;
+        lock.unlock();
         Status s = f_->read(off, buf, part, got);
         if (!s.isOk()) return s;
         return Status::ioError(path_, "read fault");
       }
       env_->readBudget_ -= n;
     }
+    lock.unlock();
     return f_->read(off, buf, n, got);
   }
   Status write(uint64_t off, const void* buf, size_t n) override {
-    if (env_->writeArmed_) {
-      if (env_->writeBudget_ < n) {
-        size_t part = static_cast<size_t>(env_->writeBudget_);
-        env_->writeBudget_ = 0;
-        if (part) {
-          Status s = f_->write(off, buf, part);
+    {
+      std::unique_lock<std::mutex> lock(env_->mu_);
+      if (env_->writeArmed_) {
+        if (env_->writeBudget_ < n) {
+          size_t part = static_cast<size_t>(env_->writeBudget_);
+          env_->writeBudget_ = 0;
           env_->written_ += part;
-          if (!s.isOk()) return s;
+          lock.unlock();
+          if (part) XB_RETURN_IF_ERROR(f_->write(off, buf, part));
+          return Status::noSpace(path_);
         }
-        return Status::noSpace(path_);
+        env_->writeBudget_ -= n;
       }
-      env_->writeBudget_ -= n;
+      env_->written_ += n;
     }
     env_->change();
-    env_->written_ += n;
     if (env_->changeHook_ && n > 1) {
       // A stop may come halfway through a write: a torn write.
       size_t half = n / 2;
@@ -734,6 +739,7 @@ class FaultFile : public File {
     return f_->sync();
   }
   void startWriteback() override { f_->startWriteback(); }
+  bool writesBesideOthers() const override { return f_->writesBesideOthers(); }
 
  private:
   std::unique_ptr<File> f_;

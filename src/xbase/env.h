@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class File {
   // so the disk works beside it and the sync at its end has little left.
   // Changes nothing a reader sees.
   virtual void startWriteback() {}
+  // Whether this file may be written by one thread while other files of
+  // its Env are used by another (files of the system: yes; files in
+  // memory, whose Env keeps shared state: no).
+  virtual bool writesBesideOthers() const { return false; }
   // Whether reads of the view have met pages the file no longer has:
   // another program cut the file short while it was mapped. Such pages
   // read as zeros instead of ending the program with a bus error, so a
@@ -219,11 +224,15 @@ class FaultEnv : public Env {
   uint64_t changes() const { return changes_; }
 
  private:
+  // The counters and budgets are kept under one lock: a bulk writer may
+  // write one file on a thread of its own.
   void change() {
+    std::lock_guard<std::mutex> lock(mu_);
     ++changes_;
     if (changeHook_) changeHook_(changes_);
   }
   friend class FaultFile;
+  std::mutex mu_;
   Env* target_;
   bool writeArmed_ = false, readArmed_ = false, failRename_ = false, failCreate_ = false;
   uint64_t writeBudget_ = 0, readBudget_ = 0, written_ = 0;

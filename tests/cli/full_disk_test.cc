@@ -60,4 +60,30 @@ TEST_F(FullDisk, EveryWriterTellsItAndLeavesTheFolderAsItWas) {
   }
 }
 
+// A load stopped by a full disk at any of its writes (the table's, the
+// memo file's, written beside them, and the index's) fails the same way.
+TEST_F(FullDisk, ALoadStoppedAtAnyWriteLeavesTheFolderAsItWas) {
+  std::string listing;
+  for (int i = 0; i < 400; ++i)
+    listing += "F" + std::to_string(i) + ".ZIP  " + std::to_string(100 + i) +
+               " 01-02-93 entry\r\n                              | more about it\r\n";
+  write("A.TXT", listing);
+  const uint64_t start = faults().bytesWritten();
+  ASSERT_EQ(run({"load", "A.TXT", "--db", "WHOLE", "--rate", "2400"}).status, 0);
+  const uint64_t all = faults().bytesWritten() - start;
+  std::filesystem::remove(dir() / "WHOLE.dbf");
+  std::filesystem::remove(dir() / "WHOLE.dbt");
+  std::filesystem::remove(dir() / "WHOLE.NTX");
+  const auto before = files();
+  for (uint64_t budget = 0; budget < all; budget += all / 16 + 1) {
+    SCOPED_TRACE(budget);
+    faults().failWritesAfter(budget);
+    const auto r = run({"load", "A.TXT", "--db", "NEW", "--rate", "2400"});
+    faults().clear();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("tollery load: cannot write NEW.dbf: ", 0), 0u) << r.err;
+    EXPECT_EQ(files(), before);
+  }
+}
+
 }  // namespace

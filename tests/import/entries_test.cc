@@ -97,6 +97,16 @@ TEST(Entries, ProgramLinesOfTheLayouts) {
        "MISSING \"Entrepreneurs\""},
       {"ANSI.ZIP        [offline]       ANSI art pack", true, "ANSI.ZIP", "", "",
        "[offline] ANSI art pack"},
+      // fillers for a missing size or date, counters before the columns
+      {"FOO.ZIP  -  01-01-93 unknown size", true, "FOO.ZIP", "", "1993-01-01", "unknown size"},
+      {"FOO2.ZIP  12345  --", true, "FOO2.ZIP", "12345", "", ""},
+      {"DASH.ZIP  - a utility", true, "DASH.ZIP", "", "", "- a utility"},
+      {"NODATE.ZIP  12345  -  the date column's filler", true, "NODATE.ZIP", "12345", "",
+       "the date column's filler"},
+      {"BAR.ZIP  [3]  12345  01-01-93  counter first", true, "BAR.ZIP", "12345", "1993-01-01",
+       "[3] counter first"},
+      {"BAZ.ZIP  (12) Jan 12 94 counter", true, "BAZ.ZIP", "", "1994-01-12", "(12) counter"},
+      {"QUX.ZIP  [3]  not before a column", true, "QUX.ZIP", "", "", "[3]  not before a column"},
       // a page break before the line; CP/M names padded to eight columns
       {"\fQBLAST.ZIP   45120 06-05-93 game", true, "QBLAST.ZIP", "45120", "1993-06-05", "game"},
       {"STAT    .COM    4K  CP/M status", true, "STAT.COM", "4096", "", "CP/M status"},

@@ -84,6 +84,17 @@ Result<uint32_t> Memo::appendBlocks(std::string_view bytes) {
   return block;
 }
 
+Result<uint32_t> Memo::reserveBlocks(uint32_t blocks) {
+  // The memos gathered so far lie before the blocks set aside.
+  XB_RETURN_IF_ERROR(flushPending());
+  const uint32_t block = nextFree_;
+  if (uint64_t(block) + blocks > 0xFFFFFFFFu) return Status::noSpace(path_);
+  nextFree_ = block + blocks;
+  size_ = std::max<uint64_t>(size_, uint64_t(nextFree_) * dbt::kBlockSize);
+  headerStale_ = true;
+  return block;
+}
+
 Status Memo::flushPending() {
   if (pending_.empty()) return Status::ok();
   uint64_t off = uint64_t(pendingFirst_) * dbt::kBlockSize;

@@ -25,6 +25,10 @@ class Memo {
   // Writes memos already laid out as blocks (dbt::encodeMemo of each, one
   // after the other) to fresh blocks at the end; the first block.
   Result<uint32_t> appendBlocks(std::string_view blocks);
+  // Sets `blocks` fresh blocks at the end aside for memos the caller writes
+  // there itself, through a File of its own, before this file is read or
+  // synced; the first block.
+  Result<uint32_t> reserveBlocks(uint32_t blocks);
   // Writes the gathered memos and the header's next free block.
   Status flush();
   // Writes the gathered memos only (before records that point at them).

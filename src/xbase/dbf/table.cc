@@ -456,6 +456,17 @@ Status Table::appendMemoBlocks(std::string_view blocks, uint32_t* first) {
   return Status::ok();
 }
 
+Status Table::reserveMemoBlocks(uint32_t blocks, uint32_t* first) {
+  if (readOnly_) return Status::accessDenied(path_);
+  if (!memo_) return Status::invalid("memo file not open");
+  auto block = memo_->reserveBlocks(blocks);
+  if (!block.isOk()) return block.status();
+  *first = *block;
+  return Status::ok();
+}
+
+std::string Table::memoFilePath() const { return memo_ ? memo_->path() : std::string(); }
+
 uint32_t Table::stored() const { return written_ + uint32_t(pending_.size() / hdr_.recordLength); }
 
 bool Table::pendingAppend() const { return recno_ > stored() && recno_ <= count_; }

@@ -144,6 +144,11 @@ class Table {
   // text, one after the other) at the end of the memo file, as memo field
   // writes of the texts in that order would; *first is the first's block.
   Status appendMemoBlocks(std::string_view blocks, uint32_t* first);
+  // Sets fresh memo blocks aside for memos a bulk writer writes to the memo
+  // file itself (see Memo::reserveBlocks); *first is the first block.
+  Status reserveMemoBlocks(uint32_t blocks, uint32_t* first);
+  // The open memo file's path ("" without one).
+  std::string memoFilePath() const;
   bool dirty() const { return dirty_; }
   // The current record was appended and not yet committed.
   bool pendingAppend() const;
