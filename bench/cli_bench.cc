@@ -3,7 +3,9 @@
 //     with continuation lines) into one database with --layout auto, beside
 //     awk splitting the same lines into fields; peak memory at a tenth of
 //     the listings and at all of them, to show it does not grow with them,
-//     split into heap (anonymous pages) and mapped file pages;
+//     split into heap (anonymous pages) and mapped file pages; and beside
+//     the time the disk takes to write and sync as many bytes as the load
+//     writes, the part of the load no reading of the listings can save;
 //   - export of a 1,000,000-record list table to CSV beside `sqlite3 -csv`
 //     selecting the same rows from an SQLite copy, and to SQLite beside
 //     sqlite3's own `.import` of that CSV.
@@ -93,6 +95,9 @@ void sampleStatus(pid_t pid, long* anon, long* file) {
 // sampling its memory every few milliseconds.
 Run runSampled(const fs::path& dir, const std::vector<std::string>& argv,
                const std::string& input = "", const std::string& output = "/dev/null") {
+  // What earlier steps wrote goes to the disk first, so that its writing
+  // is not billed to this step.
+  ::sync();
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -206,12 +211,41 @@ int main(int, char** argv) {
   };
 
   // Each load writes a new database, removed again before the next.
+  uint64_t loadBytes = 0;  // what the last load wrote
   auto load = [&](size_t count) {
     std::vector<std::string> a = {tollery.string(), "load"};
     a.insert(a.end(), names.begin(), names.begin() + static_cast<long>(count));
     for (const char* s : {"--db", "RUN", "--rate", "9600", "--layout", "auto"}) a.push_back(s);
     const Run r = runSampled(dir, a);
+    uint64_t bytes = 0;
+    for (const char* ext : {".dbf", ".dbt", ".NTX"}) {
+      std::error_code ec;
+      const auto n = fs::file_size(dir / ("RUN" + std::string(ext)), ec);
+      if (!ec) bytes += n;
+    }
+    loadBytes = bytes;
     removeDb("RUN");
+    return r;
+  };
+  // The disk's part: writing as many bytes as the whole load writes, in
+  // 1 MB writes, and syncing them, as the load must before it renames its
+  // files into place.
+  auto diskFloor = [&] {
+    Run r;
+    ::sync();
+    const auto t0 = std::chrono::steady_clock::now();
+    const fs::path p = dir / "FLOOR.BIN";
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return r;
+    std::string block(1 << 20, 'x');
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < loadBytes; done += block.size())
+      ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    ok = ok && ::fdatasync(fd) == 0;
+    close(fd);
+    fs::remove(p);
+    if (ok)
+      r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return r;
   };
   auto awk = [&](size_t count) {
@@ -224,10 +258,12 @@ int main(int, char** argv) {
   Step small{"tollery load, " + std::to_string(tenth) + " listings", {}};
   Step whole{"tollery load, " + std::to_string(names.size()) + " listings", {}};
   Step awkWhole{"awk splitting the same lines", {}};
+  Step floor{"writing and syncing as many bytes", {}};
   for (long i = 0; i < runs; ++i) {
     small.runs.push_back(load(tenth));
     whole.runs.push_back(load(names.size()));
     awkWhole.runs.push_back(awk(names.size()));
+    floor.runs.push_back(diskFloor());
   }
   printHeader(("load --layout auto, " + std::to_string(listings) + " listings x " +
                std::to_string(lines) + " lines, " + std::to_string(runs) + " runs")
@@ -235,8 +271,10 @@ int main(int, char** argv) {
   print(small);
   print(whole);
   print(awkWhole);
+  print(floor);
   std::printf("%-34s %8s %8s\n", "", "least", "median");
   ratio("tollery / awk", whole, awkWhole);
+  ratio("tollery / writing its bytes", whole, floor);
 
   // The 1,000,000-record table, loaded from one listing of that many entries.
   const long exportRecords = envNumber("TL_CLI_BENCH_RECORDS", 1000000);

@@ -10,6 +10,7 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperAlpha(char c) { return c >= 'A' && c <= 'Z'; }
+
 // The line without its ANSI colour sequences (ESC [ ... letter), which a
 // listing captured from a colour terminal carries; `buf` holds the copy
 // when there are any.
@@ -36,12 +37,18 @@ bool isBoxChar(char c) {
   return u >= 0xB0 && u <= 0xDF;
 }
 
+// A character of a rule: a dash, an equal sign, an asterisk, an
+// underscore, a blank or a box line.
+bool isRuleChar(char c) {
+  return c == '-' || c == '=' || c == '*' || c == '_' || c == ' ' || isBoxChar(c);
+}
+
 // Characters of a DOS file name besides letters and digits.
 bool isNameChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
-  if (std::isalnum(u)) return true;
+  if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) return true;
   if (u >= 128) return true;  // code page 437 letters
-  return std::strchr("_-$!#%&'(){}@^~", c) != nullptr && c != 0;
+  return c != 0 && std::strchr("_-$!#%&'(){}@^~", c) != nullptr;
 }
 
 size_t skipBlanks(std::string_view s, size_t i) {
@@ -69,7 +76,7 @@ bool digits(std::string_view s, size_t& i, long& value, size_t maxLen = 9) {
 int monthOf(std::string_view s) {
   static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  if (s.size() != 3) return 0;
+  if (s.size() != 3 || !std::strchr("JFMASONDjfmasond", s[0]) || s[0] == 0) return 0;
   char u[3];
   for (int k = 0; k < 3; ++k)
     u[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[k])));
@@ -89,7 +96,7 @@ xbase::DayNumber dayOf(long y, long m, long d) {
 // A date with the month's name first at j ("Jan 12 94", "Jan 12, 1994",
 // "Jan-12-94"); j moves past it. Only a possible date counts.
 bool readMonthFirst(std::string_view s, size_t& j, xbase::DayNumber& day) {
-  if (j + 4 >= s.size() || !monthOf(s.substr(j, 3)) || (s[j + 3] != ' ' && s[j + 3] != '-'))
+  if (j + 4 >= s.size() || (s[j + 3] != ' ' && s[j + 3] != '-') || !monthOf(s.substr(j, 3)))
     return false;
   const int m = monthOf(s.substr(j, 3));
   const char sep = s[j + 3];
@@ -244,7 +251,7 @@ bool readSize(std::string_view s, size_t& i, std::string& size) {
   if (!endsToken(s, j)) return false;
   size_t end = j;
   const size_t w0 = skipBlanks(s, j);
-  if (w0 > j) {
+  if (w0 > j && w0 < s.size() && std::strchr("BbKkMm", s[w0]) && s[w0] != 0) {
     size_t e = w0;
     std::string w;
     while (e < s.size() && !isBlank(s[e]) && w.size() < 6) w.push_back(upper(s[e++]));
@@ -463,6 +470,7 @@ bool columnFollows(std::string_view s, size_t i, const Columns& columns, bool si
 // An offline marker at i where the size stands ("Offline", "[OFFLINE]",
 // "MISSING", "<off-line>"): where it ends, or i when there is none.
 size_t offlineMarkerEnd(std::string_view s, size_t i) {
+  if (i >= s.size() || !std::strchr("OoMm[(<*", s[i])) return i;
   size_t j = i;
   while (j < s.size() && !isBlank(s[j])) ++j;
   std::string w;
@@ -665,7 +673,10 @@ Continuation continuationOf(std::string_view rawLine, std::string& out) {
   // page 437.
   bool rule = !t.empty();
   for (char c : t)
-    if (!std::strchr("-=*_ ", c) && !isBoxChar(c)) rule = false;
+    if (!isRuleChar(c)) {
+      rule = false;
+      break;
+    }
   out.assign(t);
   return rule ? Continuation::Rule : Continuation::Text;
 }
@@ -691,7 +702,10 @@ bool shallowContinuation(std::string_view rawLine, std::string& out) {
   const std::string_view t = trimmed(line.substr(i));
   bool isRule = !t.empty();
   for (char c : t)
-    if (!std::strchr("-=*_ ", c) && !isBoxChar(c)) isRule = false;
+    if (!isRuleChar(c)) {
+      isRule = false;
+      break;
+    }
   if (t.empty() || isRule) return false;
   Entry e;
   if (parseEntry(line, EntryForm::FilesBbs, e)) return false;
