@@ -218,7 +218,7 @@ class Table {
   Status prefetch(std::vector<uint32_t> recnos);
   bool prefetched(uint32_t n);
   // Whether record n is read from the mapped view.
-  bool mapped(uint32_t n) { return n >= 1 && inView(n); }
+  bool mapped(uint32_t n) { return n >= 1 && (n <= viewRecords_ || inView(n)); }
   // Asks the processor for every cache line of the given records of the
   // mapped view, without waiting for them (a scan in index order does so
   // for the records some steps ahead, a few at a time). Nothing for records

@@ -157,11 +157,6 @@ bool WorkArea::visible() const {
   return !(owner_->sets().deleted && table_->deleted());
 }
 
-Index* WorkArea::controlling() const {
-  if (order_ <= 0 || order_ > int(indexes_.size())) return nullptr;
-  return indexes_[size_t(order_ - 1)].index.get();
-}
-
 void WorkArea::goTop() {
   requireTable("GOTO");
   commit();

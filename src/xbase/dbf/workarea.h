@@ -205,7 +205,10 @@ class WorkArea {
   bool visible() const;                                 // not hidden by SET DELETED
   void skipHidden(int dir);
   void goTopVisibleFromStart();
-  Index* controlling() const;
+  Index* controlling() const {  // every step of a scan asks
+    if (order_ <= 0 || order_ > int(indexes_.size())) return nullptr;
+    return indexes_[size_t(order_ - 1)].index.get();
+  }
   void positionIndexOn(uint32_t recno);
   std::string keyFor(size_t i);  // key of index i for the current record
   // After PACK (recordsMoved) an index that cannot be rebuilt is removed; after
