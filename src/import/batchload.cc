@@ -430,6 +430,9 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
   // Pieces read ahead of the writer at most: memory stays bounded whatever
   // the number and size of the listings.
   const size_t ahead = 2 * static_cast<size_t>(threads);
+  // Batches written go back to the workers with their room, so a piece is
+  // not read into memory the system must first clear.
+  std::vector<RecordBatch> spare;
   const RecordEncoder& enc = out.encoder();
   auto work = [&] {
     for (;;) {
@@ -439,6 +442,10 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
         cv.wait(lock, [&] { return stop || next >= pieces.size() || next < written + ahead; });
         if (stop || next >= pieces.size()) return;
         p = &pieces[next++];
+        if (!spare.empty()) {
+          p->batch = std::move(spare.back());
+          spare.pop_back();
+        }
       }
       OpenListing& o = opened[p->listing];
       try {
@@ -522,13 +529,15 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
       }
       if (progress) progress(p.listing, p.readUpTo, opened[p.listing].total);
     }
-    // Its buffers go now (assigning an empty batch would keep their room).
-    { const RecordBatch done = std::move(p.batch); }
+    p.batch.clear();
     {
       std::lock_guard<std::mutex> lock(m);
+      if (spare.size() < ahead) spare.push_back(std::move(p.batch));
       ++written;
       cv.notify_all();
     }
+    // Whatever room was not taken back goes now.
+    { const RecordBatch done = std::move(p.batch); }
     if (p.last) {
       opened[p.listing].file.reset();
       results.push_back(current);

@@ -183,6 +183,8 @@ void MemoWriter::write(uint64_t at, std::string bytes) {
   if (!thread_.joinable()) {
     if (status_.isOk()) status_ = file_->write(at, bytes.data(), bytes.size());
     check(status_, "REPLACE");
+    bytes.clear();
+    if (spare_.size() < 4) spare_.push_back(std::move(bytes));
     return;
   }
   // At most 32 MB wait for the thread.
@@ -208,6 +210,11 @@ void MemoWriter::run() {
     const xbase::Status st = file_->write(piece.first, piece.second.data(), piece.second.size());
     std::lock_guard<std::mutex> lock(m_);
     queued_ -= piece.second.size();
+    // Its room serves a later batch (a few are kept).
+    if (spare_.size() < 4) {
+      piece.second.clear();
+      spare_.push_back(std::move(piece.second));
+    }
     if (!st.isOk() && status_.isOk()) {
       status_ = st;
       // Nothing after a failed piece is written.
@@ -230,6 +237,14 @@ void MemoWriter::stop(bool drop) {
     cv_.notify_all();
   }
   thread_.join();
+}
+
+std::string MemoWriter::takeSpare() {
+  std::lock_guard<std::mutex> lock(m_);
+  if (spare_.empty()) return std::string();
+  std::string s = std::move(spare_.back());
+  spare_.pop_back();
+  return s;
 }
 
 xbase::Status MemoWriter::finish() {
@@ -311,6 +326,7 @@ void ListWriter::write(RecordBatch& batch) {
                                       &first),
             "REPLACE");
       w->write(uint64_t(first) * xbase::dbt::kBlockSize, std::move(batch.memos));
+      batch.memos = w->takeSpare();
     } else {
       check(table_->appendMemoBlocks(batch.memos, &first), "REPLACE");
     }

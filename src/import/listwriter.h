@@ -178,6 +178,8 @@ class MemoWriter {
   MemoWriter& operator=(const MemoWriter&) = delete;
   // Writes `bytes` at `at`; the failure of an earlier piece is thrown here.
   void write(uint64_t at, std::string bytes);
+  // An empty string with the room of a piece written, if one is left.
+  std::string takeSpare();
   // Waits until every piece is written: the first failure.
   xbase::Status finish();
 
@@ -189,6 +191,7 @@ class MemoWriter {
   std::condition_variable cv_;
   std::deque<std::pair<uint64_t, std::string>> queue_;
   size_t queued_ = 0;  // bytes waiting
+  std::vector<std::string> spare_;
   bool closing_ = false;
   xbase::Status status_;
   std::thread thread_;
