@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -484,6 +486,72 @@ TEST_F(ParallelScan, EffectsAndErrorsStayOnOneThread) {
   Expr e = ev->compile("OK");
   WorkArea::ScanCount sc;
   EXPECT_FALSE(wa().testAll(parallelTests(rt, e), sc));
+}
+
+
+// Fields as other programs leave them (blanks, stars, commas, bad dates,
+// lower-case or unknown logicals, NUL bytes) test the same on the record
+// views as through the work area.
+TEST_F(ParallelScan, OddFieldBytesAgreeWithOneThread) {
+  areas->closeAll();
+  const std::string file = path("L.DBF");
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t header = size_t(uint8_t(bytes[8])) | size_t(uint8_t(bytes[9])) << 8;
+  const size_t rec = 51;
+  const char* sizes[] = {"         ", "   ***.**", "  1.5E+02", "-00000.50", "    12   ",
+                         "  1,50   ", "abc      ", " -  1.00 ", "2.5      ", "   -0.00 "};
+  const char* dates[] = {"        ", "19921301", "1992 1 5", "00000000", "abcdefgh",
+                         "19920229", "1993022 ", "19920101", "0992010a", "99991231"};
+  const char oks[] = {'T', 't', 'Y', 'y', 'F', 'n', '?', ' ', 'x', '\0'};
+  const char* names[] = {"F1\0\0\0\0\0\0\0\0\0\0", "f1          ", "\x8e\x99.ZIP      ",
+                         "F1 .ZIP     ", "            "};
+  for (size_t i = 0; i < 3000; ++i) {
+    char* r = bytes.data() + header + i * rec;
+    std::memcpy(r + 13, sizes[i % 10], 9);
+    std::memcpy(r + 22, dates[(i / 10) % 10], 8);
+    r[30] = oks[(i / 3) % 10];
+    if (i % 7 == 0) std::memcpy(r + 1, names[(i / 7) % 5], 12);
+    if (i % 13 == 0) std::memcpy(r + 31, "mo\0dem modem\0      ", 20);
+  }
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  areas->use(file);
+  for (bool exact : {false, true}) {
+    rt.sets.exact = exact;
+    for (const char* c : {"SIZE > 1.25",
+                          "SIZE = 0",
+                          "SIZE < 0",
+                          "SIZE = 150",
+                          "SIZE = 12",
+                          "SIZE <> 2.5",
+                          "DATE >= CTOD(\"01/01/92\")",
+                          "DATE = CTOD(\"\")",
+                          "DATE < CTOD(\"03/01/92\")",
+                          "OK",
+                          ".NOT. OK",
+                          "OK = .T.",
+                          "FNAME = \"F1\"",
+                          "FNAME == \"F1\"",
+                          "FNAME = \"\"",
+                          "FNAME < \"F\"",
+                          "\"modem\" $ COMMENTS",
+                          "\"dem\" $ COMMENTS .AND. SIZE >= 0",
+                          "COMMENTS = \"mo\"",
+                          "\"\x8e\" $ FNAME"}) {
+      Expr e = ev->compile(c);
+      RecordTestFactory par = parallelTests(rt, e);
+      ASSERT_TRUE(par) << c;
+      long one = wa().count(cond(e));
+      EXPECT_EQ(wa().count(cond(e), par), one) << c << " exact " << exact;
+    }
+  }
+  rt.sets.exact = false;
 }
 
 }  // namespace
