@@ -195,9 +195,9 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
           // written, beside the load, rather than by reading the table back.
           std::unique_ptr<IndexFeed> feed;
           if (out.takesBatches() && IndexFeed::feeds(wa.field(0))) {
-            // (The first field follows the deletion flag.)
-            feed = std::make_unique<IndexFeed>(&env, list.indexPath, wa.field(0), 1,
-                                               areas.indexBuildMemory());
+            feed =
+                std::make_unique<IndexFeed>(&env, list.indexPath, wa.field(0),
+                                            wa.table()->fieldOffset(0), areas.indexBuildMemory());
             out.feedIndex(feed.get());
           }
           loadAll(out, feed.get());
