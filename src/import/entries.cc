@@ -85,6 +85,25 @@ int monthOf(std::string_view s) {
   return 0;
 }
 
+// The name of a month at k: three letters ("Jan") or more of its name
+// ("Sept", "January"); its number, with `len` its length, or 0.
+int monthWord(std::string_view s, size_t k, size_t& len) {
+  static const char* const kNames[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                       "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                       "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+  if (k + 3 > s.size()) return 0;
+  const int m = monthOf(s.substr(k, 3));
+  if (m == 0) return 0;
+  size_t e = k + 3;
+  while (e < s.size() && std::isalpha(static_cast<unsigned char>(s[e])) && e - k < 10) ++e;
+  const char* name = kNames[m - 1];
+  if (e - k > std::strlen(name)) return 0;
+  for (size_t n = 3; n < e - k; ++n)
+    if (std::toupper(static_cast<unsigned char>(s[k + n])) != name[n]) return 0;
+  len = e - k;
+  return m;
+}
+
 xbase::DayNumber dayOf(long y, long m, long d) {
   // Two digits are 19yy; three are a year counted from 1900 (102 for 2002,
   // as some programs wrote after 1999).
@@ -96,11 +115,11 @@ xbase::DayNumber dayOf(long y, long m, long d) {
 // A date with the month's name first at j ("Jan 12 94", "Jan 12, 1994",
 // "Jan-12-94"); j moves past it. Only a possible date counts.
 bool readMonthFirst(std::string_view s, size_t& j, xbase::DayNumber& day) {
-  if (j + 4 >= s.size() || (s[j + 3] != ' ' && s[j + 3] != '-') || !monthOf(s.substr(j, 3)))
-    return false;
-  const int m = monthOf(s.substr(j, 3));
-  const char sep = s[j + 3];
-  size_t k = sep == ' ' ? skipBlanks(s, j + 3) : j + 4;
+  size_t len = 0;
+  const int m = monthWord(s, j, len);
+  if (m == 0 || j + len + 1 >= s.size() || (s[j + len] != ' ' && s[j + len] != '-')) return false;
+  const char sep = s[j + len];
+  size_t k = sep == ' ' ? skipBlanks(s, j + len) : j + len + 1;
   long d = 0, y = 0;
   if (!digits(s, k, d, 2)) return false;
   if (k < s.size() && s[k] == ',') ++k;
@@ -115,9 +134,10 @@ bool readMonthFirst(std::string_view s, size_t& j, xbase::DayNumber& day) {
   return true;
 }
 
-// A date at i: m-d-y or m/d/y (two- or four-digit year), y-m-d (four
-// digits, or two when the first two cannot be a month), d.m.y, d Mon y,
-// d-Mon-y and Mon d y, with a time of day ("06:34 PM") after it, and a "*"
+// A date at i: m-d-y or m/d/y (two- or four-digit year), y-m-d or y/m/d
+// (four digits, or two when the first two cannot be a month), d.m.y,
+// d Mon y, d-Mon-y and Mon d y (the month's name in three letters or
+// more), with a time of day ("06:34 PM") after it, and a "*"
 // (new file) right after it; i moves past it. The date is 0 when
 // impossible.
 bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirst, int& order) {
@@ -136,8 +156,8 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirs
       j = k + 1;
       const size_t yStart = j;
       if (digits(s, j, c, 4) && j - yStart >= 2) {
-        if (lenA == 4 && sep == '-') {
-          day = dayOf(a, b, c), ok = true;  // 1993-01-31
+        if (lenA == 4) {
+          day = dayOf(a, b, c), ok = true;  // 1993-01-31, 1993/01/31
         } else if (lenA <= 2) {
           // 01-31-93, 1/31/1993; 31/01/93 where the month cannot come
           // first, or where the listing writes the day first.
@@ -150,10 +170,10 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirs
           if (day == 0 && lenA == 2 && j - yStart == 2 && sep == '-') day = dayOf(a, b, c);
         }
       }
-    } else if (lenA <= 2 && j + 3 <= s.size() && monthOf(s.substr(j, 3)) && j + 3 < s.size() &&
-               s[j + 3] == sep) {
-      const int m = monthOf(s.substr(j, 3));
-      size_t k = j + 4;
+    } else if (size_t len = 0;
+               lenA <= 2 && monthWord(s, j, len) && j + len < s.size() && s[j + len] == sep) {
+      const int m = monthWord(s, j, len);
+      size_t k = j + len + 1;
       const size_t yStart = k;
       if (digits(s, k, c, 4) && (k - yStart == 2 || k - yStart == 4))
         day = dayOf(c, m, a), j = k, ok = true;  // 31-Jan-93
@@ -172,9 +192,9 @@ bool readDate(std::string_view s, size_t& i, xbase::DayNumber& day, bool dayFirs
     }
   } else if (lenA <= 2 && j < s.size() && s[j] == ' ') {
     size_t k = skipBlanks(s, j);
-    if (k + 3 <= s.size() && monthOf(s.substr(k, 3)) && k + 3 < s.size() && s[k + 3] == ' ') {
-      const int m = monthOf(s.substr(k, 3));
-      k = skipBlanks(s, k + 3);
+    size_t len = 0;
+    if (const int m = monthWord(s, k, len); m && k + len < s.size() && s[k + len] == ' ') {
+      k = skipBlanks(s, k + len);
       const size_t yStart = k;
       if (digits(s, k, c, 4) && (k - yStart == 2 || k - yStart == 4))
         day = dayOf(c, m, a), j = k, ok = true;  // 31 Jan 93
