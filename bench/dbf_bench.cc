@@ -27,6 +27,7 @@
 // resident set of their process.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -450,7 +451,36 @@ int main(int argc, char** argv) {
             out += rl;
           }
         }));
-  floor[steps[5]] = floor[steps[6]] = floor[steps[4]];
+  // The all-core floor of a condition scan: every core sums the 8-byte
+  // words of its share of the table's bytes, mapped and read once before
+  // (as our scan's view is), threads started inside the timing as ours are.
+  {
+    const int fd = open(dbf.c_str(), O_RDONLY);
+    void* m = fd >= 0 ? mmap(nullptr, dbfBytes, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (fd >= 0) close(fd);
+    if (m != MAP_FAILED) {
+      const uint64_t* words = static_cast<const uint64_t*>(m);
+      const size_t nw = dbfBytes / 8;
+      volatile uint64_t sink = 0;
+      auto sumAll = [&] {
+        std::vector<uint64_t> part(cores);
+        std::vector<std::thread> pool;
+        for (unsigned k = 0; k < cores; ++k)
+          pool.emplace_back([&, k] {
+            uint64_t sum = 0;
+            for (size_t i = nw * k / cores, e = nw * (k + 1) / cores; i < e; ++i) sum += words[i];
+            part[k] = sum;
+          });
+        for (auto& t : pool) t.join();
+        for (uint64_t x : part) sink = sink + x;
+      };
+      sumAll();
+      for (int run = 0; run < runs; ++run) add(floor, steps[6], measure(sumAll));
+      munmap(m, dbfBytes);
+    }
+  }
+  floor[steps[5]] = floor[steps[4]];
+  if (floor[steps[6]].empty()) floor[steps[6]] = floor[steps[4]];
   floor[steps[8]] = floor[steps[9]] = floor[steps[3]];
   // The peers' counts stand beside both of ours.
   lite[steps[6]] = lite[steps[5]];
@@ -493,9 +523,13 @@ int main(int argc, char** argv) {
                 cell(step, duck1).c_str(), cell(step, duckN).c_str(), cell(step, floor).c_str());
   }
   std::printf(
-      "floors: read() of the table for the natural scan and COUNT FOR, a memory copy of it %.3f s, "
+      "floors: read() of the table for the natural scan and COUNT FOR, all cores summing the "
+      "mapped table's words for COUNT FOR on all cores, a memory copy of the table %.3f s, "
       "std::sort of the names, the records copied in index order from memory\n",
       memcopy.median());
+  if (!duckN[steps[6]].empty() && !floor[steps[6]].empty())
+    std::printf("the all-core floor is %.2fx DuckDB's all-core COUNT FOR\n",
+                floor[steps[6]].median() / duckN[steps[6]].median());
   std::printf(
       "INDEX ON: %.1f bytes of peak memory a key; peer peaks (MB): sqlite3 %.0f, DuckDB %.0f / %.0f\n",
       double(ours[steps[1]].peakKb()) * 1024 / double(n), double(lite[steps[0]].peakKb()) / 1024,

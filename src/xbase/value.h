@@ -101,17 +101,15 @@ class Value {
   // that is overwritten once per record does not allocate again.
   void setChr(std::string_view s) {
     type_ = Type::Char;
-    // A field read into the same value record after record has the same
-    // length every time: copy over the bytes without the general assign.
-    // Within the buffer it has (no reallocation, so s stays valid even when
-    // it views this value's own text) the bytes are moved over in place.
-    if (s.size() <= str_.capacity()) {
-      if (str_.size() != s.size()) str_.resize(s.size());
-      if (!s.empty()) std::memmove(str_.data(), s.data(), s.size());
+    if (arr_) arr_.reset();
+    if (s.size() <= str_.size()) {
+      // Over the bytes it has: moved first, then cut (s may view this
+      // value's own text).
+      moveBytes(str_.data(), s.data(), s.size());
+      str_.resize(s.size());
     } else {
       str_.assign(s.data(), s.size());
     }
-    if (arr_) arr_.reset();
   }
   void setMemo(std::string_view s) {
     type_ = Type::Memo;
@@ -147,6 +145,28 @@ class Value {
   }
 
  private:
+  // memmove for the short texts of fields, without a call for most: every
+  // byte is read before any is written, so the two may overlap.
+  static void moveBytes(char* d, const char* s, size_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+      const char a = s[0], b = s[n / 2], c = s[n - 1];
+      d[0] = a, d[n / 2] = b, d[n - 1] = c;
+    } else if (n > 16) {
+      std::memmove(d, s, n);
+    }
+  }
   Type type_ = Type::Nil;
   bool bool_ = false;
   int16_t width_ = -1;

@@ -37,5 +37,28 @@ TEST(ValueTest, ArraysShareTheirElements) {
   EXPECT_TRUE((*a.arr())[0].isNil());
 }
 
+// A value reused for texts of every length, among them parts of its own
+// text, holds each text exactly.
+TEST(ValueTest, ReusedTextTakesEveryLengthAndPartsOfItself) {
+  const std::string long64(64, 'x');
+  Value v;
+  for (size_t n : {12u, 0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 16u, 17u, 40u, 5u, 64u, 15u, 0u}) {
+    std::string want;
+    for (size_t i = 0; i < n; ++i) want += char('a' + i % 26);
+    v.setChr(want);
+    EXPECT_EQ(v.str(), want) << n;
+    EXPECT_TRUE(v.isChar());
+  }
+  for (size_t from : {0u, 1u, 3u, 9u})
+    for (size_t len : {0u, 1u, 3u, 5u, 8u, 12u, 20u}) {
+      std::string text = "the quick brown fox jumps over the lazy dog";
+      v.setChr(text);
+      v.setChr(std::string_view(v.str()).substr(from, len));
+      EXPECT_EQ(v.str(), text.substr(from, len)) << from << "+" << len;
+    }
+  v.setChr(long64);
+  EXPECT_EQ(v.str(), long64);
+}
+
 }  // namespace
 }  // namespace xbase

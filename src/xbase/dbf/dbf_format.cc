@@ -1,5 +1,6 @@
 #include "xbase/dbf/dbf_format.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -227,16 +228,33 @@ void decodeField(char type, int width, int decimals, std::string_view raw, Value
 }
 
 DayNumber decodeDate(const char* p) {
-  // All eight bytes are tested at once, without a branch each.
-  unsigned v[8];
-  unsigned bad = 0;
-  for (int i = 0; i < 8; ++i) {
-    v[i] = unsigned(static_cast<unsigned char>(p[i])) - unsigned('0');
-    bad |= v[i] > 9 ? 1u : 0u;
+  int y, m, d;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The eight bytes as one word: all digits when every byte's high half
+    // is 3 and stays 3 with 6 added, and then the four two-digit numbers
+    // in one multiplication (the first byte is the lowest).
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThree = 0x3030303030303030ull;
+    if ((x & kHigh) != kThree || ((x + 0x0606060606060606ull) & kHigh) != kThree)
+      return 0;  // blanks above all
+    const uint64_t digits = x - kThree;
+    const uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
+    y = int(pairs & 0xFF) * 100 + int((pairs >> 16) & 0xFF);
+    m = int((pairs >> 32) & 0xFF);
+    d = int(pairs >> 48);
+  } else {
+    unsigned v[8];
+    unsigned bad = 0;
+    for (int i = 0; i < 8; ++i) {
+      v[i] = unsigned(static_cast<unsigned char>(p[i])) - unsigned('0');
+      bad |= v[i] > 9 ? 1u : 0u;
+    }
+    if (bad) return 0;
+    y = int(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
+    m = int(v[4] * 10 + v[5]);
+    d = int(v[6] * 10 + v[7]);
   }
-  if (bad) return 0;  // blanks above all
-  const int y = int(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
-  const int m = int(v[4] * 10 + v[5]), d = int(v[6] * 10 + v[7]);
   // The day number as dayFromYmd works it out, from the days before the
   // year and before the month, with the leap day as a 0 or 1 rather than a
   // branch: dates in a table come in no order a branch could learn.

@@ -699,6 +699,26 @@ bool Evaluator::test(const Expr& e) {
   return v.logic();
 }
 
+Value Evaluator::evalPart(const Expr& e, const Node* n) {
+  if (!e.valid() || !n) raiseExpr("expression error", "EXPRESSION");
+  CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
+  FrameLease lease(c);
+  EvalContext ctx(*this, rt_, lease.frame());
+  return ctx.eval(n);
+}
+
+bool Evaluator::testPart(const Expr& e, const Node* n) {
+  if (!e.valid() || !n) raiseExpr("expression error", "EXPRESSION");
+  CompiledExpr& c = *e.get();
+  DepthGuard g(*this, c.treeDepth);
+  FrameLease lease(c);
+  EvalContext ctx(*this, rt_, lease.frame());
+  const Value& v = ctx.eval(n);
+  if (!v.isLogic()) typeMismatch("EXPRESSION", {v});
+  return v.logic();
+}
+
 std::string Evaluator::typeOf(std::string_view text) {
   size_t b = text.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return "U";

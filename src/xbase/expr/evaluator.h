@@ -26,6 +26,7 @@ namespace xbase {
 struct Runtime;
 class TableAccess;
 struct TablePlace;
+struct Node;          // a part of a compiled tree (expr/ast.h)
 struct CompiledExpr;  // the parsed and resolved tree (expr/ast.h)
 
 // A compiled expression; cheap to copy, shared with the cache.
@@ -86,6 +87,12 @@ class Evaluator {
   // Evaluates a condition; a result that is not logical raises "type mismatch".
   bool test(const Expr& e);
   bool test(std::string_view text) { return test(compile(text)); }
+
+  // The same for one part `n` of the tree of `e` (the compiler of record
+  // conditions works constant parts out once and hands back the parts it
+  // does not compile).
+  Value evalPart(const Expr& e, const Node* n);
+  bool testPart(const Expr& e, const Node* n);
 
   // TYPE(text): "C" "N" "D" "L" "M" "A" for a valid expression whose
   // evaluation succeeds, "U" when it names something undefined or fails,

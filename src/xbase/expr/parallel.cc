@@ -7,6 +7,7 @@
 #include "xbase/dbf/dbf_format.h"
 #include "xbase/expr/ast.h"
 #include "xbase/expr/ops.h"
+#include "xbase/expr/record_condition.h"
 #include "xbase/expr/registry.h"
 #include "xbase/expr/tables.h"
 #include "xbase/strings.h"
@@ -126,11 +127,25 @@ class ThreadTest : public RecordTest {
     e_ = ev_->compile(text);
     place_ = tables_.place(0);
     ev_->bindRecord(&place_);
+    const int area = tables_.selected();
+    cond_ = RecordCondition::compile(
+        e_, *ev_,
+        [this, area](const Node& n, RecordCondition::Field* f) {
+          if (n.op == Op::AliasField && tables_.areaOf(n.alias) != area) return false;
+          const int i = tables_.fieldIndex(area, n.name);
+          if (i < 0) return false;
+          f->type = tables_.fieldType(area, i);
+          f->width = tables_.fieldWidth(area, i);
+          f->decimals = tables_.fieldDecimals(area, i);
+          f->offset = tables_.fieldOffset(area, i);
+          return true;
+        },
+        rt_.sets.exact);
   }
   bool test(const char* rec, uint32_t recno) override {
     tables_.at(rec, recno);
     place_.record = rec;
-    return ev_->test(e_);
+    return cond_ ? cond_->test(rec) : ev_->test(e_);
   }
   int area() const override { return tables_.selected(); }
 
@@ -140,6 +155,7 @@ class ThreadTest : public RecordTest {
   std::unique_ptr<Evaluator> ev_;
   Expr e_;
   TablePlace place_;
+  std::unique_ptr<RecordCondition> cond_;
 };
 
 // The functions of the selected area's record a thread can answer.

@@ -14,7 +14,11 @@ namespace {
 
 class WorkAreaTables : public TableAccess {
  public:
-  explicit WorkAreaTables(WorkAreas& a) : a_(a) {}
+  explicit WorkAreaTables(WorkAreas& a) : a_(a) {
+    // The work areas live as long as the run time: their addresses are
+    // looked up once.
+    for (int n = 1; n <= WorkAreas::kAreas; ++n) byNumber_[n] = a_.areaAt(n);
+  }
 
   int selected() const override { return a_.selected(); }
 
@@ -86,7 +90,7 @@ class WorkAreaTables : public TableAccess {
     Table* t = w ? w->table() : nullptr;
     if (t && t->hasField(index)) {
       const Table::FieldPos& p = t->fieldPos(index);
-      const char* rec = t->loaded() ? t->loadedBytes() : nullptr;
+      const char* rec = t->current();
       if (p.type != 'M' && rec) {
         const std::string_view raw(rec + p.offset, p.width);
         // The common cases without the decoder's switch.
@@ -176,7 +180,7 @@ class WorkAreaTables : public TableAccess {
   WorkArea* get(int area) const {
     if (area == 0) area = a_.selected();
     if (area < 1 || area > WorkAreas::kAreas) return nullptr;
-    return a_.areaAt(area);
+    return byNumber_[area];
   }
   const FieldDesc* field(int area, int index) const {
     WorkArea* w = get(area);
@@ -185,6 +189,7 @@ class WorkAreaTables : public TableAccess {
   }
 
   WorkAreas& a_;
+  WorkArea* byNumber_[WorkAreas::kAreas + 1] = {};
 };
 
 }  // namespace

@@ -325,6 +325,15 @@ constexpr const char* kScanConditions[] = {
     "DTOS(DATE) < \"19900101\"",
     "L->FNAME > \"F5\"",
     "\"nothing\" $ COMMENTS",
+    "FNAME == \"F7919.ZIP\" .OR. FNAME <> \"F1\"",
+    "FNAME < COMMENTS .OR. COMMENTS >= FNAME",
+    "COMMENTS $ \"modem games\" .AND. FIELD->COMMENTS <> \"\"",
+    "DATE = CTOD(\"\") .OR. CTOD(\"01/01/92\") <= DATE",
+    "DATE < CTOD(\"06/30/90\") .OR. DATE > CTOD(\"01/01/95\") .AND. DATE <> CTOD(\"03/01/92\")",
+    "OK = .T. .OR. .NOT. OK .AND. SIZE == 2.5",
+    "SIZE <> 0 .AND. SIZE >= -1 .AND. SIZE < 10 - 8",
+    "1 = 1 .AND. FNAME = \"F\" .AND. .NOT. \"a\" $ \"b\"",
+    "DATE >= CTOD(\"01/01/92\") .AND. UPPER(COMMENTS) = \"MODEM\"",
 };
 
 // Every condition counts and locates the same records tested on the
@@ -440,6 +449,18 @@ TEST_F(ParallelScan, EffectsAndErrorsStayOnOneThread) {
     } catch (const Error& e) {
       EXPECT_EQ(e.description, "zero divide");
       EXPECT_EQ(wa().recno(), 1234u);
+    }
+  }
+  // Types the comparison refuses: the error of the first record, as on one thread.
+  for (const char* c : {"FNAME > DATE .OR. OK", "OK .OR. SIZE $ FNAME", "DATE = 1 .AND. OK"}) {
+    Expr e = ev->compile(c);
+    ASSERT_TRUE(parallelTests(rt, e)) << c;
+    try {
+      wa().count(cond(e), parallelTests(rt, e));
+      ADD_FAILURE() << c << ": no error";
+    } catch (const Error& err) {
+      EXPECT_EQ(err.description, "type mismatch") << c;
+      EXPECT_EQ(wa().recno(), 1u) << c;
     }
   }
   Expr badMark = ev->compile("RECNO() % 2 = 0 .AND. SIZE / (RECNO() - 1234) <> 0");
