@@ -1,11 +1,13 @@
 // tollery import-csv: a CSV with a header row into a new list database.
 #include <cctype>
+#include <memory>
 #include <ostream>
 
 #include "cli/subcommands.h"
 #include "import/csv.h"
 #include "import/dates.h"
 #include "import/listing.h"
+#include "import/listwriter.h"
 #include "lists/layouts.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
@@ -75,6 +77,12 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     const int fNotes = wa.fieldIndex("NOTES"), fComments = wa.fieldIndex("COMMENTS");
     xbase::Value v;
     xbase::Table& t = *wa.table();
+    // The default index is built from the records as they are made, rather
+    // than by reading the table back.
+    std::unique_ptr<IndexFeed> feed;
+    if (wa.indexCount() == 0 && IndexFeed::feeds(wa.field(0)))
+      feed = std::make_unique<IndexFeed>(&env, list.indexPath, wa.field(0), t.fieldOffset(0),
+                                         rt.areas->indexBuildMemory());
     CsvReader reader([&](const std::vector<std::string>& row, uint64_t line) {
       if (columns.empty()) {
         for (const std::string& h : row) {
@@ -141,6 +149,7 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
         for (int c : columns) notesGiven = notesGiven || c == fNotes;
         if (!notesGiven) t.put(fNotes, xbase::Value::chr(overflow));
       }
+      if (feed) feed->add(t.recordBytes());
       ++n;
       return true;
     });
@@ -161,6 +170,11 @@ int runImportCsv(xbase::Runtime& rt, const Parsed& p, Streams& io) {
     if (!reader.error().empty()) throw Refused(csvPath + ": " + reader.error());
     if (columns.empty()) throw Refused(csvPath + ": no header row");
     if (const auto s = t.flush(); !s.isOk()) throw Refused(writeFailure(file, s));
+    if (feed && n) {
+      ProgressLine indexing(io, "indexing " + file);
+      feed->finish(wa.field(0).name);
+      list.indexBuilt = true;
+    }
     return n;
   });
   io.out << file << ": " << records << " records from " << csvPath << "\n";

@@ -1,4 +1,5 @@
 // tollery load: listings into one list database.
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <ostream>
@@ -60,6 +61,30 @@ void checkListing(xbase::Env& env, const std::string& path) {
     throw Refused("cannot read " + path + ": " + s.toString());
   if (!looksLikeText(std::string_view(head, got)))
     throw Refused(path + ": File Appears To Be A Non-Text File! It is not loaded.");
+}
+
+// Gives `feed` the keys of the records `table` (opened from `file`) holds,
+// read from the file a megabyte at a time rather than through its mapped
+// view, so they do not stay in memory.
+void feedStoredKeys(xbase::Env& env, const std::string& file, xbase::Table& table,
+                    IndexFeed& feed) {
+  const uint32_t count = table.recordCount();
+  const size_t rl = table.recordLength();
+  if (count == 0 || rl == 0) return;
+  auto opened = env.open(file, xbase::OpenMode::Read);
+  if (!opened.isOk()) throw Refused("cannot read " + file + ": " + opened.status().toString());
+  const std::unique_ptr<xbase::File> f = opened.take();
+  const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (size_t(1) << 20) / rl));
+  std::string buf;
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(per, count - done);
+    buf.resize(size_t(n) * rl);
+    const uint64_t at = table.headerLength() + uint64_t(done) * rl;
+    if (const xbase::Status st = f->readExact(at, buf.data(), buf.size()); !st.isOk())
+      throw Refused("cannot read " + file + ": " + st.toString());
+    feed.addAll(buf, rl, n);
+    done += n;
+  }
 }
 
 // Closes work area 1 on every way out, so a scratch table is never left open.
@@ -195,9 +220,9 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
           // written, beside the load, rather than by reading the table back.
           std::unique_ptr<IndexFeed> feed;
           if (out.takesBatches() && IndexFeed::feeds(wa.field(0))) {
-            // (The first field follows the deletion flag.)
-            feed = std::make_unique<IndexFeed>(&env, list.indexPath, wa.field(0), 1,
-                                               areas.indexBuildMemory());
+            feed =
+                std::make_unique<IndexFeed>(&env, list.indexPath, wa.field(0),
+                                            wa.table()->fieldOffset(0), areas.indexBuildMemory());
             out.feedIndex(feed.get());
           }
           loadAll(out, feed.get());
@@ -206,6 +231,7 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
         },
         "No Text Lines Were Found Containing Program Names");
   } else {
+    bool indexed = false;
     try {
       AreaClosed closed(rt);
       openDatabase(rt, file);
@@ -216,19 +242,42 @@ int runLoad(xbase::Runtime& rt, const Parsed& p, Streams& io) {
       // renamed into place: all of them or none.
       wa.table()->hold();
       ListWriter out(wa, codes);
+      // The default index is built beside the load from the keys of the
+      // records there are (read from the file in bounded pieces) and of
+      // those the load adds; it replaces the old index once the table with
+      // the new records is in place.
+      std::unique_ptr<IndexFeed> feed;
+      if (out.takesBatches() && IndexFeed::feeds(wa.field(0))) {
+        feed = std::make_unique<IndexFeed>(&env, env.resolve(baseOf(file) + xbase::kIndexExt),
+                                           wa.field(0), wa.table()->fieldOffset(0),
+                                           areas.indexBuildMemory());
+        feedStoredKeys(env, file, *wa.table(), *feed);
+        out.feedIndex(feed.get());
+      }
       loadAll(out, nullptr);
       if (const xbase::Status st = wa.table()->endHold(); !st.isOk())
         throw Refused(writeFailure(file, st));
+      if (feed) {
+        ProgressLine line(io, "indexing " + file);
+        try {
+          feed->finish(wa.field(0).name);
+        } catch (const xbase::Error& e) {
+          throw Refused(writeFailure(baseOf(file) + xbase::kIndexExt, e));
+        }
+        indexed = true;
+      }
     } catch (const xbase::Error& e) {
       throw Refused(writeFailure(file, e));
     }
-    AreaClosed closed(rt);
-    openDatabase(rt, file);
-    ProgressLine line(io, "indexing " + file);
-    try {
-      buildDefaultIndex(rt, baseOf(file));
-    } catch (const xbase::Error& e) {
-      throw Refused(writeFailure(baseOf(file) + xbase::kIndexExt, e));
+    if (!indexed) {
+      AreaClosed closed(rt);
+      openDatabase(rt, file);
+      ProgressLine line(io, "indexing " + file);
+      try {
+        buildDefaultIndex(rt, baseOf(file));
+      } catch (const xbase::Error& e) {
+        throw Refused(writeFailure(baseOf(file) + xbase::kIndexExt, e));
+      }
     }
   }
   io.out << file << ": " << records << " records from " << p.words.size()

@@ -37,6 +37,19 @@ SqliteOut::SqliteOut(xbase::Runtime& rt, const std::string& target, const std::s
   auto f = env.createScratch(target, &tmp_);
   if (!f.isOk()) throw Refused(writeFailure(target, f.status(), "create"));
   f.take().reset();
+  try {
+    open(table);
+  } catch (...) {
+    // Refused before the first row: nothing of it is left.
+    release();
+    throw;
+  }
+  inserter_ = std::thread([this] { insertAll(); });
+}
+
+void SqliteOut::open(const std::string& table) {
+  const std::string& target = target_;
+  const std::vector<ExportField>& fields = fields_;
   // One connection, used by one thread at a time: no locks of its own.
   if (sqlite3_open_v2(tmp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK)
@@ -73,15 +86,22 @@ SqliteOut::SqliteOut(xbase::Runtime& rt, const std::string& target, const std::s
     if (sqlite3_prepare_v2(db_, many.c_str(), -1, &insertMany_, nullptr) != SQLITE_OK)
       fail("cannot write " + target);
   }
-  inserter_ = std::thread([this] { insertAll(); });
+}
+
+void SqliteOut::release() {
+  if (insertMany_) sqlite3_finalize(insertMany_);
+  insertMany_ = nullptr;
+  if (insert_) sqlite3_finalize(insert_);
+  insert_ = nullptr;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  if (!tmp_.empty()) rt_.env->remove(tmp_);
+  tmp_.clear();
 }
 
 SqliteOut::~SqliteOut() {
   stopInserting();
-  if (insertMany_) sqlite3_finalize(insertMany_);
-  if (insert_) sqlite3_finalize(insert_);
-  if (db_) sqlite3_close(db_);
-  if (!tmp_.empty()) rt_.env->remove(tmp_);
+  release();
 }
 
 void SqliteOut::exec(const std::string& sql) {

@@ -56,6 +56,10 @@ class SqliteOut {
       cells.clear();
     }
   };
+  // Opens the scratch file and prepares the table and its inserts.
+  void open(const std::string& table);
+  // Closes the database and removes the scratch file (unless committed).
+  void release();
   void exec(const std::string& sql);
   [[noreturn]] void fail(const std::string& what);
   void send();

@@ -51,6 +51,7 @@ class FreeLayoutReader {
   void setColumns(Columns c) { columns_ = c; }
 
   void line(std::string_view l) {
+    if (page_ > 0 && state_ != State::None && pageLine(l)) return;
     if (state_ != State::None && form_ == EntryForm::FilesBbs) {
       if (continuationText(l, text_) || shallowContinuation(l, text_)) {
         if (state_ == State::Pending) {
@@ -62,6 +63,7 @@ class FreeLayoutReader {
           // continuation line as the description too.
           if (entry_.description.empty()) entry_.description = text_;
         }
+        if (pageBreakAfter(l)) startPage();
         return;
       }
       if (continuationRule(l, text_)) {
@@ -71,6 +73,12 @@ class FreeLayoutReader {
           if (!rules_.empty()) rules_ += "\r\n";
           rules_ += text_;
         }
+        return;
+      }
+      // A page break below an entry: its description may go on below the
+      // page heading.
+      if (pageBreak(l) && !parseEntry(l, form_, probe_, columns_)) {
+        startPage();
         return;
       }
     }
@@ -88,6 +96,7 @@ class FreeLayoutReader {
     // What does not fit the record's fields is kept whole in NOTES.
     if (entry_.name.size() > kFnameWidth) addNote(entry_.name);
     if (entry_.description.size() > out_.commentsWidth()) addNote(entry_.description);
+    if (form_ == EntryForm::FilesBbs && pageBreakAfter(l)) startPage();
   }
 
   void flush() {
@@ -101,6 +110,7 @@ class FreeLayoutReader {
       ++records_;
     }
     state_ = State::None;
+    page_ = 0;
   }
 
   uint64_t records() const { return records_; }
@@ -112,14 +122,49 @@ class FreeLayoutReader {
     if (!notes_.empty()) notes_ += "\r\n";
     notes_.append(t.substr(0, kNotesLimit - std::min(kNotesLimit, notes_.size())));
   }
+  void startPage() {
+    rules_.clear();
+    page_ = 1;
+    headingDone_ = false;
+  }
+
+  // A line below a page break while an entry waits for more continuation
+  // lines: the page heading (up to a blank line, a rule or the column
+  // headings) is skipped; a continuation line below it goes on the entry.
+  // False when the line is to be read as usual (an entry, a continuation
+  // line, or anything once the page heading has ended).
+  bool pageLine(std::string_view l) {
+    if (++page_ > kPageHeadingLines + 1) {
+      // Too long for a page heading: the entry ends above it.
+      rules_.clear();
+      flush();
+      return false;
+    }
+    if (headingDone_ && continuationText(l, text_)) {
+      page_ = 0;
+      return false;
+    }
+    if (endsPageHeading(l) || continuationRule(l, text_)) {
+      headingDone_ = true;
+      return true;
+    }
+    if (!headingDone_ && !parseEntry(l, form_, probe_, columns_))
+      return true;  // a line of the page heading
+    rules_.clear();
+    flush();
+    return false;
+  }
+
   enum class State { None, Pending, Skipped };
   RecordSink& out_;
   std::string_view extList_;
   EntryForm form_;
   Columns columns_;
   State state_ = State::None;
-  Entry entry_;
+  Entry entry_, probe_;
   std::string notes_, text_, rules_;
+  size_t page_ = 0;  // lines read since a page break below the entry, from 1
+  bool headingDone_ = false;
   uint64_t records_ = 0, quoted_ = 0;
 };
 
@@ -277,64 +322,91 @@ ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extL
 // Where a piece of a listing may begin: the first line start at or after
 // `pos` whose line any reading of the listing cuts the same way whatever
 // came before it (not a continuation line, which belongs to the entry
-// above; no NUL, CR or Ctrl-Z in it; not longer than a line is kept). A
-// piece then ends where the next one begins, so the pieces read one after
-// the other give the lines, entries and records of the whole listing.
+// above; not within kPageHeadingLines lines below a page break, where the
+// entry of the page before may still take continuation lines; no NUL, CR,
+// form feed or Ctrl-Z in it; not longer than a line is kept). A piece then
+// ends where the next one begins, so the pieces read one after the other
+// give the lines, entries and records of the whole listing.
 xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t total) {
   if (pos == 0) return uint64_t(0);
   if (pos >= total) return total;
   constexpr size_t kWindow = 64 * 1024;
-  std::string buf;        // the listing's bytes from `at` on
-  uint64_t at = pos - 1;  // a line starts after a '\n' at pos - 1 or later
-  auto more = [&](bool* any) -> xbase::Status {
-    const uint64_t from = at + buf.size();
-    *any = false;
-    if (from >= total) return xbase::Status::ok();
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, total - from));
-    const size_t old = buf.size();
-    buf.resize(old + n);
-    size_t got = 0;
-    XB_RETURN_IF_ERROR(file.read(from, buf.data() + old, n, &got));
-    buf.resize(old + got);
-    *any = got > 0;
+  constexpr size_t kKept = kFreeLineWidth + 2;  // a line, its CR and its LF
+  // The lines just before `pos` are read too, for the page breaks among them.
+  constexpr uint64_t kHistory = (kPageHeadingLines + 2) * kKept;
+  const uint64_t from = pos > kHistory ? pos - kHistory : 0;
+  std::string buf;  // the listing's bytes from `at` on
+  uint64_t at = from;
+  // Makes the bytes up to `upTo` (or the end) readable; drops those before `keep`.
+  auto ensure = [&](uint64_t keep, uint64_t upTo) -> xbase::Status {
+    if (keep > at) {
+      buf.erase(0, static_cast<size_t>(std::min<uint64_t>(keep - at, buf.size())));
+      at = keep;
+    }
+    upTo = std::min(upTo, total);
+    while (at + buf.size() < upTo) {
+      const uint64_t off = at + buf.size();
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, total - off));
+      const size_t old = buf.size();
+      buf.resize(old + n);
+      size_t got = 0;
+      XB_RETURN_IF_ERROR(file.read(off, buf.data() + old, n, &got));
+      buf.resize(old + got);
+      if (got == 0) break;
+    }
     return xbase::Status::ok();
   };
-  size_t i = 0;
+  // The end of the line that starts at `start`, within `limit` bytes
+  // (npos past them).
+  auto lineEnd = [&](uint64_t start, uint64_t limit, uint64_t* end) -> xbase::Status {
+    XB_RETURN_IF_ERROR(ensure(start, start + limit));
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(limit, buf.size()));
+    const void* nl = std::memchr(buf.data(), '\n', n);
+    if (nl) {
+      *end = start + static_cast<uint64_t>(static_cast<const char*>(nl) - buf.data());
+    } else {
+      *end = n == buf.size() && at + buf.size() >= total ? total : std::string::npos;
+    }
+    return xbase::Status::ok();
+  };
+  uint64_t start = 0;  // the line being looked at
+  // Lines seen since the last page break; those before the first whole
+  // line seen are unknown, so they count as a page break.
+  size_t quiet = kPageHeadingLines + 1;
+  if (from > 0) {
+    // The first line start after `from`.
+    uint64_t end = std::string::npos;
+    for (start = from; end == std::string::npos; start += kWindow)
+      XB_RETURN_IF_ERROR(lineEnd(start, kWindow, &end));
+    if (end >= total) return total;
+    start = end + 1;
+    quiet = 0;
+  }
   for (;;) {
-    // The next line start.
-    const char* nl = nullptr;
-    while (!(nl = static_cast<const char*>(std::memchr(buf.data() + i, '\n', buf.size() - i)))) {
-      // Bytes before the scan point are done with.
-      at += buf.size();
-      buf.clear();
-      i = 0;
-      bool any = false;
-      XB_RETURN_IF_ERROR(more(&any));
-      if (!any) return total;
-    }
-    i = static_cast<size_t>(nl - buf.data()) + 1;
-    // Its line, up to the next '\n' (or the end of the listing).
-    size_t e = i;
-    for (;;) {
-      const void* next = std::memchr(buf.data() + e, '\n', buf.size() - e);
-      if (next) {
-        e = static_cast<size_t>(static_cast<const char*>(next) - buf.data());
-        break;
+    if (start >= total) return total;
+    uint64_t end = 0;
+    XB_RETURN_IF_ERROR(lineEnd(start, kKept, &end));
+    bool clean = true, broken = false;
+    if (end == std::string::npos) {
+      // Too long: no start here; it counts as a page break (its whole is not looked at).
+      clean = false;
+      broken = true;
+      for (uint64_t p = start + kKept; end == std::string::npos; p += kWindow)
+        XB_RETURN_IF_ERROR(lineEnd(p, kWindow, &end));
+    } else {
+      std::string_view line(buf.data(), static_cast<size_t>(end - start));
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      clean = line.size() <= std::min(kLineWidth, kFreeLineWidth);
+      for (char c : line) {
+        if (c == 0 || c == '\r' || c == 26) clean = false;
+        if (c == '\f') broken = true;
       }
-      e = buf.size();
-      if (e - i > kFreeLineWidth + 1) break;  // too long: no start here
-      bool any = false;
-      XB_RETURN_IF_ERROR(more(&any));
-      if (!any) break;
+      if (start >= pos && clean && !broken && quiet > kPageHeadingLines && !continuesEntry(line))
+        return start;
     }
-    if (at + i >= total) return total;
-    std::string_view line(buf.data() + i, std::min(e, buf.size()) - i);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    bool clean = line.size() <= std::min(kLineWidth, kFreeLineWidth);
-    for (char c : line)
-      if (c == 0 || c == '\r' || c == 26) clean = false;
-    if (clean && !continuesEntry(line)) return at + i;
-    if (at + e >= total) return total;
+    quiet = broken ? 0 : quiet + 1;
+    if (end >= total) return total;
+    start = end + 1;
   }
 }
 

@@ -61,7 +61,7 @@ bool endsToken(std::string_view s, size_t i) { return i >= s.size() || isBlank(s
 std::string_view trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && isBlank(s[a])) ++a;
-  while (b > a && (isBlank(s[b - 1]) || s[b - 1] == '\r')) --b;
+  while (b > a && (isBlank(s[b - 1]) || s[b - 1] == '\r' || s[b - 1] == '\f')) --b;
   return s.substr(a, b - a);
 }
 
@@ -730,6 +730,32 @@ bool shallowContinuation(std::string_view rawLine, std::string& out) {
   Entry e;
   if (parseEntry(line, EntryForm::FilesBbs, e)) return false;
   out.assign(t);
+  return true;
+}
+
+bool pageBreak(std::string_view line) {
+  const size_t i = skipBlanks(line, 0);
+  return (i < line.size() && line[i] == '\f') || pageBreakAfter(line);
+}
+
+bool pageBreakAfter(std::string_view line) {
+  size_t e = line.size();
+  while (e > 0 && (line[e - 1] == '\r' || isBlank(line[e - 1]))) --e;
+  return e > 0 && line[e - 1] == '\f';
+}
+
+bool endsPageHeading(std::string_view rawLine) {
+  std::string plain;
+  const std::string_view line = withoutAnsi(rawLine, plain);
+  size_t i = 0;
+  bool margin = true;  // no blank before the text (form feeds aside)
+  while (i < line.size() && (isBlank(line[i]) || line[i] == '\f')) margin &= line[i++] == '\f';
+  const std::string_view t = trimmed(line.substr(i));
+  if (t.empty()) return true;
+  if (!margin) return false;
+  if (isColumnHeading(t)) return true;
+  for (char c : t)
+    if (!isRuleChar(c)) return false;
   return true;
 }
 

@@ -80,6 +80,23 @@ bool shallowContinuation(std::string_view line, std::string& out);
 // belongs to the entry above it, if any.
 bool continuesEntry(std::string_view line);
 
+// A page break: a line whose first character that is not blank, or whose
+// last, is a form feed. A description may go on below the page heading
+// that follows it.
+bool pageBreak(std::string_view line);
+// A page break at the end of a line (an entry or a continuation line
+// above the page heading).
+bool pageBreakAfter(std::string_view line);
+
+// A line that ends a page heading: a blank line, a rule at the margin or a
+// line of column headings. Continuation lines below it go on the
+// description of the last entry of the page before.
+bool endsPageHeading(std::string_view line);
+
+// Lines a page heading may take below its page break; past them the entry
+// of the page before is ended.
+constexpr size_t kPageHeadingLines = 10;
+
 // The extension of a name: the part after its last point, upper case.
 std::string extensionOf(std::string_view name);
 

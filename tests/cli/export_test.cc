@@ -152,6 +152,10 @@ TEST_F(ExportCommand, RefusalsLeaveNoFile) {
        "not a valid expression"},
       {{"export", "BAD", "--format", "csv", "--out", "x.csv"}, 1, "cannot open BAD.DBF"},
       {{"export", "L", "--format", "csv", "--out", "nodir/x.csv"}, 1, "cannot create nodir/x.csv"},
+      // SQLite refuses the table itself: no scratch file is left.
+      {{"export", "L", "--format", "sqlite", "--fields", "FNAME,fname", "--out", "d.db"},
+       1,
+       "cannot write d.db: duplicate column name"},
   };
   const auto before = files();
   for (const Case& c : cases) {

@@ -122,6 +122,16 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "PACKER.ZIP|90112|1993-06-05|Packprogramm|",
         "UHR.COM|2048|1994-02-01|Uhr im Bildschirmeck|",
         "SPIEL.ZIP|1572864|1994-01-13|Ein Spiel|"}},
+      // Descriptions that go on below a page break and the page heading
+      // (after a blank line, the column headings or a rule), a page break
+      // at the end of an entry's line, an area title below the heading
+      // that ends the entry above.
+      {"PAGED.TXT",
+       "HARBOUR.LST",
+       {"TIDES12.ZIP|34567|1993-04-02|Tide tables for the coast, with a|"
+        "printer driver and the phases of / the moon for 1993 to 1999.",
+        "KNOTS.ZIP|12000|1993-04-03|Knots and splices|illustrated in ASCII",
+        "NETS.ZIP|8800|1993-04-04|Net mending|needs CGA", "ANCHOR.ZIP|4000|1993-04-05|Anchors|"}},
       // DESCRIPT.ION: quoted long names (kept whole in NOTES), names
       // without extension, entries without a description, code page 437.
       {"DESCRIPT.TXT",

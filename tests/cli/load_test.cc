@@ -123,9 +123,10 @@ TEST_F(LoadCommand, RefusalsLeaveNothing) {
   EXPECT_EQ(read("X.dbf"), old);
 }
 
-// The default index a new database gets is built from the records as the
-// load writes them; it is the file the menu's index build writes from the
-// table, whether its keys fit in memory or are sorted in runs on disk.
+// The default index a load gives is built from the records as the load
+// writes them (and, for --append, those the table held); it is the file the
+// menu's index build writes from the table, whether its keys fit in memory
+// or are sorted in runs on disk.
 TEST_F(LoadCommand, TheIndexBuiltBesideTheLoadIsTheOneBuiltFromTheTable) {
   // Names repeated out of order (ties go by record number), blank-padded
   // ones, and entries across two listings.
@@ -152,6 +153,13 @@ TEST_F(LoadCommand, TheIndexBuiltBesideTheLoadIsTheOneBuiltFromTheTable) {
     const std::string fed = read("L.NTX"), built = read("FROMTABLE.NTX");
     EXPECT_GT(fed.size(), 1024u);
     EXPECT_TRUE(fed == built) << "the two index files differ";
+    // An append builds it from the records there were and those it adds.
+    ASSERT_EQ(run({"load", "B.TXT", "--db", "L", "--rate", "9600", "--append"}).status, 0);
+    rt().areas->use("L.dbf");
+    ASSERT_EQ(rt().areas->current().lastrec(), 450u);
+    tl::buildDefaultIndex(rt(), "FROMTABLE");
+    rt().areas->closeAll();
+    EXPECT_TRUE(read("L.NTX") == read("FROMTABLE.NTX")) << "the index after the append differs";
   }
 }
 

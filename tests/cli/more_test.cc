@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixture.h"
+#include "lists/database.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ TEST_F(MoreCommands, ImportCsvReadsTheExportBack) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "BACK.dbf: 3 records from l.csv\n");
   EXPECT_EQ(table("BACK.dbf"), table("L.dbf"));
-  EXPECT_TRUE(std::filesystem::exists(dir() / "BACK.NTX"));
+  // Its index, built as the records were made, is the one built from the table.
+  rt().areas->use("BACK.dbf");
+  tl::buildDefaultIndex(rt(), "FROMTABLE");
+  rt().areas->closeAll();
+  EXPECT_EQ(read("BACK.NTX"), read("FROMTABLE.NTX"));
 }
 
 TEST_F(MoreCommands, ImportCsvRefusesBrokenFiles) {

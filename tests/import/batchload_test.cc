@@ -61,6 +61,22 @@ const std::vector<std::pair<std::string, std::string>> kListings = {
      "AFTRULE.ZIP 20 01-01-91 the rule above was dropped\r\n"
      "  INDENTED.ZIP 30 01-01-91 an entry indented by two\r\n"
      "    and its shallow continuation\r\n"},
+    {"F.TXT",
+     "PAGED.ZIP   10 01-01-91 a description that goes on\r\n"
+     "                        | on this page\r\n"
+     "\fHEADING OF THE NEXT PAGE                Page 2\r\n"
+     "\r\n"
+     "NAME        SIZE DATE     DESCRIPTION\r\n"
+     "                        | and below the page heading\r\n"
+     "ENDS.ZIP    20 01-01-91 a page break at the end\f\r\n"
+     "  | a line of the heading\r\n"
+     "\f\r\n"
+     "                        | beyond the break\r\n"
+     "\f\r\n"
+     "One\r\nTwo\r\nThree\r\nFour\r\nFive\r\nSix\r\nSeven\r\nEight\r\nNine\r\nTen\r\n"
+     "\r\n"
+     "                        | too far below the break\r\n"
+     "NEXTPAGE.ZIP 30 01-01-91 the next entry\r\n"},
 };
 
 // The table and memo bytes a load of every listing gives.
@@ -108,6 +124,10 @@ TEST(LoadListings, PiecesOnThreadsGiveTheRecordsOfOneThread) {
       EXPECT_NE(one.second.find("and a hard disk"), std::string::npos);
       EXPECT_NE(one.second.find("text past the rule"), std::string::npos);
       EXPECT_NE(one.second.find("its shallow continuation"), std::string::npos);
+      EXPECT_NE(one.second.find("and below the page heading"), std::string::npos);
+      EXPECT_NE(one.second.find("beyond the break"), std::string::npos);
+      EXPECT_EQ(one.second.find("a line of the heading"), std::string::npos);
+      EXPECT_EQ(one.second.find("too far below"), std::string::npos);
     }
     for (uint64_t piece : {uint64_t(1), uint64_t(37), uint64_t(700), uint64_t(2) << 20}) {
       SCOPED_TRACE(std::to_string(n) + " in pieces of " + std::to_string(piece));

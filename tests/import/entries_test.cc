@@ -301,6 +301,34 @@ TEST(Entries, ShallowContinuations) {
   }
 }
 
+// Page breaks, and the lines that end the page heading below one.
+TEST(Entries, PageBreaksAndTheEndOfAPageHeading) {
+  struct Case {
+    const char* line;
+    bool pageBreak, after, endsHeading;
+  } cases[] = {
+      {"\f", true, true, true},
+      {"\fTHE RUSTY ANCHOR                     Page 2", true, false, false},
+      {"  \fPage 3", true, false, false},
+      {"KNOTS.ZIP  12000 04-03-93 Knots\f", true, true, false},
+      {"                | the last line of a page\f\r", true, true, false},
+      {"A form\ffeed inside", false, false, false},
+      {"", false, false, true},
+      {"   \r", false, false, true},
+      {"FILENAME     SIZE   DATE     DESCRIPTION", false, false, true},
+      {"------------ ------ -------- -----------", false, false, true},
+      {"\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd", false, false, true},
+      {"        ----------", false, false, false},  // indented: below an entry, not a heading's end
+      {"     FILENAME     SIZE   DATE", false, false, false},
+      {"THE RUSTY ANCHOR  -  Directory 3", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pageBreak(c.line), c.pageBreak) << c.line;
+    EXPECT_EQ(pageBreakAfter(c.line), c.after) << c.line;
+    EXPECT_EQ(endsPageHeading(c.line), c.endsHeading) << c.line;
+  }
+}
+
 // Rules below an entry: held by the reader, kept when more text follows.
 TEST(Entries, ContinuationRules) {
   struct Case {
