@@ -48,11 +48,15 @@ class FreeLayoutReader {
  public:
   FreeLayoutReader(RecordSink& out, std::string_view extList, EntryForm form)
       : out_(out), extList_(extList), form_(form) {}
-  void setColumns(Columns c) { columns_ = c; }
+  void setColumns(Columns c) {
+    columns_ = c;
+    titles_ = form_ == EntryForm::FilesBbs && !c.sized && c.extensions;
+  }
 
   void line(std::string_view l) {
     read(l);
-    prevEnds_ = endsPageHeading(l);
+    // Only a listing that may have area titles needs to know (see read()).
+    prevEnds_ = titles_ && endsPageHeading(l);
   }
 
   void read(std::string_view l) {
@@ -101,8 +105,7 @@ class FreeLayoutReader {
     }
     if (!l.empty() && (l[0] == '"' || (l.size() > 1 && l[0] == ' ' && l[1] == '"'))) ++quoted_;
     state_ = State::Pending;
-    title_ = prevEnds_ && form_ == EntryForm::FilesBbs && !columns_.sized && columns_.extensions &&
-             entry_.size.empty() && entry_.date == 0 && titleName(entry_.name);
+    title_ = prevEnds_ && entry_.size.empty() && entry_.date == 0 && titleName(entry_.name);
     notes_.clear();
     // What does not fit the record's fields is kept whole in NOTES.
     if (entry_.name.size() > kFnameWidth) addNote(entry_.name);
@@ -176,6 +179,7 @@ class FreeLayoutReader {
   std::string notes_, text_, rules_;
   size_t page_ = 0;  // lines read since a page break below the entry, from 1
   bool headingDone_ = false;
+  bool titles_ = false;    // a listing without sizes whose names have extensions
   bool prevEnds_ = false;  // the line above was blank, a rule or column headings
   bool title_ = false;     // the entry may be an area title (see read())
   uint64_t records_ = 0, quoted_ = 0;
