@@ -352,13 +352,15 @@ int main(int argc, char** argv) {
       liteFound = lastNumber(slurp(dir / "peer.out"));
     }
   }
-  // Every field of every record read through the expression layer's path.
-  Value v;
+  // Every field of every record read through the expression layer's path,
+  // each into a value of its own reused from record to record (as the
+  // evaluator keeps one for each field it reads).
+  Value v[7];
   auto readAll = [&] {
     for (w.goTop(); !w.eof(); w.skip(1))
       for (int i = 0; i < 7; ++i) {
-        tables->readField(1, i, v);
-        bytes += v.isText() ? v.str().size() : 8;
+        tables->readField(1, i, v[i]);
+        bytes += v[i].isText() ? v[i].str().size() : 8;
       }
   };
   const std::string liteSum =

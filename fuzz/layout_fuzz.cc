@@ -1,8 +1,8 @@
 // Listing bytes through the free layouts: the column survey, the entry
-// reader in both forms and the continuation lines. Every entry must have a
-// name, a size of digits only and a trimmed description; a continuation's
-// text never starts with a blank, a rule is trimmed, and a line is text or
-// a rule, never both.
+// reader in both forms, the continuation lines and the page breaks. Every
+// entry must have a name, a size of digits only and a trimmed description;
+// a continuation's text never starts with a blank, a rule is trimmed, and
+// a line is text or a rule, never both.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!(shallow && (text || rule)));
     check(tl::continuesEntry(l) == (text || rule || shallow));
     (void)tl::inExtList(tl::extensionOf(l), " ZIP .ZIP EXE .EXE ");
+    // A break at the end of a line is a page break; a blank line ends a
+    // page heading and is never an entry.
+    if (tl::pageBreakAfter(l)) check(tl::pageBreak(l));
+    if (tl::endsPageHeading(l) && l.find_first_not_of(" \t\r\f") == std::string_view::npos)
+      check(!tl::parseEntry(l, tl::EntryForm::FilesBbs, e, columns));
+    if (tl::parseEntry(l, tl::EntryForm::FilesBbs, e, columns) && tl::titleName(e.name))
+      check(e.name.find('.') == std::string::npos);
   };
   lines.feed(p, size, onLine);
   lines.finish(onLine);

@@ -48,9 +48,18 @@ class FreeLayoutReader {
  public:
   FreeLayoutReader(RecordSink& out, std::string_view extList, EntryForm form)
       : out_(out), extList_(extList), form_(form) {}
-  void setColumns(Columns c) { columns_ = c; }
+  void setColumns(Columns c) {
+    columns_ = c;
+    titles_ = form_ == EntryForm::FilesBbs && !c.sized && c.extensions;
+  }
 
   void line(std::string_view l) {
+    read(l);
+    // Only a listing that may have area titles needs to know (see read()).
+    prevEnds_ = titles_ && endsPageHeading(l);
+  }
+
+  void read(std::string_view l) {
     if (page_ > 0 && state_ != State::None && pageLine(l)) return;
     if (state_ != State::None && form_ == EntryForm::FilesBbs) {
       if (continuationText(l, text_) || shallowContinuation(l, text_)) {
@@ -59,6 +68,7 @@ class FreeLayoutReader {
           if (!rules_.empty()) addNote(rules_);
           rules_.clear();
           addNote(text_);
+          title_ = false;
           // An entry without a description on its line takes its first
           // continuation line as the description too.
           if (entry_.description.empty()) entry_.description = text_;
@@ -83,6 +93,9 @@ class FreeLayoutReader {
       }
     }
     rules_.clear();
+    // A name in capitals without extension, alone between blank lines or
+    // rules in a listing whose names have extensions, is an area title.
+    if (title_ && state_ == State::Pending && endsPageHeading(l)) state_ = State::None;
     flush();
     if (!parseEntry(l, form_, entry_, columns_)) return;
     if (entry_.name.empty()) return;
@@ -92,6 +105,7 @@ class FreeLayoutReader {
     }
     if (!l.empty() && (l[0] == '"' || (l.size() > 1 && l[0] == ' ' && l[1] == '"'))) ++quoted_;
     state_ = State::Pending;
+    title_ = prevEnds_ && entry_.size.empty() && entry_.date == 0 && titleName(entry_.name);
     notes_.clear();
     // What does not fit the record's fields is kept whole in NOTES.
     if (entry_.name.size() > kFnameWidth) addNote(entry_.name);
@@ -165,6 +179,9 @@ class FreeLayoutReader {
   std::string notes_, text_, rules_;
   size_t page_ = 0;  // lines read since a page break below the entry, from 1
   bool headingDone_ = false;
+  bool titles_ = false;    // a listing without sizes whose names have extensions
+  bool prevEnds_ = false;  // the line above was blank, a rule or column headings
+  bool title_ = false;     // the entry may be an area title (see read())
   uint64_t records_ = 0, quoted_ = 0;
 };
 
@@ -204,14 +221,17 @@ struct OpenListing {
   ListingResult result;  // status set when it could not be opened
   std::unique_ptr<xbase::File> file;
   uint64_t total = 0;
+  bool recognise = false;  // auto: a DESCRIPT.ION may be recognised from the lines
 };
 
 OpenListing openListing(xbase::Env& env, const std::string& path, Layout layout) {
   OpenListing o;
   // Auto: a DESCRIPT.ION file by its name, every other listing read by the
   // FILES.BBS rules, which take the fixed columns and "quoted names" too.
-  if (layout == Layout::Auto)
+  if (layout == Layout::Auto) {
     layout = iequal(baseName(path), "DESCRIPT.ION") ? Layout::DescriptIon : Layout::FilesBbs;
+    o.recognise = layout == Layout::FilesBbs;
+  }
   o.result.layout = layout;
   if (const auto st = env.stat(env.resolve(path));
       st.isOk() && (st.value().isDir || st.value().isSpecial)) {
@@ -230,7 +250,7 @@ OpenListing openListing(xbase::Env& env, const std::string& path, Layout layout)
 }
 
 // The columns of a FILES.BBS listing, from the lines of its first chunk.
-xbase::Status surveyColumns(xbase::File& file, uint64_t total, Columns* out) {
+xbase::Status surveyColumns(xbase::File& file, uint64_t total, bool recognise, Columns* out) {
   std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kReadChunk, total)));
   size_t got = 0;
   XB_RETURN_IF_ERROR(file.read(0, buf.data(), buf.size(), &got));
@@ -239,6 +259,7 @@ xbase::Status surveyColumns(xbase::File& file, uint64_t total, Columns* out) {
   auto onSurveyLine = [&](std::string_view l) { survey.line(l); };
   lines.feed(buf.data(), got, onSurveyLine);
   *out = survey.columns();
+  if (!recognise) out->descriptIon = false;
   return xbase::Status::ok();
 }
 
@@ -258,8 +279,9 @@ PieceResult readPiece(xbase::File& file, uint64_t begin, uint64_t end, Layout la
   PieceResult result;
   CutFields f;
   FreeLayoutReader free(out, extList,
-                        layout == Layout::DescriptIon ? EntryForm::DescriptIon
-                                                      : EntryForm::FilesBbs);
+                        layout == Layout::DescriptIon || columns.descriptIon
+                            ? EntryForm::DescriptIon
+                            : EntryForm::FilesBbs);
   free.setColumns(columns);
   const bool fixed = layout == Layout::Fixed;
   auto onLine = [&](std::string_view l) {
@@ -304,10 +326,11 @@ ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extL
   if (!result.status.isOk()) return result;
   Columns columns;
   if (result.layout == Layout::FilesBbs) {
-    if (xbase::Status st = surveyColumns(*o.file, o.total, &columns); !st.isOk()) {
+    if (xbase::Status st = surveyColumns(*o.file, o.total, o.recognise, &columns); !st.isOk()) {
       result.status = st;
       return result;
     }
+    if (columns.descriptIon) result.layout = Layout::DescriptIon;
   }
   const PieceResult r =
       readPiece(*o.file, 0, o.total, result.layout, columns, out, extList, [&](uint64_t off) {
@@ -323,7 +346,9 @@ ListingResult readListing(OpenListing& o, RecordSink& out, std::string_view extL
 // `pos` whose line any reading of the listing cuts the same way whatever
 // came before it (not a continuation line, which belongs to the entry
 // above; not within kPageHeadingLines lines below a page break, where the
-// entry of the page before may still take continuation lines; no NUL, CR,
+// entry of the page before may still take continuation lines; neither a
+// blank line or a rule nor right below one, which decide whether a name
+// without extension is an area title; no NUL, CR,
 // form feed or Ctrl-Z in it; not longer than a line is kept). A piece then
 // ends where the next one begins, so the pieces read one after the other
 // give the lines, entries and records of the whole listing.
@@ -373,6 +398,7 @@ xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t tot
   // Lines seen since the last page break; those before the first whole
   // line seen are unknown, so they count as a page break.
   size_t quiet = kPageHeadingLines + 1;
+  bool belowEnd = true;  // the line above is blank, a rule, or not looked at
   if (from > 0) {
     // The first line start after `from`.
     uint64_t end = std::string::npos;
@@ -386,7 +412,7 @@ xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t tot
     if (start >= total) return total;
     uint64_t end = 0;
     XB_RETURN_IF_ERROR(lineEnd(start, kKept, &end));
-    bool clean = true, broken = false;
+    bool clean = true, broken = false, ends = true;
     if (end == std::string::npos) {
       // Too long: no start here; it counts as a page break (its whole is not looked at).
       clean = false;
@@ -397,14 +423,19 @@ xbase::Result<uint64_t> pieceStart(xbase::File& file, uint64_t pos, uint64_t tot
       std::string_view line(buf.data(), static_cast<size_t>(end - start));
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       clean = line.size() <= std::min(kLineWidth, kFreeLineWidth);
+      bool split = false;  // lone CRs or NULs: the reader may see more lines in it
       for (char c : line) {
-        if (c == 0 || c == '\r' || c == 26) clean = false;
+        if (c == 0 || c == '\r' || c == 26) clean = false, split = true;
         if (c == '\f') broken = true;
       }
-      if (start >= pos && clean && !broken && quiet > kPageHeadingLines && !continuesEntry(line))
+      // (A line the reader may split counts as a blank line above the next.)
+      ends = split || line.size() > kFreeLineWidth || endsPageHeading(line);
+      if (start >= pos && clean && !broken && !ends && !belowEnd && quiet > kPageHeadingLines &&
+          !continuesEntry(line))
         return start;
     }
     quiet = broken ? 0 : quiet + 1;
+    belowEnd = ends;
     if (end >= total) return total;
     start = end + 1;
   }
@@ -527,7 +558,8 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
           const Layout l = o.result.layout;
           if (l == Layout::FilesBbs)
             std::call_once(surveyed[p->listing], [&] {
-              surveyStatus[p->listing] = surveyColumns(*o.file, o.total, &columns[p->listing]);
+              surveyStatus[p->listing] =
+                  surveyColumns(*o.file, o.total, o.recognise, &columns[p->listing]);
             });
           if (!surveyStatus[p->listing].isOk()) {
             p->result.status = surveyStatus[p->listing];
@@ -588,6 +620,7 @@ std::vector<ListingResult> loadListings(xbase::Env& env, const std::vector<std::
     const bool first = k == 0 || pieces[k - 1].listing != p.listing;
     if (first) {
       current = opened[p.listing].result;
+      if (columns[p.listing].descriptIon) current.layout = Layout::DescriptIon;
       ended = false;
     }
     if (!ended && current.status.isOk()) {

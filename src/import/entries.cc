@@ -357,7 +357,8 @@ bool isLongName(std::string_view tok) {
 
 // A name token at i (up to a blank): 8.3 (or, with `longName` set, a long
 // name) for FILES.BBS, any run without blanks for DESCRIPT.ION.
-bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name, bool& longName) {
+bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name, bool& longName,
+              bool lowerNames) {
   longName = false;
   size_t j = i;
   while (j < s.size() && !isBlank(s[j])) ++j;
@@ -383,9 +384,14 @@ bool readName(std::string_view s, size_t& i, EntryForm form, std::string& name, 
     }
     if (dot == std::string_view::npos) {
       // Without an extension only an upper-case name counts (DNS, FIDO),
-      // not a word of prose.
-      for (char c : base)
-        if (std::islower(static_cast<unsigned char>(c))) return false;
+      // not a word of prose; in a listing of lower-case names a lower-case
+      // one too (readme), never one of mixed case.
+      bool lower = false, upper = false;
+      for (char c : base) {
+        lower |= std::islower(static_cast<unsigned char>(c)) != 0;
+        upper |= isUpperAlpha(c);
+      }
+      if (lower && (upper || !lowerNames)) return false;
     }
   }
   name.assign(tok);
@@ -551,7 +557,7 @@ bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns co
     if (!endsToken(line, i)) return false;
   } else {
     const size_t start = i;
-    if (!readName(line, i, form, out.name, longName)) return false;
+    if (!readName(line, i, form, out.name, longName, columns.lowerNames)) return false;
     if (form == EntryForm::FilesBbs && out.name.find('.') == std::string::npos)
       joinApartExtension(line, start, i, out.name);
   }
@@ -633,7 +639,7 @@ bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns co
     if (out.description.empty()) return false;
     bool letter = false;
     for (char c : out.name)
-      if (isUpperAlpha(c)) letter = true;
+      if (isUpperAlpha(c) || (columns.lowerNames && c >= 'a' && c <= 'z')) letter = true;
     if (!letter) return false;
     const bool gap = tabAfterName || (afterName + 1 < line.size() && isBlank(line[afterName]) &&
                                       isBlank(line[afterName + 1]));
@@ -644,8 +650,21 @@ bool parseEntry(std::string_view rawLine, EntryForm form, Entry& out, Columns co
 
 void ColumnSurvey::line(std::string_view l) {
   Entry e;
+  if (descriptLines_ && !trimmed(l).empty()) {
+    if (isBlank(l[0]) || !parseEntry(l, EntryForm::DescriptIon, e)) descriptLines_ = false;
+    else if (l[0] == '"') ++quoted_;
+  }
   if (!parseEntry(l, EntryForm::FilesBbs, e)) return;
   ++entries_;
+  if (e.name.find('.') != std::string::npos) {
+    ++dotted_;
+    bool lower = false, upper = false;
+    for (char c : e.name) {
+      lower |= c >= 'a' && c <= 'z';
+      upper |= isUpperAlpha(c);
+    }
+    if (lower && !upper) ++lower_;
+  }
   if (!e.size.empty()) ++sizes_;
   if (e.date) ++dates_;
   if (e.dateOrder < 0) ++dayFirst_;
@@ -664,6 +683,10 @@ Columns ColumnSurvey::columns() const {
   // only be month first (01/31/93): 05/06/93 is the fifth of June.
   c.dayFirst = dayFirst_ > monthFirst_;
   c.sized = sizes_ * 2 > entries_;
+  c.extensions = dotted_ * 2 > entries_;
+  // Eight in ten names with an extension in lower case, from three on.
+  c.lowerNames = dotted_ >= 3 && lower_ * 10 >= dotted_ * 8;
+  c.descriptIon = descriptLines_ && quoted_ > 0 && sizes_ == 0 && dates_ == 0;
   return c;
 }
 
@@ -733,6 +756,15 @@ bool shallowContinuation(std::string_view rawLine, std::string& out) {
   return true;
 }
 
+bool titleName(std::string_view name) {
+  bool upper = false;
+  for (char c : name) {
+    if (c == '.' || (c >= 'a' && c <= 'z')) return false;
+    upper |= isUpperAlpha(c);
+  }
+  return upper;
+}
+
 bool pageBreak(std::string_view line) {
   const size_t i = skipBlanks(line, 0);
   return (i < line.size() && line[i] == '\f') || pageBreakAfter(line);
@@ -745,6 +777,18 @@ bool pageBreakAfter(std::string_view line) {
 }
 
 bool endsPageHeading(std::string_view rawLine) {
+  // Most lines are settled by their first character that is not blank: an
+  // entry's name, or text after an indentation.
+  size_t k = 0;
+  while (k < rawLine.size() && (isBlank(rawLine[k]) || rawLine[k] == '\f' || rawLine[k] == '\r'))
+    ++k;
+  if (k < rawLine.size() && rawLine[k] != '\x1b') {
+    const char c = rawLine[k];
+    if (k > 0 && isBlank(rawLine[k - 1])) return false;
+    if (isDigit(c) ||
+        ((c | 0x20) >= 'a' && (c | 0x20) <= 'z' && (c | 0x20) != 'f' && (c | 0x20) != 'n'))
+      return false;
+  }
   std::string plain;
   const std::string_view line = withoutAnsi(rawLine, plain);
   size_t i = 0;

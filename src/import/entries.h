@@ -41,6 +41,17 @@ struct Columns {
   // Most entries have a size: a name without extension, a size and an
   // offline marker is a heading ("GAMES    Shareware games").
   bool sized = false;
+  // Most names have an extension: in a listing without sizes a name in
+  // capitals without one, standing alone between blank lines or rules, is
+  // an area title ("DOS      Utilities for DOS").
+  bool extensions = false;
+  // The names are in lower case: a lower-case name without extension is
+  // an entry too ("readme   Read this first").
+  bool lowerNames = false;
+  // Every line is a name or a "quoted long name" and its description, some
+  // names are quoted, and no entry has a size or a date: a DESCRIPT.ION
+  // under another file name.
+  bool descriptIon = false;
 };
 
 // Reads a program line; false when the line is none (a heading, prose, a
@@ -55,6 +66,8 @@ class ColumnSurvey {
 
  private:
   uint64_t entries_ = 0, sizes_ = 0, dates_ = 0, dayFirst_ = 0, monthFirst_ = 0;
+  uint64_t dotted_ = 0, lower_ = 0, quoted_ = 0;
+  bool descriptLines_ = true;  // every line so far a DESCRIPT.ION line or blank
 };
 
 // The text a continuation line adds to the description of the entry above
@@ -87,6 +100,9 @@ bool pageBreak(std::string_view line);
 // A page break at the end of a line (an entry or a continuation line
 // above the page heading).
 bool pageBreakAfter(std::string_view line);
+
+// An area title's name: no extension, a capital letter and no small one.
+bool titleName(std::string_view name);
 
 // A line that ends a page heading: a blank line, a rule at the margin or a
 // line of column headings. Continuation lines below it go on the

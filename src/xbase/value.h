@@ -106,7 +106,7 @@ class Value {
       // Over the bytes it has: moved first, then cut (s may view this
       // value's own text).
       moveBytes(str_.data(), s.data(), s.size());
-      str_.resize(s.size());
+      if (s.size() != str_.size()) str_.resize(s.size());
     } else {
       str_.assign(s.data(), s.size());
     }
@@ -163,7 +163,18 @@ class Value {
     } else if (n > 0 && n < 4) {
       const char a = s[0], b = s[n / 2], c = s[n - 1];
       d[0] = a, d[n / 2] = b, d[n - 1] = c;
-    } else if (n > 16) {
+    } else if (n > 16 && n <= 64) {
+      // Up to four pieces of 16, the last two ending at the end.
+      char a[16], b[16], c[16], e[16];
+      std::memcpy(a, s, 16);
+      std::memcpy(b, s + (n > 32 ? 16 : n - 16), 16);
+      std::memcpy(c, s + (n > 32 ? n - 32 : 0), 16);
+      std::memcpy(e, s + n - 16, 16);
+      std::memcpy(d, a, 16);
+      std::memcpy(d + (n > 32 ? 16 : n - 16), b, 16);
+      std::memcpy(d + (n > 32 ? n - 32 : 0), c, 16);
+      std::memcpy(d + n - 16, e, 16);
+    } else if (n > 64) {
       std::memmove(d, s, n);
     }
   }

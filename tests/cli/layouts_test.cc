@@ -132,10 +132,26 @@ TEST_F(ListingLayouts, HandWrittenListingsReadAsTheirEntries) {
         "printer driver and the phases of / the moon for 1993 to 1999.",
         "KNOTS.ZIP|12000|1993-04-03|Knots and splices|illustrated in ASCII",
         "NETS.ZIP|8800|1993-04-04|Net mending|needs CGA", "ANCHOR.ZIP|4000|1993-04-05|Anchors|"}},
+      // A FILES.BBS without sizes, its names in lower case: area titles in
+      // capitals alone between blank lines or rules are no records,
+      // lower-case names without extension are.
+      {"AREAS.TXT",
+       "FILES.BBS",
+       {"ansicolr.com|||Clears the screen in colour|", "readme|||Read this first|",
+        "diskcat.zip|||Disk cataloguer|with search by name", "wintop.zip|||Task list for Windows|",
+        "makefile|||Builds wintop from its sources|", "go.bat|||Starts the menu|"}},
       // DESCRIPT.ION: quoted long names (kept whole in NOTES), names
       // without extension, entries without a description, code page 437.
       {"DESCRIPT.TXT",
        "DESCRIPT.ION",
+       {"Annual Repor|||The annual report, draft 3|Annual Report 1995.doc",
+        "README.TXT|||Read this first|", "SETUP.EXE||||",
+        "My Letters|||letters to Gr\x84"
+        "fin|",
+        "MAKEFILE|||builds everything|", "budget 96.xl||||budget 96.xls"}},
+      // The same DESCRIPT.ION under another name, recognised by its lines.
+      {"DESCRIPT.TXT",
+       "NOTES.TXT",
        {"Annual Repor|||The annual report, draft 3|Annual Report 1995.doc",
         "README.TXT|||Read this first|", "SETUP.EXE||||",
         "My Letters|||letters to Gr\x84"

@@ -77,6 +77,22 @@ const std::vector<std::pair<std::string, std::string>> kListings = {
      "\r\n"
      "                        | too far below the break\r\n"
      "NEXTPAGE.ZIP 30 01-01-91 the next entry\r\n"},
+    {"G.TXT",
+     "\r\nDOS      an area title\r\n\r\n"
+     "ansi.com   lower-case names\r\n"
+     "readme     without extension\r\n"
+     "disk.zip   and a | line\r\n"
+     "           | below it\r\n"
+     "----------\r\n"
+     "WINDOWS    a title between rules\r\n"
+     "----------\r\n"
+     "top.zip    tasks\r\n"
+     "\r\n"
+     "BATUTIL    an entry below a blank line\r\n"
+     "go.bat     a batch file\r\n"
+     "FINAL      an entry above a blank line\r\n"
+     "\r\n"
+     "a.zip      more\r\n"},
 };
 
 // The table and memo bytes a load of every listing gives.
@@ -128,6 +144,12 @@ TEST(LoadListings, PiecesOnThreadsGiveTheRecordsOfOneThread) {
       EXPECT_NE(one.second.find("beyond the break"), std::string::npos);
       EXPECT_EQ(one.second.find("a line of the heading"), std::string::npos);
       EXPECT_EQ(one.second.find("too far below"), std::string::npos);
+      EXPECT_EQ(one.first.find("WINDOWS"), std::string::npos);
+      if (run.extList.empty()) {
+        EXPECT_NE(one.first.find("readme"), std::string::npos);
+        EXPECT_NE(one.first.find("BATUTIL"), std::string::npos);
+        EXPECT_NE(one.first.find("FINAL"), std::string::npos);
+      }
     }
     for (uint64_t piece : {uint64_t(1), uint64_t(37), uint64_t(700), uint64_t(2) << 20}) {
       SCOPED_TRACE(std::to_string(n) + " in pieces of " + std::to_string(piece));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tl {
 namespace {
 
@@ -221,6 +223,85 @@ TEST(Entries, SizedListingsTakeNoHeadingsForNames) {
   // Without the sizes the same names are entries (a plain FILES.BBS).
   Entry e;
   EXPECT_TRUE(parseEntry("GAMES    Shareware games", EntryForm::FilesBbs, e));
+}
+
+// What the first lines of a listing show of its form.
+TEST(Entries, TheSurveyRecognisesTheFormOfAListing) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> lines;
+    bool extensions, lowerNames, descriptIon;
+  } cases[] = {
+      {"a DESCRIPT.ION",
+       {"\"Annual Report.doc\" the report", "README.TXT Read this first", "setup.exe", ""},
+       true,
+       false,
+       true},
+      {"quoted names, and a size",
+       {"\"Annual Report.doc\" the report", "GAME.ZIP  12345  a game", "X.ZIP  10  x"},
+       true,
+       false,
+       false},
+      {"quoted names, and a date",
+       {"\"Annual Report.doc\" the report", "GAME.ZIP  01-02-93  a game"},
+       true,
+       false,
+       false},
+      {"quoted names, and a continuation line",
+       {"\"Annual Report.doc\" the report", "README.TXT Read this first", "    | more"},
+       true,
+       false,
+       false},
+      {"quoted names, and a rule",
+       {"\"Annual Report.doc\" the report", "========"},
+       true,
+       false,
+       false},
+      {"no quoted name", {"README.TXT Read this first", "GAME.ZIP  a game"}, true, false, false},
+      {"lower-case names",
+       {"ansi.com  colours", "disk.zip  a cataloguer", "TOP.ZIP  tasks", "a.zip  b", "c.zip  d"},
+       true,
+       true,
+       false},
+      {"names in both cases",
+       {"ansi.com  colours", "disk.zip  a cataloguer", "TOP.ZIP  tasks", "a.zip  b"},
+       true,
+       false,
+       false},
+      {"names without extension", {"DNS  names", "FIDO  mail", "A.ZIP  a"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ColumnSurvey survey;
+    for (const char* l : c.lines) survey.line(l);
+    const Columns columns = survey.columns();
+    EXPECT_EQ(columns.extensions, c.extensions);
+    EXPECT_EQ(columns.lowerNames, c.lowerNames);
+    EXPECT_EQ(columns.descriptIon, c.descriptIon);
+  }
+}
+
+// In a listing of lower-case names a lower-case name without extension is
+// an entry; one of mixed case, or without the gap of a name column, is not.
+TEST(Entries, LowerCaseNamesWithoutExtension) {
+  Columns lower;
+  lower.lowerNames = true;
+  struct Case {
+    const char* line;
+    bool inLowerListing, elsewhere;
+  } cases[] = {
+      {"readme   Read this first", true, false},
+      {"makefile\tBuilds it", true, false},
+      {"Readme   Mixed case", false, false},
+      {"see the file below", false, false},
+      {"DNS          Domain Name Service", true, true},
+      {"go.bat  Starts the menu", true, true},
+  };
+  for (const Case& c : cases) {
+    Entry e;
+    EXPECT_EQ(parseEntry(c.line, EntryForm::FilesBbs, e, lower), c.inLowerListing) << c.line;
+    EXPECT_EQ(parseEntry(c.line, EntryForm::FilesBbs, e), c.elsewhere) << c.line;
+  }
 }
 
 // A listing whose dates show the day first reads every numeric date so.

@@ -260,14 +260,16 @@ DayNumber decodeDate(const char* p) {
   // branch: dates in a table come in no order a branch could learn.
   static constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   static constexpr int kLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int leap = int(y % 4 == 0) & int(y % 100 != 0 || y % 400 == 0);
+  // Unsigned, the divisions by constants need no sign fix.
+  const unsigned uy = unsigned(y);
+  const unsigned leap = unsigned((uy & 3) == 0) & unsigned(uy % 100 != 0 || uy % 400 == 0);
   const unsigned mi = m <= 12 ? unsigned(m) : 0u;
   if (unsigned(y == 0) | unsigned(mi == 0) | unsigned(d == 0) |
-      unsigned(d > kLength[mi] + (mi == 2 ? leap : 0)))
+      unsigned(unsigned(d) > unsigned(kLength[mi]) + (mi == 2 ? leap : 0)))
     return 0;
-  const int py = y - 1;
-  return 1721426 + 365 * py + py / 4 - py / 100 + py / 400 + kBefore[mi] + (mi > 2 ? leap : 0) + d -
-         1;
+  const unsigned py = uy - 1;
+  return DayNumber(1721426u + 365 * py + py / 4 - py / 100 + py / 400 + unsigned(kBefore[mi]) +
+                   (mi > 2 ? leap : 0) + unsigned(d) - 1);
 }
 
 Value decodeField(const FieldDesc& f, std::string_view raw) {

@@ -97,8 +97,9 @@ class WorkAreaTables : public TableAccess {
         if (p.type == 'C') out.setChr(raw);
         else if (p.type == 'D' && p.width == 8) out.setDate(dbf::decodeDate(raw.data()));
         else dbf::decodeField(p.type, int(p.width), p.decimals, raw, out);
-        // Bytes read in place from pages the file lost: get() reports it.
-        if (!t->recordLost()) return;
+        // Bytes read in place from pages the file lost meanwhile are
+        // reported when the record is left or read through get().
+        return;
       }
     }
     readFieldSlowly(w, t, index, out);
