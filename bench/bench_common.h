@@ -30,12 +30,10 @@ struct Sample {
   long peakKb = 0;
 };
 
-// Runs argv in `dir` with stdin from `input` (nothing when empty) and
-// stdout to `output` (relative to `dir`): the wall time and the child's
-// largest resident set; a failure is told on stderr.
-inline Sample runChild(const std::filesystem::path& dir, const std::vector<std::string>& argv,
-                       const std::string& input = "", const std::string& output = "/dev/null") {
-  const auto t0 = std::chrono::steady_clock::now();
+// Starts argv in `dir` with stdin from `input` (nothing when empty) and
+// stdout to `output` (relative to `dir`); the child's pid.
+inline pid_t startChild(const std::filesystem::path& dir, const std::vector<std::string>& argv,
+                        const std::string& input, const std::string& output) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -50,14 +48,27 @@ inline Sample runChild(const std::filesystem::path& dir, const std::vector<std::
     execvp(args[0], args.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Whether a child's wait status is a clean exit; a failure is told on stderr.
+inline bool childSucceeded(int status, const std::string& what) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "failed: %s (status %d)\n", what.c_str(), WEXITSTATUS(status));
+  return false;
+}
+
+// Runs argv as startChild does: the wall time and the child's largest
+// resident set; a failure is told on stderr.
+inline Sample runChild(const std::filesystem::path& dir, const std::vector<std::string>& argv,
+                       const std::string& input = "", const std::string& output = "/dev/null") {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = startChild(dir, argv, input, output);
   int status = 0;
   struct rusage ru {};
   wait4(pid, &status, 0, &ru);
   const auto t1 = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "failed: %s (status %d)\n", argv[0].c_str(), WEXITSTATUS(status));
-    return {};
-  }
+  if (!childSucceeded(status, argv[0])) return {};
   return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
 }
 

@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_common.h"
 
 namespace fs = std::filesystem;
 
@@ -99,20 +100,7 @@ Run runSampled(const fs::path& dir, const std::vector<std::string>& argv,
   // is not billed to this step.
   ::sync();
   const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  const pid_t pid = tlbench::startChild(dir, argv, input, output);
   Run r;
   int status = 0;
   struct rusage ru {};
@@ -123,10 +111,7 @@ Run runSampled(const fs::path& dir, const std::vector<std::string>& argv,
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "failed: %s (status %d)\n", argv[0].c_str(), WEXITSTATUS(status));
-    return r;
-  }
+  if (!tlbench::childSucceeded(status, argv[0])) return r;
   r.seconds = std::chrono::duration<double>(t1 - t0).count();
   r.peakKb = ru.ru_maxrss;
   return r;

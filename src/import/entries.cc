@@ -326,15 +326,23 @@ bool tabFollows(std::string_view s, size_t i) {
   return false;
 }
 
+// The point before the extension of a name of at most 255 characters
+// whose extension is one to four letters or digits after a point that is
+// not its first character; npos when it has none.
+size_t extensionPoint(std::string_view tok) {
+  const size_t dot = tok.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || tok.size() > 255) return std::string_view::npos;
+  const std::string_view ext = tok.substr(dot + 1);
+  if (ext.empty() || ext.size() > 4) return std::string_view::npos;
+  for (char c : ext)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::string_view::npos;
+  return dot;
+}
+
 // A name before a tab: printable, with an extension of one to four
 // letters or digits after a point that is not its first character.
 bool isTabbedName(std::string_view tok) {
-  const size_t dot = tok.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || tok.size() > 255) return false;
-  const std::string_view ext = tok.substr(dot + 1);
-  if (ext.empty() || ext.size() > 4) return false;
-  for (char c : ext)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  if (extensionPoint(tok) == std::string_view::npos) return false;
   for (char c : tok)
     if (static_cast<unsigned char>(c) <= 32 || c == '"' || c == 127) return false;
   return std::isalnum(static_cast<unsigned char>(tok[0])) || tok[0] == '-' || tok[0] == '_' ||
@@ -344,12 +352,8 @@ bool isTabbedName(std::string_view tok) {
 // A long name of FILES.BBS: any run of name characters and points (more
 // than 8.3) ending in an extension of one to four letters or digits.
 bool isLongName(std::string_view tok) {
-  const size_t dot = tok.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || tok.size() > 255) return false;
-  const std::string_view ext = tok.substr(dot + 1);
-  if (ext.empty() || ext.size() > 4) return false;
-  for (char c : ext)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  const size_t dot = extensionPoint(tok);
+  if (dot == std::string_view::npos) return false;
   for (char c : tok.substr(0, dot))
     if (!isNameChar(c) && c != '.' && c != '+') return false;
   return true;
