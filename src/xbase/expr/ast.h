@@ -50,6 +50,36 @@ enum class Op : uint8_t {
   Assign,  // target := value
 };
 
+// Whether op works its value out from its operands alone: IIF and the
+// unary, arithmetic, comparison and logical operators (no names, calls,
+// arrays, macros or assignments). The scans that run a condition on several
+// threads, or test it on record bytes, take these as they stand.
+inline bool operandsOnly(Op op) {
+  switch (op) {
+    case Op::Iif:
+    case Op::Neg:
+    case Op::Pos:
+    case Op::Not:
+    case Op::Pow:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Mod:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Eq:
+    case Op::ExactEq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+    case Op::Contains:
+    case Op::And:
+    case Op::Or: return true;
+    default: return false;
+  }
+}
+
 struct Node {
   Op op = Op::Const;
   int slot = -1;         // frame slot for the result

@@ -178,30 +178,11 @@ RecordTestFactory parallelTests(Runtime& rt, const Expr& e) {
   };
   for (const auto& np : e.get()->nodes) {
     const Node& n = *np;
+    if (operandsOnly(n.op)) continue;
     switch (n.op) {
       case Op::Const:
-      case Op::Iif:
       case Op::Index:
-      case Op::ArrayLit:
-      case Op::Neg:
-      case Op::Pos:
-      case Op::Not:
-      case Op::Pow:
-      case Op::Mul:
-      case Op::Div:
-      case Op::Mod:
-      case Op::Add:
-      case Op::Sub:
-      case Op::Eq:
-      case Op::ExactEq:
-      case Op::Ne:
-      case Op::Lt:
-      case Op::Le:
-      case Op::Gt:
-      case Op::Ge:
-      case Op::Contains:
-      case Op::And:
-      case Op::Or: break;
+      case Op::ArrayLit: break;
       case Op::Name:  // a memory variable of that name would be read only when no field has it
       case Op::Field:
         if (!plainField(area, n.name)) return {};

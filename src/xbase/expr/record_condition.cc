@@ -37,32 +37,11 @@ bool ordered(Op op, int c) {
 // Whether the part n stays the same through a scan: constants, operators
 // and pure functions of the run time's library over them.
 bool constantPart(const Node* n) {
-  switch (n->op) {
-    case Op::Const: return true;
-    case Op::Call:
-      if (!n->fn || !n->fn->builtin || !n->fn->pure || n->refArgs) return false;
-      break;
-    case Op::Iif:
-    case Op::Neg:
-    case Op::Pos:
-    case Op::Not:
-    case Op::Pow:
-    case Op::Mul:
-    case Op::Div:
-    case Op::Mod:
-    case Op::Add:
-    case Op::Sub:
-    case Op::Eq:
-    case Op::ExactEq:
-    case Op::Ne:
-    case Op::Lt:
-    case Op::Le:
-    case Op::Gt:
-    case Op::Ge:
-    case Op::Contains:
-    case Op::And:
-    case Op::Or: break;
-    default: return false;  // fields, variables, macros, arrays, assignments
+  if (n->op == Op::Const) return true;
+  if (n->op == Op::Call) {
+    if (!n->fn || !n->fn->builtin || !n->fn->pure || n->refArgs) return false;
+  } else if (!operandsOnly(n->op)) {
+    return false;  // fields, variables, macros, arrays, assignments
   }
   for (const Node* k : n->kids)
     if (!constantPart(k)) return false;
