@@ -16,22 +16,17 @@
 #include "app/app_state.h"
 #include "cli/check.h"
 #include "cli/cli.h"
+#include "file_parts.h"
 #include "shell/shell.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
 #include "xbase/runtime/host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view in(reinterpret_cast<const char*>(data), size);
-  static const std::string_view marker("\xFF\xFE|\x00", 4);
-  std::string parts[3];
-  int n = 0;
-  while (n < 3) {
-    size_t at = in.find(marker);
-    parts[n++] = std::string(in.substr(0, at));
-    if (at == std::string_view::npos) break;
-    in.remove_prefix(at + marker.size());
-  }
+  const FileParts files =
+      splitFileParts(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string* parts = files.part;
+  const int n = files.count;
   // One run time for every input, over files in memory.
   static xbase::MemEnv env;
   static tl::AppState app;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_parts.h"
 #include "xbase/dbf/index.h"
 #include "xbase/dbf/index_format.h"
 #include "xbase/dbf/table.h"
@@ -21,16 +22,10 @@
 using namespace xbase;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view in(reinterpret_cast<const char*>(data), size);
-  static const std::string_view marker("\xFF\xFE|\x00", 4);
-  std::string parts[3];
-  int n = 0;
-  while (n < 3) {
-    size_t at = in.find(marker);
-    parts[n++] = std::string(in.substr(0, at));
-    if (at == std::string_view::npos) break;
-    in.remove_prefix(at + marker.size());
-  }
+  const FileParts files =
+      splitFileParts(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string* parts = files.part;
+  const int n = files.count;
   MemEnv env;
   env.putFile("/F.DBF", parts[0]);
   if (n > 1) env.putFile("/F.DBT", parts[1]);

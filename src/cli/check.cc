@@ -55,25 +55,6 @@ std::string hexByte(unsigned char c) {
   return std::string("0x") + digits[c >> 4] + digits[c & 15];
 }
 
-// Key bytes as the user reads them: trailing blanks dropped, bytes that are
-// not printable shown as \xNN, in quotes.
-std::string shownKey(std::string_view k) {
-  while (!k.empty() && k.back() == ' ') k.remove_suffix(1);
-  std::string s = "'";
-  for (char ch : k) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 32 || c == 127) {
-      static const char* digits = "0123456789ABCDEF";
-      s += "\\x";
-      s += digits[c >> 4];
-      s += digits[c & 15];
-    } else {
-      s += ch;
-    }
-  }
-  return s + "'";
-}
-
 // A name or key text read from a damaged header, shown on one line: bytes
 // that are not printable as \xNN.
 std::string shown(std::string_view t) {
@@ -90,6 +71,13 @@ std::string shown(std::string_view t) {
     }
   }
   return s;
+}
+
+// Key bytes as the user reads them: trailing blanks dropped, bytes that are
+// not printable shown as \xNN, in quotes.
+std::string shownKey(std::string_view k) {
+  while (!k.empty() && k.back() == ' ') k.remove_suffix(1);
+  return "'" + shown(k) + "'";
 }
 
 std::string shortName(const std::string& path) {
