@@ -157,11 +157,7 @@ struct EvalContext {
 
   // Decodes the field cached in n from the record bytes.
   static void decodeAt(const Node* n, const char* rec, Value& out) {
-    const char* at = rec + n->cOff;
-    if (n->cType == 'C') out.setChr(std::string_view(at, size_t(n->cWidth)));
-    else if (n->cType == 'D' && n->cWidth == 8) out.setDate(dbf::decodeDate(at));
-    else
-      dbf::decodeField(n->cType, n->cWidth, n->cDec, std::string_view(at, size_t(n->cWidth)), out);
+    dbf::decodeAt(n->cType, n->cWidth, n->cDec, rec + n->cOff, out);
   }
 
   // Reads field idx of `area` (as cached in n) into out: straight from the
