@@ -273,12 +273,11 @@ int main(int argc, char** argv) {
   // Steps 8 and 9 split the index-order scan (shown below it): the walk
   // alone, then with the records' bytes; 10 is the natural scan with a
   // call for each field, 11 the peers' scan query as an expression.
-  std::vector<std::string> steps = {"load (text)",           "INDEX ON FNAME / sort",
-                                    "SEEK, 1M random names", "scan, index order",
-                                    "scan, natural order",   "COUNT FOR",
-                                    "COUNT FOR, all cores",  "PACK, 10% marked",
-                                    "  index order, walk",   "  index order, bytes",
-                                    "  natural, field calls", "scan, sum of lengths"};
+  std::vector<std::string> steps = {
+      "load (text)",          "INDEX ON FNAME / sort",  "SEEK, 1M random names",
+      "scan, index order",    "scan, natural order",    "COUNT FOR",
+      "COUNT FOR, all cores", "PACK, 10% marked",       "  index order, walk",
+      "  index order, bytes", "  natural, field calls", "scan, sum of lengths"};
   const size_t shown[] = {0, 1, 2, 3, 8, 9, 4, 10, 11, 5, 6, 7};
   auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) {
     m[k].s.push_back(s);
@@ -390,8 +389,7 @@ int main(int argc, char** argv) {
   };
   // The peers' scan as an expression: the sum of the fields' lengths,
   // evaluated record by record.
-  Expr lengths =
-      ev.compile("LEN(FNAME)+LEN(SIZE)+8+LEN(COMMENTS)+LEN(DT)+LEN(BBS)+LEN(CATALOG)");
+  Expr lengths = ev.compile("LEN(FNAME)+LEN(SIZE)+8+LEN(COMMENTS)+LEN(DT)+LEN(BBS)+LEN(CATALOG)");
   double lengthSum = 0;
   auto sumLengths = [&] {
     for (w.goTop(); !w.eof(); w.skip(1)) lengthSum += ev.eval(lengths).num();
