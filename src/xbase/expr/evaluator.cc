@@ -319,7 +319,7 @@ struct EvalContext {
   }
 
   // Walks the subscripts of an Index node; returns the addressed element.
-  Value& element(const Node* n) {
+  [[gnu::noinline]] Value& element(const Node* n) {
     const Value& base = eval(n->kids[0]);
     if (!base.isArray()) {
       const Node* b = n->kids[0];
@@ -345,7 +345,7 @@ struct EvalContext {
   }
   ArrayPtr keep_;
 
-  void assignTo(const Node* target, const Value& v) {
+  [[gnu::noinline]] void assignTo(const Node* target, const Value& v) {
     switch (target->op) {
       case Op::Name:
       case Op::Memvar: {
@@ -376,7 +376,7 @@ struct EvalContext {
     }
   }
 
-  const Value& macroText(const Node* n, std::string text) {
+  [[gnu::noinline]] const Value& macroText(const Node* n, std::string text) {
     if (ev.macroDepth_ >= ev.limits_.maxMacroDepth)
       raiseExpr("macro nesting too deep", "&", {Value::chr(text)});
     ++ev.macroDepth_;
@@ -519,6 +519,43 @@ struct EvalContext {
     typeMismatch(opName(n->op), {l, r});
   }
 
+  // The cases of eval() that few expressions hold, kept out of its body so
+  // that every step of an evaluation costs less.
+  [[gnu::noinline]] const Value& arrayLiteral(const Node* n) {
+    if (n->kids.size() > 4096) raiseExpr("array too large", "{}");
+    auto arr = std::make_shared<Array>();
+    arr->reserve(n->kids.size());
+    for (const Node* k : n->kids) arr->push_back(eval(k));
+    f[n->slot] = Value::array(std::move(arr));
+    return f[n->slot];
+  }
+  [[gnu::noinline]] const Value& assign(const Node* n) {
+    const Value& v = eval(n->kids[1]);
+    Value copy = v;
+    assignTo(n->kids[0], copy);
+    forgetSelected();
+    f[n->slot] = std::move(copy);
+    return f[n->slot];
+  }
+  [[gnu::noinline]] const Value& macro(const Node* n) {
+    if (n->op == Op::MacroExpr) {
+      const Value& v = eval(n->kids[0]);
+      if (!v.isText()) typeMismatch("&", {v});
+      return macroText(n, v.str());
+    }
+    if (n->glued) return macroText(n, gluedName(n->suffix));
+    Value* v = rt.vars ? rt.vars->find(n->name) : nullptr;
+    if (!v) raiseUndef("undefined identifier", "&", n->name);
+    if (!v->isText()) typeMismatch("&", {*v});
+    return macroText(n, v->str() + n->suffix);
+  }
+  [[gnu::noinline]] const Value& indexed(const Node* n) {
+    Value& el = element(n);
+    f[n->slot] = el;
+    keep_.reset();
+    return f[n->slot];
+  }
+
   const Value& compare(const Node* n) {
     std::string_view ls, rs;
     bool res;
@@ -585,32 +622,10 @@ const Value& EvalContext::eval(const Node* n) {
       bool c = logicOf(eval(n->kids[0]), n);
       return eval(n->kids[c ? 1 : 2]);
     }
-    case Op::Index: {
-      Value& el = element(n);
-      f[n->slot] = el;
-      keep_.reset();
-      return f[n->slot];
-    }
-    case Op::ArrayLit: {
-      if (n->kids.size() > 4096) raiseExpr("array too large", "{}");
-      auto arr = std::make_shared<Array>();
-      arr->reserve(n->kids.size());
-      for (const Node* k : n->kids) arr->push_back(eval(k));
-      f[n->slot] = Value::array(std::move(arr));
-      return f[n->slot];
-    }
-    case Op::Macro: {
-      if (n->glued) return macroText(n, gluedName(n->suffix));
-      Value* v = rt.vars ? rt.vars->find(n->name) : nullptr;
-      if (!v) raiseUndef("undefined identifier", "&", n->name);
-      if (!v->isText()) typeMismatch("&", {*v});
-      return macroText(n, v->str() + n->suffix);
-    }
-    case Op::MacroExpr: {
-      const Value& v = eval(n->kids[0]);
-      if (!v.isText()) typeMismatch("&", {v});
-      return macroText(n, v.str());
-    }
+    case Op::Index: return indexed(n);
+    case Op::ArrayLit: return arrayLiteral(n);
+    case Op::Macro:
+    case Op::MacroExpr: return macro(n);
     case Op::Neg: {
       const Value& v = eval(n->kids[0]);
       if (!v.isNum()) typeMismatch("-", {v});
@@ -651,14 +666,7 @@ const Value& EvalContext::eval(const Node* n) {
       f[n->slot].setLogic(r);
       return f[n->slot];
     }
-    case Op::Assign: {
-      const Value& v = eval(n->kids[1]);
-      Value copy = v;
-      assignTo(n->kids[0], copy);
-      forgetSelected();
-      f[n->slot] = std::move(copy);
-      return f[n->slot];
-    }
+    case Op::Assign: return assign(n);
   }
   raiseExpr("expression error", "EXPRESSION");
 }
