@@ -49,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_common.h"
+#include "xbase/dbf/dbf_format.h"
 #include "xbase/dbf/table.h"
 #include "xbase/dbf/workarea.h"
 #include "xbase/env.h"
@@ -269,14 +270,15 @@ int main(int argc, char** argv) {
   TableAccess* tables = ev.tables();
 
   std::map<std::string, Runs> ours, lite, duck1, duckN, floor;
-  // The last two split the index-order scan (shown below it): the walk
-  // alone, then with the records' bytes.
-  std::vector<std::string> steps = {"load (text)",           "INDEX ON FNAME / sort",
-                                    "SEEK, 1M random names", "scan, index order",
-                                    "scan, natural order",   "COUNT FOR",
-                                    "COUNT FOR, all cores",  "PACK, 10% marked",
-                                    "  index order, walk",   "  index order, bytes"};
-  const size_t shown[] = {0, 1, 2, 3, 8, 9, 4, 5, 6, 7};
+  // Steps 8 and 9 split the index-order scan (shown below it): the walk
+  // alone, then with the records' bytes; 10 is the natural scan with a
+  // call for each field, 11 the peers' scan query as an expression.
+  std::vector<std::string> steps = {
+      "load (text)",          "INDEX ON FNAME / sort",  "SEEK, 1M random names",
+      "scan, index order",    "scan, natural order",    "COUNT FOR",
+      "COUNT FOR, all cores", "PACK, 10% marked",       "  index order, walk",
+      "  index order, bytes", "  natural, field calls", "scan, sum of lengths"};
+  const size_t shown[] = {0, 1, 2, 3, 8, 9, 4, 10, 11, 5, 6, 7};
   auto add = [](std::map<std::string, Runs>& m, const std::string& k, Sample s) {
     m[k].s.push_back(s);
   };
@@ -352,16 +354,45 @@ int main(int argc, char** argv) {
       liteFound = lastNumber(slurp(dir / "peer.out"));
     }
   }
-  // Every field of every record read through the expression layer's path,
-  // each into a value of its own reused from record to record (as the
-  // evaluator keeps one for each field it reads).
+  // Every field of every record read as the evaluator reads a field: the
+  // record's bytes asked of the tables once a record, each field decoded
+  // from them into a value of its own, reused from record to record (the
+  // evaluator keeps one for each field it reads, and the field's place in
+  // the record).
   Value v[7];
+  char fieldType[7];
+  int fieldWidth[7], fieldDec[7], fieldOff[7];
+  for (int i = 0; i < 7; ++i) {
+    fieldType[i] = tables->fieldType(1, i);
+    fieldWidth[i] = tables->fieldWidth(1, i);
+    fieldDec[i] = tables->fieldDecimals(1, i);
+    fieldOff[i] = tables->fieldOffset(1, i);
+  }
   auto readAll = [&] {
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+      const char* rec = tables->place(1).record;
+      if (!rec) rec = tables->record(1);
+      for (int i = 0; i < 7; ++i) {
+        dbf::decodeAt(fieldType[i], fieldWidth[i], fieldDec[i], rec + fieldOff[i], v[i]);
+        bytes += v[i].isText() ? v[i].str().size() : 8;
+      }
+    }
+  };
+  // The same through a call of the tables for each field (the way taken
+  // where an area gives no record bytes).
+  auto readEach = [&] {
     for (w.goTop(); !w.eof(); w.skip(1))
       for (int i = 0; i < 7; ++i) {
         tables->readField(1, i, v[i]);
         bytes += v[i].isText() ? v[i].str().size() : 8;
       }
+  };
+  // The peers' scan as an expression: the sum of the fields' lengths,
+  // evaluated record by record.
+  Expr lengths = ev.compile("LEN(FNAME)+LEN(SIZE)+8+LEN(COMMENTS)+LEN(DT)+LEN(BBS)+LEN(CATALOG)");
+  double lengthSum = 0;
+  auto sumLengths = [&] {
+    for (w.goTop(); !w.eof(); w.skip(1)) lengthSum += ev.eval(lengths).num();
   };
   const std::string liteSum =
       "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) ";
@@ -398,6 +429,8 @@ int main(int argc, char** argv) {
   w.setOrder(0);
   for (int run = 0; run < runs; ++run) {
     add(ours, steps[4], measure(readAll));
+    add(ours, steps[10], measure(readEach));
+    add(ours, steps[11], measure(sumLengths));
     if (haveSqlite) add(lite, steps[4], sqlite(liteSum + "FROM t;\n"));
     duck(duck1, steps[4], "scan", 1);
     duck(duckN, steps[4], "scan", cores);
@@ -487,6 +520,11 @@ int main(int argc, char** argv) {
   floor[steps[5]] = floor[steps[4]];
   if (floor[steps[6]].empty()) floor[steps[6]] = floor[steps[4]];
   floor[steps[8]] = floor[steps[9]] = floor[steps[3]];
+  floor[steps[10]] = floor[steps[11]] = floor[steps[4]];
+  // The peers' scan is their sum of lengths.
+  lite[steps[11]] = lite[steps[4]];
+  duck1[steps[11]] = duck1[steps[4]];
+  duckN[steps[11]] = duckN[steps[4]];
   // The peers' counts stand beside both of ours.
   lite[steps[6]] = lite[steps[5]];
   duck1[steps[6]] = duck1[steps[5]];
@@ -542,8 +580,8 @@ int main(int argc, char** argv) {
       double(ours[steps[1]].peakKb()) * 1024 / double(n), double(lite[steps[0]].peakKb()) / 1024,
       double(duck1[steps[0]].peakKb()) / 1024, double(duckN[steps[0]].peakKb()) / 1024);
   std::printf(
-      "checks: loaded %ld, SEEK found %ld of %zu (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read\n",
-      loaded, found, keys.size(), liteFound, counted, liteCount, duckCount, bytes);
+      "checks: loaded %ld, SEEK found %ld of %zu (sqlite3 %ld), COUNT FOR %ld (sqlite3 %ld, DuckDB %ld), %zu bytes read, lengths %.0f\n",
+      loaded, found, keys.size(), liteFound, counted, liteCount, duckCount, bytes, lengthSum);
   if (!haveSqlite) std::printf("(sqlite3 not found: its column is empty)\n");
   if (!haveDuck)
     std::printf(

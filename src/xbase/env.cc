@@ -17,6 +17,13 @@ namespace xbase {
 
 // ---------------------------------------------------------------- helpers
 
+namespace {
+std::atomic<uint64_t> gFileWrites{0};
+}  // namespace
+
+uint64_t File::writesSoFar() { return gFileWrites.load(std::memory_order_acquire); }
+void File::noteWrite() { gFileWrites.fetch_add(1, std::memory_order_acq_rel); }
+
 Status File::readExact(uint64_t off, void* buf, size_t n) {
   size_t got = 0;
   XB_RETURN_IF_ERROR(read(off, buf, n, &got));
@@ -389,6 +396,7 @@ class PosixFile : public File {
     return Status::ok();
   }
   Status write(uint64_t off, const void* buf, size_t n) override {
+    noteWrite();
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
@@ -407,6 +415,7 @@ class PosixFile : public File {
     return static_cast<uint64_t>(st.st_size);
   }
   Status truncate(uint64_t size) override {
+    noteWrite();
     unmap();  // bytes past the new end must not stay reachable
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::fromErrno(errno, path_);
     return Status::ok();
@@ -563,6 +572,7 @@ class MemFile : public File {
     return Status::ok();
   }
   Status write(uint64_t off, const void* buf, size_t n) override {
+    noteWrite();
     if (!writable_) return Status::accessDenied(path_);
     std::string& d = node_->data;
     if (off + n > d.size()) {
@@ -576,6 +586,7 @@ class MemFile : public File {
   }
   Result<uint64_t> size() override { return static_cast<uint64_t>(node_->data.size()); }
   Status truncate(uint64_t size) override {
+    noteWrite();
     if (!writable_) return Status::accessDenied(path_);
     if (size < node_->data.size()) env_->free_ += node_->data.size() - size;
     node_->data.resize(size, '\0');
@@ -765,6 +776,7 @@ class FaultFile : public File {
     return f_->read(off, buf, n, got);
   }
   Status write(uint64_t off, const void* buf, size_t n) override {
+    noteWrite();
     {
       std::unique_lock<std::mutex> lock(env_->mu_);
       if (env_->logWrites_) env_->writes_.push_back({path_, off, n});
@@ -793,6 +805,7 @@ class FaultFile : public File {
   }
   Result<uint64_t> size() override { return f_->size(); }
   Status truncate(uint64_t size) override {
+    noteWrite();
     env_->change();
     return f_->truncate(size);
   }

@@ -37,6 +37,11 @@ class File {
   // Reads exactly n bytes or fails: a short read is Corruption at off.
   Status readExact(uint64_t off, void* buf, size_t n);
 
+  // How many writes (and truncations) this program has made to any file so
+  // far. Bytes of a file copied into memory stay the file's bytes while the
+  // count is unchanged, whichever File of the program wrote meanwhile.
+  static uint64_t writesSoFar();
+
   // The whole file as it is now, mapped read-only (its length in *size), or
   // null where files cannot be mapped (files in memory, the fault wrapper):
   // read() is then the way. What write() writes shows in the view. A call
@@ -68,6 +73,9 @@ class File {
   bool viewLost() const { return viewLost_.load(std::memory_order_relaxed); }
 
  protected:
+  // Counts a write for writesSoFar(); every implementation calls it before
+  // it changes the file.
+  static void noteWrite();
   explicit File(std::string path) : path_(std::move(path)) {}
   std::string path_;
   std::atomic<bool> viewLost_{false};

@@ -93,6 +93,15 @@ void decodeField(char type, int width, int decimals, std::string_view raw, Value
 // The day of a date field's eight bytes (YYYYMMDD); 0, the empty date, for
 // blanks and for anything that is not a valid date.
 DayNumber decodeDate(const char* p);
+// A field other than a memo decoded from its bytes at `at` in a record into
+// `out`, as decodeField does: text and dates, the types of nearly every
+// field read, without a call. Every reader of fields in record bytes (the
+// evaluator, the tables' field reads, whole-record scans) decodes this way.
+inline void decodeAt(char type, int width, int decimals, const char* at, Value& out) {
+  if (type == 'C') out.setChr(std::string_view(at, size_t(width)));
+  else if (type == 'D' && width == 8) out.setDate(decodeDate(at));
+  else decodeField(type, width, decimals, std::string_view(at, size_t(width)), out);
+}
 // Encodes a value into the field's bytes (width wide). Text is cut to the
 // width; numbers formatted to width/decimals. Status Invalid with
 // "field numeric overflow" or "data type mismatch".

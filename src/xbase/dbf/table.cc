@@ -242,6 +242,13 @@ Status Table::loadRecord(uint32_t n) {
   } else if (inRun(n)) {
     // Changed, not yet written.
     std::memcpy(buf_.data(), run_.data() + size_t(n - runFirst_) * rl, rl);
+  } else if (gatherSlot_ < gatherRecnos_.size() && gatherRecnos_[gatherSlot_] == n &&
+             gatherWrites_ == File::writesSoFar()) {
+    // Gathered ahead: read in place there, like a record of the view (it is
+    // copied out before a change, and before the next gather).
+    rec_ = gather_.data() + gatherSlot_ * rl;
+    inPlace_ = true;
+    gatherSlot_ = size_t(-1);
   } else if (inView(n)) {
     // Read in place. Its first and last bytes are read now, so pages the
     // file lost before this read are found here; the readers of the record
@@ -548,7 +555,44 @@ constexpr size_t kGapBytes = 4 * 1024;               // skipped bytes cheaper th
 
 void Table::dropReadAhead() {
   dropPrefetch();
+  dropGather();
   windowCount_ = 0;
+}
+
+namespace {
+constexpr size_t kGatherBytes = 1 << 20;  // most bytes of records gathered at once
+constexpr size_t kGatherAhead = 8;        // records asked for ahead of the copy
+}  // namespace
+
+size_t Table::gather(const uint32_t* n, size_t count) {
+  dropGather();
+  const size_t rl = hdr_.recordLength, hl = hdr_.headerLength;
+  const size_t most = std::min(count, std::max<size_t>(1, kGatherBytes / rl));
+  if (most == 0 || hold_ || !inView(1)) return 0;
+  gather_.resize(most * rl);
+  auto at = [&](uint32_t r) { return view_ + hl + size_t(r - 1) * rl; };
+  size_t k = 0;
+  for (; k < most && n[k] >= 1 && n[k] <= viewRecords_; ++k) {
+    if (k + kGatherAhead < most && n[k + kGatherAhead] >= 1 &&
+        n[k + kGatherAhead] <= viewRecords_) {
+      const char* p = at(n[k + kGatherAhead]);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + rl - 1);
+    }
+    std::memcpy(gather_.data() + k * rl, at(n[k]), rl);
+  }
+  // Bytes copied from pages the file lost are not kept.
+  if (file_->viewLost()) k = 0;
+  gatherRecnos_.assign(n, n + k);
+  gatherWrites_ = File::writesSoFar();
+  return k;
+}
+
+void Table::dropGather() {
+  // The current record read in place among the copies moves out first.
+  if (inPlace_ && rec_ >= gather_.data() && rec_ < gather_.data() + gather_.size()) (void)own();
+  gatherRecnos_.clear();
+  gatherSlot_ = size_t(-1);
 }
 
 size_t Table::prefetchLimit() const {

@@ -239,6 +239,17 @@ class Table {
         }
       }
   }
+  // Copies records n[0..count) of the mapped view into memory in that order,
+  // as many as kGatherBytes hold, up to the first outside the view; returns
+  // how many. A scan in index order gathers the records of its next steps
+  // so: the copies are made in one tight loop whose reads of memory the
+  // processor overlaps, where the scan's own steps would wait for each
+  // record in turn. A gathered copy is read only while no file has been
+  // written since (File::writesSoFar), so it always equals the file.
+  size_t gather(const uint32_t* n, size_t count);
+  // The gathered copy to read when the current record is loaded next: the
+  // one at `slot` of the last gather, if it holds that record (none: npos).
+  void readGathered(size_t slot) { gatherSlot_ = slot; }
   size_t prefetchLimit() const;
   // The bytes of record 1 in the mapped view, every record there as the
   // file holds it (records appended or changed in memory are written
@@ -327,6 +338,12 @@ class Table {
   uint32_t windowFirst_ = 0, windowCount_ = 0;
   uint32_t lastLoaded_ = 0;
   // Records read ahead for a scan in index order, by record number.
+  // Records gathered for a scan in index order (see gather()).
+  std::string gather_;
+  std::vector<uint32_t> gatherRecnos_;
+  size_t gatherSlot_ = size_t(-1);
+  uint64_t gatherWrites_ = 0;
+  void dropGather();
   std::vector<uint32_t> pfRecnos_;
   std::string pfData_;
   std::string pfRun_;

@@ -244,6 +244,26 @@ void WorkArea::skip(long n) {
     isNew_ = keysLoaded_ = false;
     return;
   }
+  // The same in index order: the index's cursor is on the current record,
+  // which is unchanged, so the step is the cursor's next entry.
+  if (n == 1 && table_ && !eof_ && !owner_->sets().deleted && !table_->dirty()) {
+    Index* ix = controlling();
+    if (ix && ix->valid() && ix->recno() == table_->recno()) {
+      bof_ = false;
+      isNew_ = keysLoaded_ = false;
+      const uint32_t from = table_->recno();
+      raise(ix->next(), "SKIP");
+      if (!ix->valid()) {
+        setPosition(lastrec() + 1);
+        return;
+      }
+      if (table_->mapped(ix->recno())) touchAhead(ix);
+      else readAhead(ix, from);
+      raise(table_->go(ix->recno()), "GOTO");
+      eof_ = table_->atPhantom();
+      return;
+    }
+  }
   requireTable("SKIP");
   commit();
   bof_ = false;

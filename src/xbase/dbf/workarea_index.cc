@@ -299,7 +299,9 @@ constexpr size_t kTouchChunk = 1024;  // most record numbers taken from the inde
 // are asked for, so that their memory is on the way when they are read.
 void WorkArea::touchAhead(Index* ix) {
   uint32_t now = ix->recno();
+  size_t slot = size_t(-1);  // where the record of this step was gathered
   if (aheadAt_ < ahead_.size() && ahead_[aheadAt_] == now) {
+    slot = aheadAt_;
     ++aheadAt_;
   } else {
     // Not the step foreseen: start again from here.
@@ -317,7 +319,12 @@ void WorkArea::touchAhead(Index* ix) {
     aheadTouched_ = aheadTouched_ > aheadAt_ ? std::min(aheadTouched_ - aheadAt_, more.size()) : 0;
     ahead_ = std::move(more);
     aheadAt_ = 0;
+    // The records of the steps to come are copied now, in one go; only
+    // those not gathered are asked for below.
+    aheadTouched_ = std::max(aheadTouched_, table_->gather(ahead_.data(), ahead_.size()));
+    slot = size_t(-1);
   }
+  table_->readGathered(slot);
   // After a restart the records nearest come first, a group a step, until
   // the ask runs kTouchAhead steps ahead; then a group every kTouchGroup
   // steps (or the last ones of the index).

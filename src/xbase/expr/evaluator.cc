@@ -55,7 +55,9 @@ class FrameLease {
   std::unique_ptr<std::vector<Value>> own_;
 };
 
-const char* opName(Op op) {
+// The operator's name for messages: only the error paths need it, so the
+// operators ask for it there.
+[[gnu::cold]] const char* opName(Op op) {
   switch (op) {
     case Op::Neg: return "-";
     case Op::Pos: return "+";
@@ -157,11 +159,7 @@ struct EvalContext {
 
   // Decodes the field cached in n from the record bytes.
   static void decodeAt(const Node* n, const char* rec, Value& out) {
-    const char* at = rec + n->cOff;
-    if (n->cType == 'C') out.setChr(std::string_view(at, size_t(n->cWidth)));
-    else if (n->cType == 'D' && n->cWidth == 8) out.setDate(dbf::decodeDate(at));
-    else
-      dbf::decodeField(n->cType, n->cWidth, n->cDec, std::string_view(at, size_t(n->cWidth)), out);
+    dbf::decodeAt(n->cType, n->cWidth, n->cDec, rec + n->cOff, out);
   }
 
   // Reads field idx of `area` (as cached in n) into out: straight from the
@@ -450,7 +448,6 @@ struct EvalContext {
     const Value& l = eval(n->kids[0]);
     const Value& r = eval(n->kids[1]);
     Value& out = f[n->slot];
-    const char* op = opName(n->op);
     if (l.isNum() && r.isNum()) {
       double a = l.num(), b = r.num();
       int dl = decimalsOf(l, rt.sets), dr = decimalsOf(r, rt.sets);
@@ -459,14 +456,14 @@ struct EvalContext {
         case Op::Sub: out.setNum(a - b, -1, std::max(dl, dr)); break;
         case Op::Mul: out.setNum(a * b, -1, std::min(dl + dr, 15)); break;
         case Op::Div:
-          if (b == 0) raiseExpr("zero divide", op, {l, r});
+          if (b == 0) raiseExpr("zero divide", opName(n->op), {l, r});
           {
             double q = a / b;
             out.setNum(q, -1, q == std::floor(q) && dl == 0 && dr == 0 ? 0 : rt.sets.decimals);
           }
           break;
         case Op::Mod:
-          if (b == 0) raiseExpr("zero divide", op, {l, r});
+          if (b == 0) raiseExpr("zero divide", opName(n->op), {l, r});
           out.setNum(std::fmod(a, b), -1, std::max(dl, dr));
           break;
         case Op::Pow: {
@@ -480,24 +477,24 @@ struct EvalContext {
     }
     if (n->op == Op::Add) {
       if (l.isText() && r.isText()) {
-        checkText(l.str().size() + r.str().size(), op);
+        checkText(l.str().size() + r.str().size(), opName(n->op));
         std::string& s = out.makeChr();
         s.assign(l.str());
         s.append(r.str());
         return out;
       }
       if (l.isDate() && r.isNum()) {
-        out.setDate(addDays(l.day(), r.num(), op));
+        out.setDate(addDays(l.day(), r.num(), opName(n->op)));
         return out;
       }
       if (l.isNum() && r.isDate()) {
-        out.setDate(addDays(r.day(), l.num(), op));
+        out.setDate(addDays(r.day(), l.num(), opName(n->op)));
         return out;
       }
     } else if (n->op == Op::Sub) {
       if (l.isText() && r.isText()) {
         // The trailing blanks of the left side move to the end.
-        checkText(l.str().size() + r.str().size(), op);
+        checkText(l.str().size() + r.str().size(), opName(n->op));
         std::string_view ls = l.str();
         size_t keep = ls.find_last_not_of(' ');
         keep = keep == std::string_view::npos ? 0 : keep + 1;
@@ -511,7 +508,7 @@ struct EvalContext {
         return out;
       }
       if (l.isDate() && r.isNum()) {
-        out.setDate(addDays(l.day(), -r.num(), op));
+        out.setDate(addDays(l.day(), -r.num(), opName(n->op)));
         return out;
       }
       if (l.isDate() && r.isDate()) {
@@ -519,7 +516,7 @@ struct EvalContext {
         return out;
       }
     }
-    typeMismatch(op, {l, r});
+    typeMismatch(opName(n->op), {l, r});
   }
 
   const Value& compare(const Node* n) {

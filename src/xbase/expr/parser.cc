@@ -583,13 +583,20 @@ class Parser {
 // refused so that evaluation cannot exhaust the stack.
 constexpr int kMaxTreeDepth = 1000;
 
-void assignSlots(Node* n, int& next, int depth, int& maxDepth, std::string_view text) {
+// An argument of a call leaves its result in the call's argument slot where
+// it would leave it in a slot of its own (a field read, an operator, another
+// call), so the call copies no value; a constant or a variable is copied in.
+void assignSlots(Node* n, int& next, int depth, int& maxDepth, std::string_view text,
+                 int slot = -1) {
   if (depth > kMaxTreeDepth) syntaxError(text, n->pos);
   maxDepth = std::max(maxDepth, depth);
-  n->slot = next++;
+  n->slot = slot >= 0 ? slot : next++;
   if (n->op == Op::Call) {
     n->argBase = next;
     next += static_cast<int>(n->kids.size());
+    for (size_t i = 0; i < n->kids.size(); ++i)
+      assignSlots(n->kids[i], next, depth + 1, maxDepth, text, n->argBase + int(i));
+    return;
   }
   for (Node* k : n->kids) assignSlots(k, next, depth + 1, maxDepth, text);
 }

@@ -92,11 +92,7 @@ class WorkAreaTables : public TableAccess {
       const Table::FieldPos& p = t->fieldPos(index);
       const char* rec = t->current();
       if (p.type != 'M' && rec) {
-        const std::string_view raw(rec + p.offset, p.width);
-        // The common cases without the decoder's switch.
-        if (p.type == 'C') out.setChr(raw);
-        else if (p.type == 'D' && p.width == 8) out.setDate(dbf::decodeDate(raw.data()));
-        else dbf::decodeField(p.type, int(p.width), p.decimals, raw, out);
+        dbf::decodeAt(p.type, int(p.width), p.decimals, rec + p.offset, out);
         // Bytes read in place from pages the file lost meanwhile are
         // reported when the record is left or read through get().
         return;

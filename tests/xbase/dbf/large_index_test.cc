@@ -221,6 +221,69 @@ TEST(MappedFiles, ReadWhatEveryAreaWrote) {
   fs::remove_all(dir);
 }
 
+// A scan in index order copies the records of its next steps ahead of
+// time; a record changed meanwhile through another area open on the same
+// file, or by the scan's own area, still reads as it is now.
+TEST(MappedFiles, AScanInIndexOrderReadsRecordsChangedAheadOfIt) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tl_ahead_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    auto env = newPosixEnv();
+    WorkAreas areas(env.get());
+    areas.setKeyCompiler([&areas](const std::string& t) { return compileKey(&areas, t); });
+    const std::string table = (dir / "AHEAD").string();
+    areas.create(table, {{"FNAME", 'C', 12, 0}, {"N", 'N', 6, 0}});
+    areas.use(table);
+    WorkArea& w = areas.current();
+    for (int i = 0; i < 5000; ++i) {
+      w.appendBlank();
+      w.put("FNAME", Value::chr(std::to_string((i * 7919) % 5000 + 10000)));
+      w.put("N", Value::num(i, 6, 0));
+    }
+    w.indexOn("FNAME", compileKey(&areas, "FNAME"), table);
+    std::vector<uint32_t> order;
+    for (w.goTop(); !w.eof(); w.skip(1)) order.push_back(w.recno());
+    ASSERT_EQ(order.size(), 5000u);
+
+    // The scan reads through a second area on the file (it opens it for
+    // reading); the first one writes.
+    areas.select(2);
+    areas.use(table, "OTHER");
+    WorkArea& o = areas.current();
+    o.setIndex({table});
+    o.setOrder(1);
+    long step = 0, seen = 0;
+    for (o.goTop(); !o.eof(); o.skip(1), ++step) {
+      if (step % 500 == 100) {
+        // A record some steps ahead, changed through the other area.
+        w.go(order[size_t(step + 30)]);
+        w.put("N", Value::num(900000 + double(step), 6, 0));
+        areas.flushAll();
+      }
+      if (step % 500 == 130) {
+        EXPECT_EQ(o.get("N").num(), 900000 + double(step - 30)) << "step " << step;
+        ++seen;
+      }
+    }
+    EXPECT_EQ(step, 5000);
+    EXPECT_EQ(seen, 10);
+    // And the scan's own area changing the record it is on.
+    step = 0;
+    w.setOrder(1);
+    for (w.goTop(); !w.eof(); w.skip(1), ++step)
+      if (step % 500 == 200) w.put("N", Value::num(800000 + double(step), 6, 0));
+    EXPECT_EQ(step, 5000);
+    for (o.goTop(), step = 0; !o.eof(); o.skip(1), ++step) {
+      if (step % 500 == 200) {
+        EXPECT_EQ(o.get("N").num(), 800000 + double(step));
+      }
+    }
+    areas.closeAll();
+  }
+  fs::remove_all(dir);
+}
+
 // The folder lookups (stat and list) made through it, on files in memory.
 class CountingEnv : public Env {
  public:
