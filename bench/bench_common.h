@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +81,34 @@ inline long records(int argc, char** argv, long fallback) {
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] != '-') n = std::atol(argv[i]);
   return n < 1 ? 1 : n;
+}
+
+// How much of this process's mappings of the file named `name` (the last
+// part of its path) the system maps with large pages: the kB mapped that
+// way (FilePmdMapped in /proc/self/smaps) and the kB of those mappings.
+struct LargePages {
+  long pmdKb = 0, sizeKb = 0;
+};
+inline LargePages largePagesOf(const std::string& name) {
+  LargePages out;
+  std::ifstream in("/proc/self/smaps");
+  std::string line;
+  bool ours = false;
+  const std::string tail = "/" + name;
+  while (std::getline(in, line)) {
+    // A mapping's first line: "start-end perms offset dev inode   path".
+    const size_t dash = line.find('-'), blank = line.find(' ');
+    if (dash != std::string::npos && blank != std::string::npos && dash < blank &&
+        line.find(':') > blank) {
+      ours = line.size() >= tail.size() &&
+             line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+      continue;
+    }
+    if (!ours) continue;
+    if (line.rfind("Size:", 0) == 0) out.sizeKb += std::atol(line.c_str() + 5);
+    else if (line.rfind("FilePmdMapped:", 0) == 0) out.pmdKb += std::atol(line.c_str() + 14);
+  }
+  return out;
 }
 
 }  // namespace tlbench

@@ -419,6 +419,9 @@ int main(int argc, char** argv) {
         }));
   }
   benchmark::DoNotOptimize(sink);
+  // How much of the table's mapped view, every record of it read by the
+  // scans above, the system maps with large pages.
+  const tlbench::LargePages large = tlbench::largePagesOf(table + ".DBF");
   // The records in index order, for the in-memory floor.
   std::vector<uint32_t> indexOrder;
   indexOrder.reserve(size_t(n));
@@ -567,6 +570,8 @@ int main(int argc, char** argv) {
       "mapped table's words for COUNT FOR on all cores, a memory copy of the table %.3f s, "
       "std::sort of the names, the records copied in index order from memory\n",
       memcopy.median());
+  std::printf("table mapped in large pages: %.0f MB of %.0f MB (after the index-order scans)\n",
+              double(large.pmdKb) / 1024, double(large.sizeKb) / 1024);
   if (!duckN[steps[6]].empty() && !floor[steps[6]].empty())
     std::printf("the all-core floor is %.2fx DuckDB's all-core COUNT FOR\n",
                 floor[steps[6]].median() / duckN[steps[6]].median());

@@ -19,6 +19,8 @@ have_pkg libgmock-dev      || need+=(libgmock-dev)
 have_pkg libbenchmark-dev  || need+=(libbenchmark-dev)
 have_pkg libclang-rt-dev   || need+=(libclang-rt-dev)
 have_pkg python3-dbfread   || need+=(python3-dbfread)
+# The second reader of our tables in the interop and crash tests.
+have_cmd dbview  || need+=(dbview)
 have_pkg libsqlite3-dev    || need+=(libsqlite3-dev)
 # `make bench` only: npm brings the DuckDB peer of the table benchmark.
 if [ "${TL_DEPS_BENCH:-}" = 1 ]; then have_cmd npm || need+=(npm); fi

@@ -404,13 +404,18 @@ CheckResult checkTable(xbase::Runtime& rt, const std::string& file,
                  " whole ones (it was cut short)");
     } else {
       const uint64_t after = body - uint64_t(h.recordCount) * h.recordLength;
+      // The end-of-file mark right after the records, alone or followed by
+      // less than one record: the first bytes of a record an append was
+      // writing when it was stopped between two of its writes (the header
+      // counts only the records before the mark).
       bool endMark = false;
-      if (after == 1) {
+      if (after >= 1 && after <= h.recordLength) {
         char c = 0;
         size_t one = 0;
-        endMark = f->read(*size - 1, &c, 1, &one).isOk() && one == 1 && c == xbase::dbf::kEndOfFile;
+        endMark =
+            f->read(*size - after, &c, 1, &one).isOk() && one == 1 && c == xbase::dbf::kEndOfFile;
       }
-      if (after > 1 || (after == 1 && !endMark))
+      if (after >= 1 && !endMark)
         faults.add("the file holds " + std::to_string(after) + " bytes after its " +
                    std::to_string(h.recordCount) + " records (records its header does not count?)");
     }

@@ -208,6 +208,67 @@ Status Env::commitScratch(std::unique_ptr<File> f, const std::string& tmp,
   return replaceWith(tmp, target);
 }
 
+// ---------------------------------------------------------------- BlockWriter
+
+void BlockWriter::put(uint64_t at, const void* bytes, size_t n) {
+  if (st_.isOk() && n) st_ = f_->write(at, bytes, n);
+}
+
+void BlockWriter::spill() {
+  const uint64_t stop = end() / block_ * block_;
+  if (stop <= at_) return;
+  const size_t n = size_t(stop - at_);
+  put(at_, buf_.data(), n);
+  // What is left is less than one piece given since (a record, a page).
+  buf_.erase(0, n);
+  at_ = stop;
+}
+
+char* BlockWriter::extend(size_t n) {
+  spill();
+  // The block's memory is taken with the first bytes: a writer that
+  // gathers its data first (a sort) has passed its peak by then.
+  if (buf_.capacity() < block_ + n) buf_.reserve(size_t(block_) + n);
+  buf_.resize(buf_.size() + n);
+  return buf_.data() + buf_.size() - n;
+}
+
+void BlockWriter::append(const void* bytes, size_t n) {
+  spill();
+  const char* p = static_cast<const char*>(bytes);
+  const uint64_t next = (at_ / block_ + 1) * block_;
+  if (end() + n < next) {
+    if (buf_.capacity() < block_) buf_.reserve(size_t(block_));
+    buf_.append(p, n);
+    return;
+  }
+  // Up to the next multiple: with what is gathered, or straight from the
+  // caller's memory along with the whole blocks that follow.
+  size_t fill = size_t(next - end());
+  if (!buf_.empty()) {
+    buf_.append(p, fill);
+    put(at_, buf_.data(), buf_.size());
+    buf_.clear();
+    at_ = next;
+    p += fill;
+    n -= fill;
+    fill = 0;
+  }
+  // Whole blocks straight from the caller's memory, in one write.
+  const size_t direct = fill + size_t((n - fill) / block_ * block_);
+  put(at_, p, direct);
+  at_ += direct;
+  buf_.append(p + direct, n - direct);
+}
+
+Status BlockWriter::finish() {
+  spill();
+  put(at_, buf_.data(), buf_.size());
+  at_ += buf_.size();
+  buf_.clear();
+  return st_;
+}
+
 // ---------------------------------------------------------------- POSIX
 
 namespace {
@@ -718,6 +779,7 @@ class FaultFile : public File {
     noteWrite();
     {
       std::unique_lock<std::mutex> lock(env_->mu_);
+      if (env_->logWrites_) env_->writes_.push_back({path_, off, n});
       if (env_->writeArmed_) {
         if (env_->writeBudget_ < n) {
           size_t part = static_cast<size_t>(env_->writeBudget_);

@@ -81,6 +81,43 @@ class File {
   std::atomic<bool> viewLost_{false};
 };
 
+// Writes a stretch of a file front to back in writes that end at the
+// multiples of the block (2 MB) in the file, the last one at the stretch's
+// end. The system keeps a 2 MB piece of a file's cached pages in one large
+// page when the first write that touches the piece covers it whole, and a
+// mapped view of the file then reaches the piece through one entry of the
+// processor's address cache instead of 512: a reader that jumps about the
+// file (a scan in index order) misses that cache far less often.
+// Bytes are gathered up to the next multiple; a long span given at once is
+// written straight from the caller's memory.
+class BlockWriter {
+ public:
+  static constexpr uint64_t kBlock = uint64_t(2) << 20;
+  // The first byte goes to offset `at` of `f`.
+  BlockWriter(File* f, uint64_t at, uint64_t block = kBlock) : f_(f), at_(at), block_(block) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  // Room for the next n bytes, to be filled before the next call.
+  char* extend(size_t n);
+  // The next n bytes.
+  void append(const void* bytes, size_t n);
+  // Writes what is gathered. The first failure of any write (after one,
+  // nothing more is written).
+  Status finish();
+  Status status() const { return st_; }
+  // The offset after the last byte given.
+  uint64_t end() const { return at_ + buf_.size(); }
+
+ private:
+  void spill();  // writes the gathered bytes up to the last multiple they reach
+  void put(uint64_t at, const void* bytes, size_t n);
+  File* f_;
+  uint64_t at_;  // the file offset of buf_[0]
+  uint64_t block_;
+  std::string buf_;
+  Status st_;
+};
+
 struct DirEntry {
   std::string name;  // as stored in the directory
   uint64_t size = 0;
@@ -210,6 +247,20 @@ class FaultEnv : public Env {
   void failCreates(bool on) { failCreate_ = on; }
   void clear() { writeArmed_ = readArmed_ = failRename_ = failCreate_ = false; }
   uint64_t bytesWritten() const { return written_; }
+  // The writes made through this Env while the log is on, in order: the
+  // file, where and how many bytes (as the writer asked for them).
+  struct Write {
+    std::string path;
+    uint64_t offset = 0, size = 0;
+  };
+  void logWrites(bool on) {
+    std::lock_guard<std::mutex> lock(mu_);
+    logWrites_ = on;
+  }
+  std::vector<Write> writes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return writes_;
+  }
 
   Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
   Result<std::unique_ptr<File>> create(const std::string& path) override;
@@ -243,6 +294,8 @@ class FaultEnv : public Env {
   std::mutex mu_;
   Env* target_;
   bool writeArmed_ = false, readArmed_ = false, failRename_ = false, failCreate_ = false;
+  bool logWrites_ = false;
+  std::vector<Write> writes_;
   uint64_t writeBudget_ = 0, readBudget_ = 0, written_ = 0;
   uint64_t changes_ = 0;
   std::function<void(uint64_t)> changeHook_;

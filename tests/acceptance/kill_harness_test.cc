@@ -529,6 +529,121 @@ TEST_P(KillHarness, AStopAtAnyInstantLeavesTheOldFilesOrTheNew) {
   if (!HasFailure()) fs::remove_all(root);
 }
 
+// An append in place (APPEND FROM ... SDF, which holds nothing back) is
+// not all or nothing: stopped at any instant, it leaves the table with its
+// old records and a run of the new ones, every one whole, in the program,
+// in python3-dbfread (which reads up to the end-of-file mark) and in dbview
+// (which goes by the header's count, as the program does). Its text is long enough for
+// the appended records to be written a 2 MB block at a time before the end.
+TEST(AppendInPlace, AStopAtAnyInstantLeavesTheOldRecordsAndWholeNewOnes) {
+  const fs::path root = fs::temp_directory_path() / ("tl-kill-sdf-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "old");
+  constexpr int kLines = 25000;  // 2.8 MB of records
+  {
+    Session s(root / "old");
+    ASSERT_TRUE(tl::bldDbf(s.areas(), "SDFLIST", std::string_view(tl::kLoadFieldList)));
+    xbase::WorkArea& w = s.areas().current();
+    for (const char* name : {"OLD1.ZIP", "OLD2.ZIP", "OLD3.ZIP"}) {
+      w.appendBlank();
+      w.put("FNAME", Value::chr(name));
+    }
+    s.areas().closeAll();
+    // Every field filled up to its last byte, so a record cut short shows.
+    std::ofstream text(root / "old" / "BIG.TXT", std::ios::binary);
+    for (int i = 0; i < kLines; ++i) {
+      const std::string n = std::to_string(100000 + i);
+      text << "N" << n << ".ZIP " << n.substr(0, 6) << "7"
+           << "19930201"
+           << "comment " << std::string(44 - n.size(), '-') << n << "00:10"
+           << "AB"
+           << "UTILITIES-" << n.substr(1) << "\r\n";
+    }
+  }
+  const Command append{"AppendFromSdf", [](Session& s) {
+                         s.areas().use("SDFLIST");
+                         s.areas().current().appendFromSdf("BIG.TXT");
+                       }};
+  fs::copy(root / "old", root / "new", fs::copy_options::recursive);
+  const uint64_t changes = runWhole(append, root / "new");
+  // The records as the program reads them, every field.
+  auto program = [](const fs::path& dir) {
+    Session s(dir);
+    s.areas().use("SDFLIST");
+    xbase::WorkArea& w = s.areas().current();
+    std::vector<std::string> out;
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+      std::string r;
+      for (int i = 0; i < 7; ++i) r += w.get(i).str() + "|";
+      out.push_back(r);
+    }
+    s.areas().closeAll();
+    return out;
+  };
+  // As python3-dbfread reads them (nothing when it is not installed).
+  const bool other = haveOtherReader();
+  const fs::path script = root / "read.py";
+  std::ofstream(script)
+      << "import sys\nfrom dbfread import DBF\n"
+         "for r in DBF(sys.argv[1], encoding='cp437', raw=True):\n"
+         "    print('|'.join(v.decode('cp437') for k, v in r.items() if k != 'NOTES'))\n";
+  auto dbfread = [&](const fs::path& dir) {
+    std::vector<std::string> out;
+    if (!other) return out;
+    const fs::path o = dir / "dbfread.txt";
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + script.string() + " " +
+                           (dir / "SDFLIST.DBF").string() + " > " + o.string())
+                              .c_str()),
+              0);
+    std::istringstream in(readFile(o));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    fs::remove(o);
+    return out;
+  };
+  // How many records dbfview lists (0 when it is not installed).
+  const bool viewer = std::system("command -v dbview >/dev/null 2>&1") == 0;
+  auto dbview = [&](const fs::path& dir) {
+    if (!viewer) return size_t(0);
+    const fs::path o = dir / "dbview.txt";
+    EXPECT_EQ(std::system(
+                  ("dbview -b -t " + (dir / "SDFLIST.DBF").string() + " > " + o.string() + " 2>&1")
+                      .c_str()),
+              0);
+    const std::string v = readFile(o);
+    fs::remove(o);
+    return size_t(std::count(v.begin(), v.end(), '\n'));
+  };
+  const std::vector<std::string> all = program(root / "new");
+  ASSERT_EQ(all.size(), size_t(3 + kLines));
+  const std::vector<std::string> allRead = dbfread(root / "new");
+  if (other) ASSERT_EQ(allRead.size(), all.size());
+  if (viewer) ASSERT_EQ(dbview(root / "new"), all.size());
+  // Each reader sees the old records and a run of the new ones: a prefix
+  // of what the whole append leaves.
+  auto expectPrefix = [](const std::vector<std::string>& got, const std::vector<std::string>& whole,
+                         const char* reader) {
+    EXPECT_GE(got.size(), 3u) << reader;
+    ASSERT_LE(got.size(), whole.size()) << reader;
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], whole[i]) << reader << ", record " << i + 1;
+  };
+  for (uint64_t k : killPoints(changes)) {
+    SCOPED_TRACE("stopped before change " + std::to_string(k) + " of " + std::to_string(changes));
+    const fs::path d = root / "killed";
+    fs::remove_all(d);
+    fs::copy(root / "old", d, fs::copy_options::recursive);
+    runKilledAt(append, d, k);
+    expectPrefix(program(d), all, "the program");
+    if (other) expectPrefix(dbfread(d), allRead, "python3-dbfread");
+    if (viewer) {
+      const size_t n = dbview(d);
+      EXPECT_GE(n, 3u) << "dbview";
+      EXPECT_LE(n, all.size()) << "dbview";
+    }
+  }
+  if (!HasFailure()) fs::remove_all(root);
+}
+
 // One fault, one message: a full disk in any writer (the settings file, a
 // table rewrite, a copy, an append, an index, a load) is the database error
 // "write error" with DOS code 29, naming the user's file.

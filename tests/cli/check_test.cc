@@ -65,6 +65,43 @@ TEST_F(CheckCommand, SoundTableChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// What an append leaves past the records its header counts: the end-of-file
+// mark, then, when it was stopped between two writes, part of the record it
+// was writing; anything else is told.
+TEST_F(CheckCommand, TellsBytesPastTheCountedRecordsUnlessAnAppendLeftThem) {
+  const std::string table = read("L.dbf");
+  const std::string records = table.substr(0, table.size() - 1);  // without the mark
+  const size_t rl = header_.recordLength;
+  const std::string last = records.substr(records.size() - rl);
+  const std::string sound = "L.dbf: sound: 3 records, 1 memo text, 1 index with 3 entries\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string out;
+  } cases[] = {
+      {"no mark at all", records, sound},
+      {"the mark and part of a record", table + last.substr(0, rl - 1), sound},
+      {"the mark and a whole record", table + last,
+       "L.dbf: the file holds " + std::to_string(rl + 1) +
+           " bytes after its 3 records (records its header does not count?)\n"
+           "L.dbf: 1 fault\n"},
+      {"a record the header does not count", records + last + "\x1a",
+       "L.dbf: the file holds " + std::to_string(rl + 1) +
+           " bytes after its 3 records (records its header does not count?)\n"
+           "L.dbf: 1 fault\n"},
+      {"part of a record without the mark", records + last.substr(0, 5),
+       "L.dbf: the file holds 5 bytes after its 3 records (records its header does not count?)\n"
+       "L.dbf: 1 fault\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("L.dbf", c.bytes);
+    const auto r = run({"check", "L"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, c.out == sound ? 0 : 1) << r.err;
+  }
+}
+
 // Each damage, the lines that tell it, and the files left as they were.
 TEST_F(CheckCommand, TellsEachFaultAndChangesNothing) {
   struct Case {

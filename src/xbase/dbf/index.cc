@@ -791,13 +791,13 @@ void sortInPlace(std::vector<SortEnt>& ents, const char* kb, size_t ks) {
 // Lays sorted entries out as pages, bottom-up, level by level: an item
 // arriving at a full page goes up a level with that page as its left child.
 // Pages are written in order of completion, in blocks that end at the
-// multiples of kWriteBlock in the file: the system keeps a block written
-// whole in one large page of memory, so a seek or a walk through the mapped
-// file finds its pages with fewer misses of the processor's address cache.
+// multiples of 2 MB in the file (BlockWriter), so a seek or a walk through
+// the mapped file finds its pages with fewer misses of the processor's
+// address cache.
 class Index::PageWriter {
  public:
-  static constexpr uint64_t kWriteBlock = uint64_t(2) << 20;
-  PageWriter(File* f, const ntx::IndexHeader& hdr) : f_(f), hdr_(hdr), levels_(1) {}
+  PageWriter(File* f, const ntx::IndexHeader& hdr)
+      : f_(f), hdr_(hdr), levels_(1), out_(f, kPageSize) {}
 
   void add(const char* key, uint32_t recno) {
     const size_t ks = hdr_.keySize;
@@ -835,7 +835,7 @@ class Index::PageWriter {
       child = emit(pg);
       if (top) root = child;
     }
-    if (st_.isOk() && !wbuf_.empty()) st_ = f_->write(wbufAt_, wbuf_.data(), wbuf_.size());
+    st_ = out_.finish();
     hdr_.root = root;
     hdr_.freePage = 0;
     std::string h = ntx::encodeHeader(hdr_);
@@ -846,28 +846,15 @@ class Index::PageWriter {
 
  private:
   uint32_t emit(const ntx::PageData& d) {
-    uint32_t off = uint32_t(next_);
-    next_ += kPageSize;
-    // The block's memory is taken with the first page, after a build in
-    // memory has passed its peak (the sort).
-    if (wbuf_.capacity() < kWriteBlock) wbuf_.reserve(kWriteBlock);
-    size_t at = wbuf_.size();
-    wbuf_.resize(at + kPageSize);
-    ntx::encodePage(d, hdr_, wbuf_.data() + at);
-    if ((wbufAt_ + wbuf_.size()) % kWriteBlock == 0) {
-      if (st_.isOk()) st_ = f_->write(wbufAt_, wbuf_.data(), wbuf_.size());
-      wbufAt_ += wbuf_.size();
-      wbuf_.clear();
-    }
+    const uint32_t off = uint32_t(out_.end());
+    ntx::encodePage(d, hdr_, out_.extend(kPageSize));
     return off;
   }
   File* f_;
   ntx::IndexHeader hdr_;
   std::vector<ntx::PageData> levels_;
   Status st_;
-  uint64_t next_ = kPageSize;  // page 0 is the header
-  std::string wbuf_;
-  uint64_t wbufAt_ = kPageSize;
+  BlockWriter out_;  // the pages, after page 0 (the header)
   std::string last_;
   bool have_ = false;
 };

@@ -198,34 +198,29 @@ Status restructure(Env* env, const std::string& path, const std::vector<FieldDes
     return s.renamed(tmp, path);
   };
 
+  // The header, the records and the mark, in blocks (BlockWriter).
   std::string head = dbf::encodeHeader(h);
-  Status st = out->write(0, head.data(), head.size());
-  if (!st.isOk()) return abandon(st);
-  uint64_t at = head.size();
-  std::string oldBuf, newBuf;
-  for (uint32_t first = 0; first < count; first += kChunkRecords) {
+  BlockWriter blocks(out.get(), 0);
+  blocks.append(head.data(), head.size());
+  Status st;
+  std::string oldBuf;
+  for (uint32_t first = 0; first < count && blocks.status().isOk(); first += kChunkRecords) {
     const uint32_t n = std::min(kChunkRecords, count - first);
     oldBuf.resize(size_t(n) * oldLen);
     st = src->readExact(oldHead + uint64_t(first) * oldLen, oldBuf.data(), oldBuf.size());
     if (!st.isOk()) return abandon(st);
-    newBuf.resize(size_t(n) * newLen);
     for (uint32_t r = 0; r < n; ++r) {
       const char* o = oldBuf.data() + size_t(r) * oldLen;
-      char* w = newBuf.data() + size_t(r) * newLen;
+      char* w = blocks.extend(newLen);
       w[0] = o[0] == dbf::kMarked ? dbf::kMarked : dbf::kLive;
       for (const FieldPlan& p : plan) fill(p, o, w);
     }
-    if (first + n == count) newBuf.push_back(dbf::kEndOfFile);
-    st = out->write(at, newBuf.data(), newBuf.size());
-    if (!st.isOk()) return abandon(st);
-    at += newBuf.size();
     if (opt.progress) opt.progress(first + n, count);
   }
-  if (count == 0) {
-    const char eof = dbf::kEndOfFile;
-    st = out->write(at, &eof, 1);
-    if (!st.isOk()) return abandon(st);
-  }
+  const char eof = dbf::kEndOfFile;
+  blocks.append(&eof, 1);
+  st = blocks.finish();
+  if (!st.isOk()) return abandon(st);
   src.reset();
 
   // A table that gains its first memo field needs a memo file; an empty one

@@ -16,7 +16,6 @@ constexpr const char* kCutShortWhileOpen = "the file was cut short while it was 
 namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
-constexpr size_t kPendingBytes = 256 * 1024;
 constexpr size_t kRunBytesMost = 256 * 1024;  // longest run of records changed in place
 constexpr size_t kRunGapBytes = 4 * 1024;     // unchanged bytes a run grows over
 
@@ -207,6 +206,7 @@ Result<std::unique_ptr<Table>> Table::create(Env* env, const std::string& path,
   }
   t->blankRecord();
   t->recno_ = 1;
+  t->markAtEnd_ = true;
   return t;
 }
 
@@ -445,7 +445,7 @@ Status Table::appendRecords(std::string_view records) {
   loaded_ = true;
   dirty_ = false;
   headerStale_ = true;
-  if (pending_.size() >= kPendingBytes && !hold_) return flushPending();
+  if (blockDue()) return flushPending(false);
   return Status::ok();
 }
 
@@ -498,7 +498,7 @@ Status Table::writeRecord() {
     // A new record at the end goes to the write-behind buffer.
     pending_.append(buf_);
     dirty_ = false;
-    if (pending_.size() >= kPendingBytes && !hold_) return flushPending();
+    if (blockDue()) return flushPending(false);
     return Status::ok();
   }
   if (recno_ > written_) {
@@ -713,26 +713,70 @@ Status Table::flushRun() {
   return Status::ok();
 }
 
-// Writes the appended records with the end-of-file mark in one write, then
-// the header counting them: the header never counts a record that is not
-// completely in the file.
-Status Table::flushPending() {
+bool Table::blockDue() const {
+  if (hold_) return false;
+  const uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(written_) * hdr_.recordLength;
+  // A block's end that a whole record and the mark after it reach.
+  return (off + pending_.size()) / BlockWriter::kBlock * BlockWriter::kBlock >
+         off + hdr_.recordLength;
+}
+
+// Writes the appended records with the end-of-file mark after them in one
+// write, then the header counting them: the header never counts a record
+// that is not completely in the file.
+// Not `all`: the write ends at the last multiple of BlockWriter::kBlock in
+// the file that the records reach, so that each 2 MB of the file is
+// written whole by its first write (see BlockWriter). The record that
+// crosses that multiple stays pending and its first bytes go with the
+// write, the end-of-file mark in place of its first byte; the next write
+// starts with it. So between two writes the file holds, after the records
+// its header counts, the mark and less than one record's bytes.
+// Where the file has the mark at the end of its records (as this program
+// leaves it), the bytes after the first go first and then the first: a
+// stop while the long write is made leaves that mark in place, so a reader
+// that reads up to the mark rather than by the header's count sees the
+// records as they were, and then all of the new ones at once.
+Status Table::flushPending(bool all) {
   if (pending_.empty() || hold_) return Status::ok();  // held records wait for endHold()
   const size_t rl = hdr_.recordLength;
-  uint32_t n = uint32_t(pending_.size() / rl);
   uint64_t off = uint64_t(hdr_.headerLength) + uint64_t(written_) * rl;
+  size_t bytes = pending_.size(), mark = pending_.size();
+  if (!all) {
+    const uint64_t stop = (off + pending_.size()) / BlockWriter::kBlock * BlockWriter::kBlock;
+    if (stop <= off + rl) return Status::ok();  // not one whole record before it yet
+    bytes = size_t(stop - off);
+    mark = (bytes - 1) / rl * rl;
+  }
   Status s = memo_ ? memo_->flushData() : Status::ok();
-  pending_.push_back(dbf::kEndOfFile);
-  if (s.isOk()) s = file_->write(off, pending_.data(), pending_.size());
-  pending_.pop_back();
+  if (s.isOk() && !markAtEnd_) {
+    char c = 0;
+    size_t got = 0;
+    markAtEnd_ = file_->read(off, &c, 1, &got).isOk() && got == 1 && c == dbf::kEndOfFile;
+  }
+  auto put = [&](const char* p, size_t n) {
+    if (!markAtEnd_) return file_->write(off, p, n);
+    Status st = file_->write(off + 1, p + 1, n - 1);
+    return st.isOk() ? file_->write(off, p, 1) : st;
+  };
+  if (mark == pending_.size()) {
+    pending_.push_back(dbf::kEndOfFile);
+    if (s.isOk()) s = put(pending_.data(), pending_.size());
+    pending_.pop_back();
+  } else {
+    const char first = pending_[mark];
+    pending_[mark] = dbf::kEndOfFile;
+    if (s.isOk()) s = put(pending_.data(), bytes);
+    pending_[mark] = first;
+  }
+  markAtEnd_ = s.isOk();
   if (!s.isOk()) {
     // Keep the records: they stay readable and the next flush tries again
     // (the header still counts only the complete records in the file, and
     // the open indexes stay in step with the records the table holds).
     return s;
   }
-  pending_.clear();
-  written_ += n;
+  pending_.erase(0, mark);
+  written_ += uint32_t(mark / rl);
   return writeHeader();
 }
 
@@ -781,24 +825,29 @@ Status Table::endHold() {
     (void)env_->remove(tmp);
     return st.renamed(tmp, path_);
   };
+  // The table as it is, then the held records and the mark, in blocks
+  // (BlockWriter): the old records are read a block at a time straight
+  // into the writer's block, the held ones written from memory.
   const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(written_) * rl;
-  std::string chunk;
-  for (uint64_t at = 0; at < end;) {
-    chunk.resize(size_t(std::min<uint64_t>(end - at, 1 << 20)));
-    Status st = file_->readExact(at, chunk.data(), chunk.size());
-    if (st.isOk()) st = f->write(at, chunk.data(), chunk.size());
+  BlockWriter blocks(f.get(), 0);
+  for (uint64_t at = 0; at < end && blocks.status().isOk();) {
+    const size_t part =
+        size_t(std::min<uint64_t>(end - at, BlockWriter::kBlock - at % BlockWriter::kBlock));
+    Status st = file_->readExact(at, blocks.extend(part), part);
     if (!st.isOk()) return fail(st);
-    at += chunk.size();
+    at += part;
   }
-  pending_.push_back(dbf::kEndOfFile);
-  Status st = f->write(end, pending_.data(), pending_.size());
-  pending_.pop_back();
+  blocks.append(pending_.data(), pending_.size());
+  const char eof = dbf::kEndOfFile;
+  blocks.append(&eof, 1);
+  Status st = blocks.finish();
   if (st.isOk()) st = writeFixedHeader(f.get(), written_ + n);
   if (!st.isOk()) return fail(st);
   XB_RETURN_IF_ERROR(env_->commitScratch(std::move(f), tmp, path_));
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   replaceFile(re.take());
+  markAtEnd_ = true;
   pending_.clear();
   written_ += n;
   hdr_.recordCount = written_;
@@ -820,7 +869,7 @@ Status Table::flush() {
   XB_RETURN_IF_ERROR(writeRecord());
   XB_RETURN_IF_ERROR(flushRun());
   if (memo_) XB_RETURN_IF_ERROR(memo_->flush());
-  XB_RETURN_IF_ERROR(flushPending());
+  XB_RETURN_IF_ERROR(flushPending(true));
   if (headerStale_) XB_RETURN_IF_ERROR(writeHeader());
   return Status::ok();
 }
@@ -843,12 +892,19 @@ Status Table::close() {
 }
 
 Status Table::writeFixedHeader(File* f, uint32_t count) {
+  std::string bytes;
+  XB_RETURN_IF_ERROR(headerBytes(count, &bytes));
+  return f->write(0, bytes.data(), bytes.size());
+}
+
+Status Table::headerBytes(uint32_t count, std::string* out) {
   // The header is copied as it stands: bytes this program does not use (the
   // reserved bytes of the fixed part and of the field descriptors, a
   // language driver, whatever a foreign writer put between the descriptors
   // and the records) are kept, since other readers rely on them. Only the
   // date and the record count change.
-  std::string bytes(hdr_.headerLength, '\0');
+  std::string& bytes = *out;
+  bytes.assign(hdr_.headerLength, '\0');
   XB_RETURN_IF_ERROR(file_->readExact(0, bytes.data(), bytes.size()));
   DbfHeader h = hdr_;
   int y, m, d;
@@ -857,7 +913,7 @@ Status Table::writeFixedHeader(File* f, uint32_t count) {
   h.recordCount = count;
   std::string fixed = dbf::encodeFixed(h);
   bytes.replace(0, 8, fixed, 0, 8);
-  return f->write(0, bytes.data(), bytes.size());
+  return Status::ok();
 }
 
 Status Table::pack(const std::function<Status()>& beforeReplace) {
@@ -873,33 +929,33 @@ Status Table::pack(const std::function<Status()>& beforeReplace) {
     return s.renamed(tmp, path_);
   };
   const size_t rl = hdr_.recordLength;
-  Status s = writeFixedHeader(f.get(), 0);
+  // The header (counting none yet) and the kept records, in blocks
+  // (BlockWriter).
+  std::string head;
+  Status s = headerBytes(0, &head);
   if (!s.isOk()) return fail(s);
-  uint64_t inOff = hdr_.headerLength, outOff = hdr_.headerLength;
+  BlockWriter blocks(f.get(), 0);
+  blocks.append(head.data(), head.size());
+  uint64_t inOff = hdr_.headerLength;
   uint32_t kept = 0;
-  std::string in, outBuf;
+  std::string in;
   uint32_t per = uint32_t(std::max<size_t>(1, (4 * kWindowBytes) / rl));
-  for (uint32_t n = 1; n <= written_; n += per) {
+  for (uint32_t n = 1; n <= written_ && blocks.status().isOk(); n += per) {
     uint32_t cnt = std::min(per, written_ - n + 1);
     in.resize(size_t(cnt) * rl);
     s = file_->readExact(inOff, in.data(), in.size());
     if (!s.isOk()) return fail(s);
     inOff += in.size();
-    outBuf.clear();
     for (uint32_t k = 0; k < cnt; ++k) {
       const char* r = in.data() + size_t(k) * rl;
       if (r[0] == dbf::kMarked) continue;
-      outBuf.append(r, rl);
+      std::memcpy(blocks.extend(rl), r, rl);
       ++kept;
     }
-    if (!outBuf.empty()) {
-      s = f->write(outOff, outBuf.data(), outBuf.size());
-      if (!s.isOk()) return fail(s);
-      outOff += outBuf.size();
-    }
   }
-  char eof = dbf::kEndOfFile;
-  s = f->write(outOff, &eof, 1);
+  const char eof = dbf::kEndOfFile;
+  blocks.append(&eof, 1);
+  s = blocks.finish();
   // The count is written last, so the scratch file never counts records
   // that are not in it.
   if (s.isOk()) s = writeFixedHeader(f.get(), kept);
@@ -911,6 +967,7 @@ Status Table::pack(const std::function<Status()>& beforeReplace) {
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   replaceFile(re.take());
+  markAtEnd_ = true;
   hdr_.recordCount = count_ = written_ = kept;
   windowCount_ = 0;
   lastLoaded_ = 0;
@@ -943,6 +1000,7 @@ Status Table::zap(const std::function<Status()>& beforeReplace) {
   auto re = env_->open(path_, OpenMode::ReadWrite);
   if (!re.isOk()) return re.status();
   replaceFile(re.take());
+  markAtEnd_ = true;
   hdr_.recordCount = count_ = written_ = 0;
   windowCount_ = 0;
   lastLoaded_ = 0;

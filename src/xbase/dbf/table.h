@@ -4,8 +4,9 @@
 // The table keeps one record buffer (the current record). Changes to it are
 // written when the record is left, on flush() and on close. Appended records
 // collect in a write-behind buffer that is written, with the end-of-file mark
-// and then the header's record count and date, when it fills and on every
-// flush: the header never counts a record that is not completely in the file.
+// and then the header's record count and date, a 2 MB block of the file at a
+// time and on every flush: the header never counts a record that is not
+// completely in the file.
 #pragma once
 
 #include <cstdint>
@@ -155,7 +156,7 @@ class Table {
   // Takes back a pending appended record (APPEND FROM ... FOR that fails).
   void discardAppend();
   // Commits the current record if changed (appended records collect in a
-  // write-behind buffer of 256 KB).
+  // write-behind buffer, written when they fill a 2 MB block of the file).
   Status commitRecord();
   // Commits, writes the buffered records and the header.
   Status flush();
@@ -282,10 +283,12 @@ class Table {
   Status loadRecord(uint32_t n);
   Status writeRecord();
   Status writeHeader();
-  Status flushPending();
+  Status flushPending(bool all);
+  bool blockDue() const;  // appended records reach past the next block's end
   Status flushRun();
   uint32_t stored() const;  // records in the file or the write-behind buffer
   Status writeFixedHeader(File* f, uint32_t count);
+  Status headerBytes(uint32_t count, std::string* out);  // the header to write, counting `count`
   Status openMemo(bool create);
 
   Env* env_ = nullptr;
@@ -313,6 +316,7 @@ class Table {
   void replaceFile(std::unique_ptr<File> f);  // another File (or none) in place of file_
   bool dirty_ = false;
   bool headerStale_ = false;
+  bool markAtEnd_ = false;  // the file has the end-of-file mark right after its records
   bool batch_ = false;
   bool hold_ = false;
   bool readOnly_ = false;

@@ -161,13 +161,23 @@ TEST_F(DbfTest, HeaderCountStaysRightAfterEveryAppend) {
     EXPECT_EQ(b.size(), size_t(32 + 32 + 1 + 4 * i + 1));
     EXPECT_EQ(b.back(), 0x1A);
   }
-  // A long run of appends reaches the file without a flush, whole records only.
-  for (int i = 0; i < 100000; ++i) wa().appendBlank();
+  // A long run of appends reaches the file without a flush, whole records
+  // only: the file then ends at a 2 MB multiple, and after the records the
+  // header counts come the end-of-file mark and less than one record (the
+  // first bytes of the one still in memory).
+  for (int i = 0; i < 600000; ++i) wa().appendBlank();
   std::string b = env.fileBytes("/T.DBF");
   EXPECT_GT(le32(b, 4), 3u);
-  EXPECT_EQ(b.size(), size_t(32 + 32 + 1) + 4 * le32(b, 4) + 1);
+  const size_t counted = size_t(32 + 32 + 1) + 4 * le32(b, 4);
+  EXPECT_EQ(b.size() % (2 << 20), 0u);
+  ASSERT_LT(counted, b.size());
+  EXPECT_EQ(b[counted], 0x1A);
+  EXPECT_LE(b.size() - counted, 4u);
   areas.closeAll();
-  EXPECT_EQ(le32(env.fileBytes("/T.DBF"), 4), 100003u);
+  b = env.fileBytes("/T.DBF");
+  EXPECT_EQ(le32(b, 4), 600003u);
+  EXPECT_EQ(b.size(), size_t(32 + 32 + 1 + 4 * 600003 + 1));
+  EXPECT_EQ(b.back(), 0x1A);
 }
 
 TEST_F(DbfTest, NavigationAndThePhantomRecord) {
