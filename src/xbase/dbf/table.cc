@@ -309,7 +309,7 @@ Status Table::go(uint32_t n) {
   // Leaving a record read in place whose pages the file lost: what was read
   // of it is not to be trusted.
   if (loaded_ && recordLost()) return lostStatus();
-  XB_RETURN_IF_ERROR(writeRecord());
+  if (dirty_) XB_RETURN_IF_ERROR(writeRecord());  // a scan's step: nothing to write
   if (n >= 1 && n <= count_) {
     // The record's bytes are read when first needed: a SEEK that only
     // looks at the index reads no record.
