@@ -111,4 +111,14 @@ inline LargePages largePagesOf(const std::string& name) {
   return out;
 }
 
+// A field of /proc/self/smaps_rollup in kB ("AnonHugePages:"): the whole
+// process's mappings summed.
+inline long rollupKb(const std::string& field) {
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+  return 0;
+}
+
 }  // namespace tlbench

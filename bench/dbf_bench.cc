@@ -489,6 +489,32 @@ int main(int argc, char** argv) {
             out += rl;
           }
         }));
+  // The same copy with the table's bytes in large pages of memory, as the
+  // table's mapped view now mostly is: shown beside the floor, which stays
+  // the plain copy from the allocator's memory (small pages, unless the
+  // system gives large ones to every allocation).
+  Runs floorLarge;
+  long floorLargeKb = 0;
+  {
+    const size_t page = size_t(2) << 20, len = (image.size() + page - 1) / page * page;
+    void* m = mmap(nullptr, len + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      char* big =
+          reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + page - 1) & ~(page - 1));
+      (void)madvise(big, len, MADV_HUGEPAGE);
+      std::memcpy(big, image.data(), image.size());
+      for (int run = 0; run < runs; ++run)
+        floorLarge.s.push_back(measure([&] {
+          char* out = copyOut.data();
+          for (uint32_t r : indexOrder) {
+            std::memcpy(out, big + hl + size_t(r - 1) * rl, rl);
+            out += rl;
+          }
+        }));
+      floorLargeKb = tlbench::rollupKb("AnonHugePages:");
+      munmap(m, len + page);
+    }
+  }
   // The all-core floor of a condition scan: every core sums the 8-byte
   // words of its share of the table's bytes, mapped and read once before
   // (as our scan's view is), threads started inside the timing as ours are.
@@ -572,6 +598,12 @@ int main(int argc, char** argv) {
       memcopy.median());
   std::printf("table mapped in large pages: %.0f MB of %.0f MB (after the index-order scans)\n",
               double(large.pmdKb) / 1024, double(large.sizeKb) / 1024);
+  if (!floorLarge.empty() && !floor[steps[3]].empty())
+    std::printf(
+        "the index-order floor from a copy in large pages (%.0f MB of them): %.3f/%.3f s, "
+        "scan, index order %.2fx that\n",
+        double(floorLargeKb) / 1024, floorLarge.min(), floorLarge.median(),
+        ours[steps[3]].median() / floorLarge.median());
   if (!duckN[steps[6]].empty() && !floor[steps[6]].empty())
     std::printf("the all-core floor is %.2fx DuckDB's all-core COUNT FOR\n",
                 floor[steps[6]].median() / duckN[steps[6]].median());
