@@ -796,8 +796,7 @@ void sortInPlace(std::vector<SortEnt>& ents, const char* kb, size_t ks) {
 // address cache.
 class Index::PageWriter {
  public:
-  PageWriter(File* f, const ntx::IndexHeader& hdr)
-      : f_(f), hdr_(hdr), levels_(1), out_(f, kPageSize) {}
+  PageWriter(File* f, const ntx::IndexHeader& hdr) : f_(f), hdr_(hdr), levels_(1), out_(f, 0) {}
 
   void add(const char* key, uint32_t recno) {
     const size_t ks = hdr_.keySize;
@@ -846,6 +845,11 @@ class Index::PageWriter {
 
  private:
   uint32_t emit(const ntx::PageData& d) {
+    // Page 0, the header, is written last; until then it is zeros at the
+    // start of the first block, so that block too is written whole. Its
+    // memory is taken with the first page, after a build in memory has
+    // passed its peak (the sort).
+    if (out_.end() == 0) std::memset(out_.extend(kPageSize), 0, kPageSize);
     const uint32_t off = uint32_t(out_.end());
     ntx::encodePage(d, hdr_, out_.extend(kPageSize));
     return off;
@@ -854,7 +858,7 @@ class Index::PageWriter {
   ntx::IndexHeader hdr_;
   std::vector<ntx::PageData> levels_;
   Status st_;
-  BlockWriter out_;  // the pages, after page 0 (the header)
+  BlockWriter out_;  // the pages, from page 0 (the header, zeros until the end)
   std::string last_;
   bool have_ = false;
 };
