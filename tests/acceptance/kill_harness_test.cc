@@ -616,8 +616,12 @@ TEST(AppendInPlace, AStopAtAnyInstantLeavesTheOldRecordsAndWholeNewOnes) {
   const std::vector<std::string> all = program(root / "new");
   ASSERT_EQ(all.size(), size_t(3 + kLines));
   const std::vector<std::string> allRead = dbfread(root / "new");
-  if (other) ASSERT_EQ(allRead.size(), all.size());
-  if (viewer) ASSERT_EQ(dbview(root / "new"), all.size());
+  if (other) {
+    ASSERT_EQ(allRead.size(), all.size());
+  }
+  if (viewer) {
+    ASSERT_EQ(dbview(root / "new"), all.size());
+  }
   // Each reader sees the old records and a run of the new ones: a prefix
   // of what the whole append leaves.
   auto expectPrefix = [](const std::vector<std::string>& got, const std::vector<std::string>& whole,
