@@ -295,8 +295,10 @@ constexpr size_t kTouchChunk = 1024;  // most record numbers taken from the inde
 // Records in key order lie anywhere in the mapped file, so each would cost
 // the scan a wait for memory. The record numbers of the entries after the
 // cursor are taken from the index in chunks (small at first, so a SEEK and a
-// few SKIPs look at little), and the records up to kTouchAhead steps ahead
-// are asked for, so that their memory is on the way when they are read.
+// few SKIPs look at little). The records of a chunk are gathered as it is
+// taken (copied in one loop, Table::gather); any the gather leaves out are
+// asked for up to kTouchAhead steps ahead, so that their memory is on the
+// way when they are read.
 void WorkArea::touchAhead(Index* ix) {
   uint32_t now = ix->recno();
   size_t slot = size_t(-1);  // where the record of this step was gathered
