@@ -76,10 +76,20 @@ class Table {
   Status go(uint32_t n);
   // go(recno() + 1) where that is only a step: the current record is
   // unchanged and not the last. False (nothing done) otherwise.
+  // A record the file holds unchanged in the mapped view is read in place
+  // at once (no later call to find it; a reader still learns of pages the
+  // file lost through load() and recordLost(), as for any record read in
+  // place).
   bool advance() {
     if (dirty_ || recno_ >= count_ || (loaded_ && recordLost())) return false;
     ++recno_;
-    loaded_ = false;
+    if (recno_ <= viewRecords_ && !inRun(recno_)) {
+      rec_ = view_ + hdr_.headerLength + size_t(recno_ - 1) * hdr_.recordLength;
+      inPlace_ = loaded_ = true;
+      lastLoaded_ = recno_;
+    } else {
+      loaded_ = false;
+    }
     return true;
   }
   bool deleted() const;
