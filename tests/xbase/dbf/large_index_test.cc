@@ -154,14 +154,34 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndMapped, LargeIndexTest, ::testing::Bool(),
 // On real files the records and index pages are read from the files'
 // mapped views: a walk sees every record, another area on the same file
 // sees a change, and records appended after the view was made are read.
-TEST(MappedFiles, ReadWhatEveryAreaWrote) {
+// Work areas over real files in a folder of their own.
+class MappedFiles : public ::testing::Test {
+ protected:
+  MappedFiles()
+      : dir_(std::filesystem::temp_directory_path() / ("tl_mapped_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    env_ = newPosixEnv();
+    areas_ = std::make_unique<WorkAreas>(env_.get());
+    WorkAreas* a = areas_.get();
+    areas_->setKeyCompiler([a](const std::string& t) { return compileKey(a, t); });
+  }
+  ~MappedFiles() override {
+    areas_->closeAll();
+    areas_.reset();
+    env_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::unique_ptr<Env> env_;
+  std::unique_ptr<WorkAreas> areas_;
+};
+
+TEST_F(MappedFiles, ReadWhatEveryAreaWrote) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("tl_mapped_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path& dir = dir_;
   {
-    auto env = newPosixEnv();
-    WorkAreas areas(env.get());
-    areas.setKeyCompiler([&areas](const std::string& t) { return compileKey(&areas, t); });
+    Env* env = env_.get();
+    WorkAreas& areas = *areas_;
     areas.setIndexCachePages(8);
     const std::string table = (dir / "MAPPED").string();
     areas.create(table, {{"FNAME", 'C', 12, 0}, {"N", 'N', 6, 0}});
@@ -218,20 +238,15 @@ TEST(MappedFiles, ReadWhatEveryAreaWrote) {
     EXPECT_THROW(w.seek(Value::chr("Q")), Error);
     areas.closeAll();
   }
-  fs::remove_all(dir);
 }
 
 // A scan in index order copies the records of its next steps ahead of
 // time; a record changed meanwhile through another area open on the same
 // file, or by the scan's own area, still reads as it is now.
-TEST(MappedFiles, AScanInIndexOrderReadsRecordsChangedAheadOfIt) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("tl_ahead_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+TEST_F(MappedFiles, AScanInIndexOrderReadsRecordsChangedAheadOfIt) {
+  const std::filesystem::path& dir = dir_;
   {
-    auto env = newPosixEnv();
-    WorkAreas areas(env.get());
-    areas.setKeyCompiler([&areas](const std::string& t) { return compileKey(&areas, t); });
+    WorkAreas& areas = *areas_;
     const std::string table = (dir / "AHEAD").string();
     areas.create(table, {{"FNAME", 'C', 12, 0}, {"N", 'N', 6, 0}});
     areas.use(table);
@@ -281,7 +296,6 @@ TEST(MappedFiles, AScanInIndexOrderReadsRecordsChangedAheadOfIt) {
     }
     areas.closeAll();
   }
-  fs::remove_all(dir);
 }
 
 // The folder lookups (stat and list) made through it, on files in memory.
