@@ -360,20 +360,22 @@ int main(int argc, char** argv) {
   // evaluator keeps one for each field it reads, and the field's place in
   // the record).
   Value v[7];
-  char fieldType[7];
-  int fieldWidth[7], fieldDec[7], fieldOff[7];
-  for (int i = 0; i < 7; ++i) {
-    fieldType[i] = tables->fieldType(1, i);
-    fieldWidth[i] = tables->fieldWidth(1, i);
-    fieldDec[i] = tables->fieldDecimals(1, i);
-    fieldOff[i] = tables->fieldOffset(1, i);
-  }
+  struct FieldAt {  // what the evaluator keeps in a field's node
+    char type;
+    int8_t decimals;
+    uint16_t width;
+    uint32_t offset;
+  } fieldAt[7];
+  for (int i = 0; i < 7; ++i)
+    fieldAt[i] = {tables->fieldType(1, i), int8_t(tables->fieldDecimals(1, i)),
+                  uint16_t(tables->fieldWidth(1, i)), uint32_t(tables->fieldOffset(1, i))};
   auto readAll = [&] {
     for (w.goTop(); !w.eof(); w.skip(1)) {
       const char* rec = tables->place(1).record;
       if (!rec) rec = tables->record(1);
       for (int i = 0; i < 7; ++i) {
-        dbf::decodeAt(fieldType[i], fieldWidth[i], fieldDec[i], rec + fieldOff[i], v[i]);
+        const FieldAt& f = fieldAt[i];
+        dbf::decodeAt(f.type, f.width, f.decimals, rec + f.offset, v[i]);
         bytes += v[i].isText() ? v[i].str().size() : 8;
       }
     }

@@ -227,8 +227,41 @@ void decodeField(char type, int width, int decimals, std::string_view raw, Value
   out.setChr(raw);
 }
 
+namespace {
+
+// The days before each month and each month's length, in a common year
+// and in a leap year; month 0 stands for a month out of range (no day is
+// in it).
+constexpr uint16_t kBefore[2][13] = {
+    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+constexpr uint8_t kLength[2][13] = {{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                    {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+
+constexpr bool leapYear(unsigned y) { return (y & 3) == 0 && (y % 100 != 0 || y % 400 == 0); }
+// The day number of 1 January of year y, less one (as dayFromYmd counts).
+constexpr unsigned dayBeforeYear(unsigned y) {
+  const unsigned py = y - 1;
+  return 1721426u + 365 * py + py / 4 - py / 100 + py / 400 - 1;
+}
+
+// The years a table's dates nearly all fall in, with the day before each
+// one's 1 January shifted up one bit and its leap day as the low bit: a
+// date of these years costs a load where others work the calendar out.
+constexpr unsigned kFirstYear = 1792, kYears = 512;
+struct YearTable {
+  uint32_t v[kYears];
+  constexpr YearTable() : v() {
+    for (unsigned i = 0; i < kYears; ++i)
+      v[i] = dayBeforeYear(kFirstYear + i) << 1 | unsigned(leapYear(kFirstYear + i));
+  }
+};
+constexpr YearTable kYearTable;
+
+}  // namespace
+
 DayNumber decodeDate(const char* p) {
-  int y, m, d;
+  unsigned y, m, d;
   if constexpr (std::endian::native == std::endian::little) {
     // The eight bytes as one word: all digits when every byte's high half
     // is 3 and stays 3 with 6 added, and then the four two-digit numbers
@@ -236,13 +269,13 @@ DayNumber decodeDate(const char* p) {
     uint64_t x;
     std::memcpy(&x, p, 8);
     constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThree = 0x3030303030303030ull;
-    if ((x & kHigh) != kThree || ((x + 0x0606060606060606ull) & kHigh) != kThree)
+    if ((((x & kHigh) ^ kThree) | (((x + 0x0606060606060606ull) & kHigh) ^ kThree)) != 0)
       return 0;  // blanks above all
     const uint64_t digits = x - kThree;
     const uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
-    y = int(pairs & 0xFF) * 100 + int((pairs >> 16) & 0xFF);
-    m = int((pairs >> 32) & 0xFF);
-    d = int(pairs >> 48);
+    y = unsigned(pairs & 0xFF) * 100 + unsigned((pairs >> 16) & 0xFF);
+    m = unsigned((pairs >> 32) & 0xFF);
+    d = unsigned(pairs >> 48);
   } else {
     unsigned v[8];
     unsigned bad = 0;
@@ -251,25 +284,25 @@ DayNumber decodeDate(const char* p) {
       bad |= v[i] > 9 ? 1u : 0u;
     }
     if (bad) return 0;
-    y = int(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
-    m = int(v[4] * 10 + v[5]);
-    d = int(v[6] * 10 + v[7]);
+    y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    m = v[4] * 10 + v[5];
+    d = v[6] * 10 + v[7];
   }
-  // The day number as dayFromYmd works it out, from the days before the
-  // year and before the month, with the leap day as a 0 or 1 rather than a
-  // branch: dates in a table come in no order a branch could learn.
-  static constexpr int kBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  static constexpr int kLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  // Unsigned, the divisions by constants need no sign fix.
-  const unsigned uy = unsigned(y);
-  const unsigned leap = unsigned((uy & 3) == 0) & unsigned(uy % 100 != 0 || uy % 400 == 0);
-  const unsigned mi = m <= 12 ? unsigned(m) : 0u;
-  if (unsigned(y == 0) | unsigned(mi == 0) | unsigned(d == 0) |
-      unsigned(unsigned(d) > unsigned(kLength[mi]) + (mi == 2 ? leap : 0)))
-    return 0;
-  const unsigned py = uy - 1;
-  return DayNumber(1721426u + 365 * py + py / 4 - py / 100 + py / 400 + unsigned(kBefore[mi]) +
-                   (mi > 2 ? leap : 0) + unsigned(d) - 1);
+  // The leap year picks a row of the month tables rather than a branch:
+  // dates in a table come in no order a branch could learn.
+  unsigned before, leap;
+  if (y - kFirstYear < kYears) {
+    const uint32_t e = kYearTable.v[y - kFirstYear];
+    before = e >> 1;
+    leap = e & 1;
+  } else {
+    if (y == 0) return 0;
+    before = dayBeforeYear(y);
+    leap = unsigned(leapYear(y));
+  }
+  const unsigned mi = m <= 12 ? m : 0u;
+  if (d - 1 >= kLength[leap][mi]) return 0;  // day 0 wraps round
+  return DayNumber(before + kBefore[leap][mi] + d);
 }
 
 Value decodeField(const FieldDesc& f, std::string_view raw) {

@@ -242,13 +242,9 @@ Status Table::loadRecord(uint32_t n) {
   } else if (inRun(n)) {
     // Changed, not yet written.
     std::memcpy(buf_.data(), run_.data() + size_t(n - runFirst_) * rl, rl);
-  } else if (gatherSlot_ < gatherRecnos_.size() && gatherRecnos_[gatherSlot_] == n &&
-             gatherWrites_ == File::writesSoFar()) {
+  } else if (takeGathered(n)) {
     // Gathered ahead: read in place there, like a record of the view (it is
     // copied out before a change, and before the next gather).
-    rec_ = gather_.data() + gatherSlot_ * rl;
-    inPlace_ = true;
-    gatherSlot_ = size_t(-1);
   } else if (inView(n)) {
     // Read in place. Its first and last bytes are read now, so pages the
     // file lost before this read are found here; the readers of the record
@@ -311,10 +307,11 @@ Status Table::go(uint32_t n) {
   if (loaded_ && recordLost()) return lostStatus();
   if (dirty_) XB_RETURN_IF_ERROR(writeRecord());  // a scan's step: nothing to write
   if (n >= 1 && n <= count_) {
-    // The record's bytes are read when first needed: a SEEK that only
-    // looks at the index reads no record.
     recno_ = n;
-    loaded_ = false;
+    // A record gathered for this step is read at once; others when first
+    // needed (a SEEK that only looks at the index reads no record).
+    loaded_ = takeGathered(n);
+    if (loaded_) lastLoaded_ = n;
   } else {
     blankRecord();
     recno_ = count_ + 1;

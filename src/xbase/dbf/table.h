@@ -342,6 +342,17 @@ class Table {
   // ones and the unchanged ones between them).
   std::string run_;
   uint32_t runFirst_ = 0, runCount_ = 0;
+  // Points the record at its gathered copy when the slot readGathered()
+  // named holds record n and no file was written since the gather.
+  bool takeGathered(uint32_t n) {
+    if (gatherSlot_ >= gatherRecnos_.size() || gatherRecnos_[gatherSlot_] != n ||
+        gatherWrites_ != File::writesSoFar())
+      return false;
+    rec_ = gather_.data() + gatherSlot_ * hdr_.recordLength;
+    inPlace_ = true;
+    gatherSlot_ = size_t(-1);
+    return true;
+  }
   bool inRun(uint32_t n) const { return runCount_ && n >= runFirst_ && n - runFirst_ < runCount_; }
   // Read-ahead window for sequential scans.
   std::string window_;

@@ -244,6 +244,12 @@ void WorkArea::skip(long n) {
     isNew_ = keysLoaded_ = false;
     return;
   }
+  skipOn(n);
+}
+
+// Every step but the one above, apart so that the one above costs no more
+// than its tests.
+void WorkArea::skipOn(long n) {
   // The same in index order: the index's cursor is on the current record,
   // which is unchanged, so the step is the cursor's next entry.
   if (n == 1 && table_ && !eof_ && !owner_->sets().deleted && !table_->dirty()) {

@@ -203,6 +203,7 @@ class WorkArea {
   void load(uint32_t n, bool scanning = false);
   void setPosition(uint32_t n, bool scanning = false);  // loads n, sets eof for the phantom
   bool visible() const;                                 // not hidden by SET DELETED
+  [[gnu::noinline]] void skipOn(long n);
   void skipHidden(int dir);
   void goTopVisibleFromStart();
   Index* controlling() const {  // every step of a scan asks
