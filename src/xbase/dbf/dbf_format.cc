@@ -232,9 +232,8 @@ namespace {
 // The days before each month and each month's length, in a common year
 // and in a leap year; month 0 stands for a month out of range (no day is
 // in it).
-constexpr uint16_t kBefore[2][13] = {
-    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+constexpr uint16_t kBefore[2][13] = {{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                     {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 constexpr uint8_t kLength[2][13] = {{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                     {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 

@@ -107,16 +107,17 @@ TEST(NumberFormat, NumbersAreFittedToTheFieldAndRoundedAsShown) {
 // year, month and day, and the empty date for every byte form that is not
 // a valid date (blanks, other characters, month 0 or 13, 30 February).
 TEST(DateField, StoredBytesGiveTheCalendarsDayOrTheEmptyDate) {
-  for (int y : {0, 1, 4, 99, 100, 400, 1600, 1791, 1792, 1800, 1899, 1900, 1988, 1992, 2000,
-                2023, 2024, 2100, 2303, 2304, 9999})
+  for (int y : {0,    1,    4,    99,   100,  400,  1600, 1791, 1792, 1800, 1899,
+                1900, 1988, 1992, 2000, 2023, 2024, 2100, 2303, 2304, 9999})
     for (int m = 0; m <= 13; ++m)
       for (int d = 0; d <= 32; ++d) {
         char b[16];
         std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, d);
         EXPECT_EQ(dbf::decodeDate(b), dayFromYmd(y, m, d)) << b;
       }
-  for (const char* b : {"        ", "1992 101", "19920A01", "1992*101", "1992/1/1", "+1992101", "1992-1-1", "00000000", "19920230",
-                        "19000229", "\x00\x00\x00\x00\x00\x00\x00\x00", "9999123\xff"})
+  for (const char* b :
+       {"        ", "1992 101", "19920A01", "1992*101", "1992/1/1", "+1992101", "1992-1-1",
+        "00000000", "19920230", "19000229", "\x00\x00\x00\x00\x00\x00\x00\x00", "9999123\xff"})
     EXPECT_EQ(dbf::decodeDate(b), 0) << b;
   EXPECT_EQ(dbf::decodeDate("20000229"), dayFromYmd(2000, 2, 29));
   EXPECT_EQ(dbf::decodeDate("99991231"), dayFromYmd(9999, 12, 31));
