@@ -111,6 +111,12 @@ class Value {
       str_.assign(s.data(), s.size());
     }
   }
+  // setChr for a field's bytes read record after record: the value most
+  // often holds the same field's text of the record before, as long.
+  void setField(const char* p, size_t n) {
+    if (type_ == Type::Char && str_.size() == n) moveBytes(str_.data(), p, n);
+    else setChr(std::string_view(p, n));
+  }
   void setMemo(std::string_view s) {
     type_ = Type::Memo;
     str_.assign(s.data(), s.size());

@@ -98,7 +98,7 @@ DayNumber decodeDate(const char* p);
 // field read, without a call. Every reader of fields in record bytes (the
 // evaluator, the tables' field reads, whole-record scans) decodes this way.
 inline void decodeAt(char type, int width, int decimals, const char* at, Value& out) {
-  if (type == 'C') out.setChr(std::string_view(at, size_t(width)));
+  if (type == 'C') out.setField(at, size_t(width));
   else if (type == 'D' && width == 8) out.setDate(decodeDate(at));
   else decodeField(type, width, decimals, std::string_view(at, size_t(width)), out);
 }

@@ -52,6 +52,22 @@ inline int compareKeys(const char* a, const char* b, size_t n) {
   return 0;
 }
 
+// memcpy of a key, eight bytes at a time (the last eight end at the key's
+// end), without a call: a walk copies every entry's key.
+inline void copyKey(char* d, const char* s, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    return;
+  }
+  uint64_t w;
+  for (size_t at = 0; at + 8 < n; at += 8) {
+    std::memcpy(&w, s + at, 8);
+    std::memcpy(d + at, &w, 8);
+  }
+  std::memcpy(&w, s + n - 8, 8);
+  std::memcpy(d + n - 8, &w, 8);
+}
+
 // A branch page is kept through more passes than a leaf: every seek goes
 // through the upper levels, while a scan touches each leaf once.
 constexpr uint8_t kLeafUses = 1, kBranchUses = 3;
@@ -458,7 +474,7 @@ Status Index::stepInLeaf(const char* b, int to, bool forward) {
   }
   stack_.back().second = to;
   curRecno_ = rec;
-  std::memcpy(curKey_.data(), key, ks);
+  copyKey(curKey_.data(), key, ks);
   return Status::ok();
 }
 
