@@ -461,7 +461,7 @@ Status Index::last() {
 // must come after (going back, before) the one under the cursor, as
 // checkStep requires of every step; the entry's key is compared and then
 // copied over the cursor's in place.
-Status Index::stepInLeaf(const char* b, int to, bool forward) {
+[[gnu::always_inline]] inline Status Index::stepInLeaf(const char* b, int to, bool forward) {
   const size_t ks = size_t(hdr_.keySize);
   const char* at = ntx::slot(b, to);
   const char* key = ntx::slotKey(at);
@@ -480,6 +480,19 @@ Status Index::stepInLeaf(const char* b, int to, bool forward) {
 
 Status Index::next() {
   if (stack_.empty()) return Status::ok();
+  const auto& top = stack_.back();
+  // The common step: the next entry of the same leaf, in a page checked
+  // before. Every other step takes the longer way, in a function of its
+  // own so that this one costs no more than its tests.
+  if (const char* b = checkedView(top.first)) {
+    if (ntx::slotChild(ntx::slot(b, top.second + 1)) == 0 && top.second + 1 < ntx::itemCount(b) &&
+        curKey_.size() == size_t(hdr_.keySize))
+      return stepInLeaf(b, top.second + 1, true);
+  }
+  return nextAcross();
+}
+
+Status Index::nextAcross() {
   auto& top = stack_.back();
   const char* b = checkedView(top.first);
   if (!b) {
@@ -491,8 +504,8 @@ Status Index::next() {
   uint32_t child = ntx::slotChild(at);
   const size_t ks = size_t(hdr_.keySize);
   if (child == 0 && top.second + 1 < ntx::itemCount(b) && curKey_.size() == ks)
-    return stepInLeaf(b, top.second + 1, true);  // the common step
-  prevKey_.swap(curKey_);                        // settle() fills curKey_ again
+    return stepInLeaf(b, top.second + 1, true);
+  prevKey_.swap(curKey_);  // settle() fills curKey_ again
   const std::string& prevKey = prevKey_;
   const uint32_t prevRec = curRecno_;
   Status s;

@@ -178,6 +178,7 @@ class Index {
   Status writePages();
   Status checkStep(const std::string& prevKey, uint32_t prevRec, bool forward);
   Status stepInLeaf(const char* page, int to, bool forward);
+  [[gnu::noinline]] Status nextAcross();  // next() but for its common step
   bool onStack(uint32_t offset) const;
   size_t freeFrame();
   void placePage(size_t at, uint32_t offset);

@@ -237,39 +237,44 @@ void WorkArea::goTopVisibleFromStart() {
 }
 
 void WorkArea::skip(long n) {
-  // The step of a scan in natural order with nothing hidden and nothing
-  // changed, record after record.
-  if (n == 1 && table_ && !eof_ && !controlling() && !owner_->sets().deleted && table_->advance()) {
-    bof_ = false;
-    isNew_ = keysLoaded_ = false;
-    return;
+  // The step of a scan with nothing hidden, record after record: in
+  // natural order the next record, in index order the cursor's next entry.
+  if (n == 1 && table_ && !eof_ && !owner_->sets().deleted) {
+    if (Index* ix = controlling()) {
+      stepInOrder(ix);
+      return;
+    }
+    if (table_->advance()) {
+      bof_ = false;
+      isNew_ = keysLoaded_ = false;
+      return;
+    }
   }
   skipOn(n);
 }
 
-// Every step but the one above, apart so that the one above costs no more
-// than its tests.
-void WorkArea::skipOn(long n) {
-  // The same in index order: the index's cursor is on the current record,
-  // which is unchanged, so the step is the cursor's next entry.
-  if (n == 1 && table_ && !eof_ && !owner_->sets().deleted && !table_->dirty()) {
-    Index* ix = controlling();
-    if (ix && ix->valid() && ix->recno() == table_->recno()) {
-      bof_ = false;
-      isNew_ = keysLoaded_ = false;
-      const uint32_t from = table_->recno();
-      raise(ix->next(), "SKIP");
-      if (!ix->valid()) {
-        setPosition(lastrec() + 1);
-        return;
-      }
-      if (table_->mapped(ix->recno())) touchAhead(ix);
-      else readAhead(ix, from);
-      raise(table_->go(ix->recno()), "GOTO");
-      eof_ = table_->atPhantom();
-      return;
-    }
+// SKIP 1 in index order, nothing hidden. When the index's cursor is on the
+// current record, which is unchanged, the step is the cursor's next entry.
+void WorkArea::stepInOrder(Index* ix) {
+  if (table_->dirty() || !ix->valid() || ix->recno() != table_->recno()) return skipOn(1);
+  bof_ = false;
+  isNew_ = keysLoaded_ = false;
+  const uint32_t from = table_->recno();
+  raise(ix->next(), "SKIP");
+  if (!ix->valid()) {
+    setPosition(lastrec() + 1);
+    return;
   }
+  const uint32_t to = ix->recno();
+  if (table_->mapped(to)) touchAhead(ix);
+  else readAhead(ix, from);
+  raise(table_->go(to), "GOTO");
+  eof_ = table_->atPhantom();
+}
+
+// Every step but the ones above, apart so that those cost no more than
+// their tests.
+void WorkArea::skipOn(long n) {
   requireTable("SKIP");
   commit();
   bof_ = false;

@@ -203,12 +203,16 @@ class WorkArea {
   void load(uint32_t n, bool scanning = false);
   void setPosition(uint32_t n, bool scanning = false);  // loads n, sets eof for the phantom
   bool visible() const;                                 // not hidden by SET DELETED
+  [[gnu::noinline]] void stepInOrder(Index* ix);
   [[gnu::noinline]] void skipOn(long n);
   void skipHidden(int dir);
   void goTopVisibleFromStart();
   Index* controlling() const {  // every step of a scan asks
-    if (order_ <= 0 || order_ > int(indexes_.size())) return nullptr;
-    return indexes_[size_t(order_ - 1)].index.get();
+    // Against the end pointer, not the count: the count of entries this
+    // size takes a multiplication.
+    if (order_ <= 0) return nullptr;
+    const OpenIndex* e = indexes_.data() + (order_ - 1);
+    return e < indexes_.data() + indexes_.size() ? e->index.get() : nullptr;
   }
   void positionIndexOn(uint32_t recno);
   std::string keyFor(size_t i);  // key of index i for the current record
