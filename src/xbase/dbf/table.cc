@@ -559,6 +559,23 @@ void Table::dropReadAhead() {
 namespace {
 constexpr size_t kGatherBytes = 1 << 20;  // most bytes of records gathered at once
 constexpr size_t kGatherAhead = 8;        // records asked for ahead of the copy
+
+// memcpy of one record, sixteen bytes at a time (the last sixteen end at
+// the record's end), without a call: the gather copies records one by one.
+inline void copyRecord(char* d, const char* s, size_t n) {
+  if (n < 16) {
+    std::memcpy(d, s, n);
+    return;
+  }
+  char piece[16];
+  for (size_t at = 0; at + 16 < n; at += 16) {
+    std::memcpy(piece, s + at, 16);
+    std::memcpy(d + at, piece, 16);
+  }
+  std::memcpy(piece, s + n - 16, 16);
+  std::memcpy(d + n - 16, piece, 16);
+}
+
 }  // namespace
 
 size_t Table::gather(const uint32_t* n, size_t count) {
@@ -576,7 +593,7 @@ size_t Table::gather(const uint32_t* n, size_t count) {
       __builtin_prefetch(p);
       __builtin_prefetch(p + rl - 1);
     }
-    std::memcpy(gather_.data() + k * rl, at(n[k]), rl);
+    copyRecord(gather_.data() + k * rl, at(n[k]), rl);
   }
   // Bytes copied from pages the file lost are not kept.
   if (file_->viewLost()) k = 0;

@@ -92,6 +92,16 @@ class Table {
     }
     return true;
   }
+  // go(n) for the step of a scan in index order whose record was gathered
+  // for it (see readGathered): the current record is unchanged and n is
+  // read from its copy. False (nothing done) otherwise.
+  bool goGathered(uint32_t n) {
+    if (dirty_ || n < 1 || n > count_ || (loaded_ && recordLost()) || !takeGathered(n))
+      return false;
+    recno_ = lastLoaded_ = n;
+    loaded_ = true;
+    return true;
+  }
   bool deleted() const;
   // Reads the current record's bytes if not read yet (go() defers it).
   Status load() const;

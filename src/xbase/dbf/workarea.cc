@@ -266,8 +266,15 @@ void WorkArea::stepInOrder(Index* ix) {
     return;
   }
   const uint32_t to = ix->recno();
-  if (table_->mapped(to)) touchAhead(ix);
-  else readAhead(ix, from);
+  if (table_->mapped(to)) {
+    touchAhead(ix);
+    if (table_->goGathered(to)) {
+      eof_ = false;
+      return;
+    }
+  } else {
+    readAhead(ix, from);
+  }
   raise(table_->go(to), "GOTO");
   eof_ = table_->atPhantom();
 }
