@@ -50,6 +50,21 @@ enum class Op : uint8_t {
   Assign,  // target := value
 };
 
+// The operators that compare two values.
+inline bool isComparison(Op op) {
+  switch (op) {
+    case Op::Eq:
+    case Op::ExactEq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+    case Op::Contains: return true;
+    default: return false;
+  }
+}
+
 // Whether op works its value out from its operands alone: IIF and the
 // unary, arithmetic, comparison and logical operators (no names, calls,
 // arrays, macros or assignments). The scans that run a condition on several
@@ -66,17 +81,9 @@ inline bool operandsOnly(Op op) {
     case Op::Mod:
     case Op::Add:
     case Op::Sub:
-    case Op::Eq:
-    case Op::ExactEq:
-    case Op::Ne:
-    case Op::Lt:
-    case Op::Le:
-    case Op::Gt:
-    case Op::Ge:
-    case Op::Contains:
     case Op::And:
     case Op::Or: return true;
-    default: return false;
+    default: return isComparison(op);
   }
 }
 

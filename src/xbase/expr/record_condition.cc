@@ -10,20 +10,6 @@ namespace xbase {
 
 namespace {
 
-bool isComparison(Op op) {
-  switch (op) {
-    case Op::Eq:
-    case Op::ExactEq:
-    case Op::Ne:
-    case Op::Lt:
-    case Op::Le:
-    case Op::Gt:
-    case Op::Ge:
-    case Op::Contains: return true;
-    default: return false;
-  }
-}
-
 // The outcome of an ordering comparison, c being <0, 0 or >0.
 bool ordered(Op op, int c) {
   switch (op) {
