@@ -307,11 +307,11 @@ Status Table::go(uint32_t n) {
   if (loaded_ && recordLost()) return lostStatus();
   if (dirty_) XB_RETURN_IF_ERROR(writeRecord());  // a scan's step: nothing to write
   if (n >= 1 && n <= count_) {
+    // The record's bytes are read when first needed: a SEEK that only
+    // looks at the index reads no record (a scan's step in index order
+    // takes its gathered record at once through goGathered).
     recno_ = n;
-    // A record gathered for this step is read at once; others when first
-    // needed (a SEEK that only looks at the index reads no record).
-    loaded_ = takeGathered(n);
-    if (loaded_) lastLoaded_ = n;
+    loaded_ = false;
   } else {
     blankRecord();
     recno_ = count_ + 1;
