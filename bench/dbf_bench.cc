@@ -12,14 +12,18 @@
 //     memory.
 // COUNT FOR runs on one thread and then on every core (the condition scan
 // split by record ranges), both beside the same peer runs.
-// Every step runs several times, each run timing every engine in turn; the
-// table gives the minimum and the median, and each peer's figure as a ratio
-// to ours (ours / theirs: below 1 we are faster).
+// Every step runs several times (the scans at least five), each run timing
+// every engine in turn, and the floors of the scans and COUNT FOR beside
+// them in the same runs; the table gives the minimum and the median, and
+// each peer's figure as a ratio to ours (ours / theirs: below 1 we are
+// faster).
 //
 //   dbf_bench [records] [--runs=N]   (default 1000000 and 3; TL_BENCH_RECORDS,
 //                                      TL_BENCH_RUNS, TL_BENCH_DIR picks the
 //                                      directory, TL_BENCH_PEERS the folder
-//                                      with node_modules/@duckdb/node-api)
+//                                      with node_modules/@duckdb/node-api,
+//                                      TL_BENCH_SAMPLES=1 prints every run's
+//                                      time of each step)
 //
 // Peak memory is the growth of our resident set during the step (the high
 // water mark is reset before it through /proc/self/clear_refs), less the
@@ -398,9 +402,40 @@ int main(int argc, char** argv) {
   };
   const std::string liteSum =
       "SELECT sum(length(fname)+length(size)+length(date)+length(comments)+length(dt)+length(bbs)+length(catalog)) ";
-  for (int run = 0; run < runs; ++run) {
+  // The floors of the two scans are timed in the same runs as ours and the
+  // peers', each beside them: a read() of the table's file into memory, and
+  // the records copied from that memory in index order.
+  areas.flushAll();
+  const fs::path dbf = dir / "LIST.DBF";
+  const uint64_t dbfBytes = fs::file_size(dbf);
+  std::string image(dbfBytes, '\0'), copyOut(dbfBytes, '\0');
+  auto readFloor = [&] {
+    int fd = open(dbf.c_str(), O_RDONLY);
+    size_t at = 0;
+    ssize_t got;
+    while ((got = read(fd, image.data() + at, std::min<size_t>(1 << 20, image.size() - at))) > 0)
+      at += size_t(got);
+    close(fd);
+  };
+  readFloor();
+  std::vector<uint32_t> indexOrder;
+  indexOrder.reserve(size_t(n));
+  w.setOrder(1);
+  for (w.goTop(); !w.eof(); w.skip(1)) indexOrder.push_back(w.recno());
+  const size_t rl = size_t(w.recSize()), hl = size_t(w.headerSize());
+  auto orderFloor = [&] {
+    char* out = copyOut.data();
+    for (uint32_t r : indexOrder) {
+      std::memcpy(out, image.data() + hl + size_t(r - 1) * rl, rl);
+      out += rl;
+    }
+  };
+  // The scans are cheap beside the rest, so they take more runs.
+  const int scanRuns = std::max(runs, 5);
+  for (int run = 0; run < scanRuns; ++run) {
     w.setOrder(1);
     add(ours, steps[3], measure(readAll));
+    add(floor, steps[3], measure(orderFloor));
     if (haveSqlite)
       add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
   }
@@ -408,7 +443,7 @@ int main(int argc, char** argv) {
   // asked for ahead), and with every record's bytes read but no field
   // decoded.
   uint64_t sink = 0;
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < scanRuns; ++run) {
     w.setOrder(1);
     add(ours, steps[8], measure([&] {
           for (w.goTop(); !w.eof(); w.skip(1)) sink += w.recno();
@@ -424,13 +459,10 @@ int main(int argc, char** argv) {
   // How much of the table's mapped view, every record of it read by the
   // scans above, the system maps with large pages.
   const tlbench::LargePages large = tlbench::largePagesOf(table + ".DBF");
-  // The records in index order, for the in-memory floor.
-  std::vector<uint32_t> indexOrder;
-  indexOrder.reserve(size_t(n));
-  for (w.goTop(); !w.eof(); w.skip(1)) indexOrder.push_back(w.recno());
   w.setOrder(0);
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < scanRuns; ++run) {
     add(ours, steps[4], measure(readAll));
+    add(floor, steps[4], measure(readFloor));
     add(ours, steps[10], measure(readEach));
     add(ours, steps[11], measure(sumLengths));
     if (haveSqlite) add(lite, steps[4], sqlite(liteSum + "FROM t;\n"));
@@ -438,12 +470,13 @@ int main(int argc, char** argv) {
     duck(duckN, steps[4], "scan", cores);
   }
   Expr cond = ev.compile(kCountFor);
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < scanRuns; ++run) {
     // One thread, then every core (the same condition on several threads).
     areas.setScanThreads(1);
     add(ours, steps[5], measure([&] {
           counted = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond));
         }));
+    add(floor, steps[5], measure(readFloor));
     areas.setScanThreads(0);
     long all = -1;
     add(ours, steps[6],
@@ -458,23 +491,14 @@ int main(int argc, char** argv) {
     duck(duck1, steps[5], "count", 1);
     duck(duckN, steps[5], "count", cores);
   }
-  areas.flushAll();
-  const fs::path dbf = dir / "LIST.DBF";
-  const uint64_t dbfBytes = fs::file_size(dbf);
-
-  // --- floors
-  std::string image(dbfBytes, '\0');
-  for (int run = 0; run < runs; ++run)
-    add(floor, steps[4], measure([&] {
-          int fd = open(dbf.c_str(), O_RDONLY);
-          size_t at = 0;
-          ssize_t got;
-          while ((got = read(fd, image.data() + at, std::min<size_t>(1 << 20, image.size() - at))) >
-                 0)
-            at += size_t(got);
-          close(fd);
-        }));
-  std::string copyOut(dbfBytes, '\0');
+  // --- the other floors
+  // The scans' floors again, timed back to back here, away from the peers'
+  // runs (a quieter machine than beside them): shown below the table.
+  Runs readApart, orderApart;
+  for (int run = 0; run < scanRuns; ++run) {
+    readApart.s.push_back(measure(readFloor));
+    orderApart.s.push_back(measure(orderFloor));
+  }
   Runs memcopy;
   for (int run = 0; run < runs; ++run)
     memcopy.s.push_back(measure([&] { std::memcpy(copyOut.data(), image.data(), image.size()); }));
@@ -482,15 +506,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> k = names;
     add(floor, steps[1], measure([&] { std::sort(k.begin(), k.end()); }));
   }
-  const size_t rl = size_t(w.recSize()), hl = size_t(w.headerSize());
-  for (int run = 0; run < runs; ++run)
-    add(floor, steps[3], measure([&] {
-          char* out = copyOut.data();
-          for (uint32_t r : indexOrder) {
-            std::memcpy(out, image.data() + hl + size_t(r - 1) * rl, rl);
-            out += rl;
-          }
-        }));
   // The same copy with the table's bytes in large pages of memory, as the
   // table's mapped view now mostly is: shown beside the floor, which stays
   // the plain copy from the allocator's memory (small pages, unless the
@@ -545,7 +560,6 @@ int main(int argc, char** argv) {
       munmap(m, dbfBytes);
     }
   }
-  floor[steps[5]] = floor[steps[4]];
   if (floor[steps[6]].empty()) floor[steps[6]] = floor[steps[4]];
   floor[steps[8]] = floor[steps[9]] = floor[steps[3]];
   floor[steps[10]] = floor[steps[11]] = floor[steps[4]];
@@ -606,6 +620,25 @@ int main(int argc, char** argv) {
         "scan, index order %.2fx that\n",
         double(floorLargeKb) / 1024, floorLarge.min(), floorLarge.median(),
         ours[steps[3]].median() / floorLarge.median());
+  std::printf(
+      "the scans' floors timed apart, back to back after the scans: read() %.3f/%.3f s "
+      "(natural order %.2fx that, COUNT FOR %.2fx), index-order copy %.3f/%.3f s "
+      "(index order %.2fx that)\n",
+      readApart.min(), readApart.median(), ours[steps[4]].median() / readApart.median(),
+      ours[steps[5]].median() / readApart.median(), orderApart.min(), orderApart.median(),
+      ours[steps[3]].median() / orderApart.median());
+  if (std::getenv("TL_BENCH_SAMPLES")) {
+    // Every run's time, in the order of the runs (ours, then the floor).
+    for (size_t i : shown) {
+      std::printf("samples %-22s", steps[i].c_str());
+      for (const Sample& x : ours[steps[i]].s) std::printf(" %.3f", x.seconds);
+      if (floor.count(steps[i])) {
+        std::printf(" | floor");
+        for (const Sample& x : floor[steps[i]].s) std::printf(" %.3f", x.seconds);
+      }
+      std::printf("\n");
+    }
+  }
   if (!duckN[steps[6]].empty() && !floor[steps[6]].empty())
     std::printf("the all-core floor is %.2fx DuckDB's all-core COUNT FOR\n",
                 floor[steps[6]].median() / duckN[steps[6]].median());
