@@ -529,25 +529,34 @@ Status Index::nextAcross() {
 Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
   out->clear();
   if (stack_.empty() || n == 0) return Status::ok();
+  // Filled in place up to `got`, then cut to it.
+  out->resize(n);
+  uint32_t* o = out->data();
+  size_t got = 0;
+  auto stop = [&](Status s) {
+    out->resize(got);
+    return s;
+  };
   std::vector<std::pair<uint32_t, int>> st = stack_;
-  while (out->size() < n) {
+  while (got < n) {
     // One step forward, as next() takes it.
     auto p = page(st.back().first);
-    if (!p.isOk()) return p.status();
+    if (!p.isOk()) return stop(p.status());
     uint32_t child = ntx::slotChild(ntx::slot(*p, st.back().second + 1));
     st.back().second += 1;
     for (uint32_t off = child; off != 0;) {
       for (const auto& e : st)
-        if (e.first == off || st.size() > kMaxDepth) return corrupt(off, "index tree too deep");
+        if (e.first == off || st.size() > kMaxDepth)
+          return stop(corrupt(off, "index tree too deep"));
       auto c = page(off);
-      if (!c.isOk()) return c.status();
+      if (!c.isOk()) return stop(c.status());
       st.push_back({off, 0});
       off = ntx::slotChild(ntx::slot(*c, 0));
     }
     const char* top = nullptr;
     while (!st.empty()) {
       auto t = page(st.back().first);
-      if (!t.isOk()) return t.status();
+      if (!t.isOk()) return stop(t.status());
       if (st.back().second < ntx::itemCount(*t)) {
         top = *t;
         break;
@@ -559,12 +568,15 @@ Status Index::peekAhead(size_t n, std::vector<uint32_t>* out) {
     if (ntx::slotChild(ntx::slot(top, 0)) == 0) {
       // A leaf: the rest of its entries at once.
       const int count = ntx::itemCount(top);
-      for (; i < count && out->size() < n; ++i) out->push_back(ntx::slotRecno(ntx::slot(top, i)));
-      st.back().second = i - 1;
+      const size_t take = std::min(size_t(count - i), n - got);
+      for (size_t j = 0; j < take; ++j) o[got + j] = ntx::slotRecno(ntx::slot(top, i + int(j)));
+      got += take;
+      st.back().second = i + int(take) - 1;
     } else {
-      out->push_back(ntx::slotRecno(ntx::slot(top, i)));
+      o[got++] = ntx::slotRecno(ntx::slot(top, i));
     }
   }
+  out->resize(got);
   return Status::ok();
 }
 

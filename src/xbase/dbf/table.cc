@@ -560,20 +560,28 @@ namespace {
 constexpr size_t kGatherBytes = 1 << 20;  // most bytes of records gathered at once
 constexpr size_t kGatherAhead = 8;        // records asked for ahead of the copy
 
-// memcpy of one record, sixteen bytes at a time (the last sixteen end at
-// the record's end), without a call: the gather copies records one by one.
+// memcpy of one record, sixteen bytes at a time, two a turn (the last
+// sixteen end at the record's end), without a call: the gather copies
+// records one by one.
 inline void copyRecord(char* d, const char* s, size_t n) {
   if (n < 16) {
     std::memcpy(d, s, n);
     return;
   }
-  char piece[16];
-  for (size_t at = 0; at + 16 < n; at += 16) {
-    std::memcpy(piece, s + at, 16);
-    std::memcpy(d + at, piece, 16);
+  char a[16], b[16];
+  size_t at = 0;
+  for (; at + 32 < n; at += 32) {
+    std::memcpy(a, s + at, 16);
+    std::memcpy(b, s + at + 16, 16);
+    std::memcpy(d + at, a, 16);
+    std::memcpy(d + at + 16, b, 16);
   }
-  std::memcpy(piece, s + n - 16, 16);
-  std::memcpy(d + n - 16, piece, 16);
+  if (at + 16 < n) {
+    std::memcpy(a, s + at, 16);
+    std::memcpy(d + at, a, 16);
+  }
+  std::memcpy(a, s + n - 16, 16);
+  std::memcpy(d + n - 16, a, 16);
 }
 
 }  // namespace
@@ -583,18 +591,21 @@ size_t Table::gather(const uint32_t* n, size_t count) {
   const size_t rl = hdr_.recordLength, hl = hdr_.headerLength;
   const size_t most = std::min(count, std::max<size_t>(1, kGatherBytes / rl));
   if (most == 0 || hold_ || !inView(1)) return 0;
+  // The records copied: those before the first one outside the view
+  // (numbers 1..viewRecords_, so n - 1 below viewRecords_).
+  size_t end = 0;
+  while (end < most && n[end] - 1 < viewRecords_) ++end;
   gather_.resize(most * rl);
-  auto at = [&](uint32_t r) { return view_ + hl + size_t(r - 1) * rl; };
+  const char* base = view_ + hl - rl;  // record r starts at base + r * rl
+  char* out = gather_.data();
   size_t k = 0;
-  for (; k < most && n[k] >= 1 && n[k] <= viewRecords_; ++k) {
-    if (k + kGatherAhead < most && n[k + kGatherAhead] >= 1 &&
-        n[k + kGatherAhead] <= viewRecords_) {
-      const char* p = at(n[k + kGatherAhead]);
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + rl - 1);
-    }
-    copyRecord(gather_.data() + k * rl, at(n[k]), rl);
+  for (; k + kGatherAhead < end; ++k, out += rl) {
+    const char* p = base + size_t(n[k + kGatherAhead]) * rl;
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + rl - 1);
+    copyRecord(out, base + size_t(n[k]) * rl, rl);
   }
+  for (; k < end; ++k, out += rl) copyRecord(out, base + size_t(n[k]) * rl, rl);
   // Bytes copied from pages the file lost are not kept.
   if (file_->viewLost()) k = 0;
   gatherRecnos_.assign(n, n + k);
