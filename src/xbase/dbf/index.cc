@@ -54,7 +54,7 @@ inline int compareKeys(const char* a, const char* b, size_t n) {
 
 // memcpy of a key, eight bytes at a time (the last eight end at the key's
 // end), without a call: a walk copies every entry's key.
-inline void copyKey(char* d, const char* s, size_t n) {
+[[gnu::always_inline]] inline void copyKey(char* d, const char* s, size_t n) {
   if (n < 8) {
     for (size_t i = 0; i < n; ++i) d[i] = s[i];
     return;
@@ -367,7 +367,9 @@ Status Index::settle() {
   if (!p.isOk()) return p.status();
   const char* s = ntx::slot(*p, stack_.back().second);
   curRecno_ = ntx::slotRecno(s);
-  curKey_.assign(ntx::slotKey(s), hdr_.keySize);
+  const size_t ks = size_t(hdr_.keySize);
+  if (curKey_.size() != ks) curKey_.resize(ks);
+  copyKey(curKey_.data(), ntx::slotKey(s), ks);
   return Status::ok();
 }
 
@@ -505,7 +507,10 @@ Status Index::nextAcross() {
   const size_t ks = size_t(hdr_.keySize);
   if (child == 0 && top.second + 1 < ntx::itemCount(b) && curKey_.size() == ks)
     return stepInLeaf(b, top.second + 1, true);
-  prevKey_.swap(curKey_);  // settle() fills curKey_ again
+  // The key left behind, for the check of the step (settle() fills curKey_
+  // again; a failed step leaves no cursor, so nothing is put back).
+  if (prevKey_.size() != curKey_.size()) prevKey_.resize(curKey_.size());
+  copyKey(prevKey_.data(), curKey_.data(), curKey_.size());
   const std::string& prevKey = prevKey_;
   const uint32_t prevRec = curRecno_;
   Status s;
