@@ -327,6 +327,7 @@ void WorkArea::touchAhead(Index* ix) {
     slot = size_t(-1);
   }
   table_->readGathered(slot);
+  if (aheadTouched_ >= ahead_.size()) return;  // every record ahead gathered or asked for
   // After a restart the records nearest come first, a group a step, until
   // the ask runs kTouchAhead steps ahead; then a group every kTouchGroup
   // steps (or the last ones of the index).
