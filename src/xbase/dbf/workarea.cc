@@ -29,8 +29,7 @@ void WorkArea::requireTable(const char* op) const {
   if (!table_) throw Error(ErrorClass::Db, "database required", op);
 }
 
-void WorkArea::raise(const Status& s, const char* op) const {
-  if (s.isOk()) return;
+void WorkArea::raiseFailed(const Status& s, const char* op) const {
   Error e = toError(s, op, fileName());
   if (e.cls == ErrorClass::Open || e.dosCode) owner_->reportFileError(e.dosCode);
   throw e;

@@ -198,7 +198,13 @@ class WorkArea {
   friend class WorkAreas;
   struct Order;
   void requireTable(const char* op) const;
-  void raise(const Status& s, const char* op) const;
+  // Throws the error a failed status stands for (nothing when it is OK:
+  // that test stays at the caller, as every step of a scan makes it).
+  void raise(const Status& s, const char* op) const {
+    if (!s.isOk()) [[unlikely]]
+      raiseFailed(s, op);
+  }
+  [[noreturn]] void raiseFailed(const Status& s, const char* op) const;
   void commit();  // writes the current record, keeps the indexes current
   void load(uint32_t n, bool scanning = false);
   void setPosition(uint32_t n, bool scanning = false);  // loads n, sets eof for the phantom
