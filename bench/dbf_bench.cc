@@ -432,10 +432,18 @@ int main(int argc, char** argv) {
   };
   // The scans are cheap beside the rest, so they take more runs.
   const int scanRuns = std::max(runs, 5);
+  // Ours and its floor, one after the other, the floor first in every
+  // other run: a peer's run leaves the machine slower for a while after
+  // it, and that weighs on whichever comes first.
+  auto besideFloor = [&](int run, const std::string& step, const std::function<void()>& f,
+                         const std::function<void()>& fl) {
+    if (run % 2) add(floor, step, measure(fl));
+    add(ours, step, measure(f));
+    if (run % 2 == 0) add(floor, step, measure(fl));
+  };
   for (int run = 0; run < scanRuns; ++run) {
     w.setOrder(1);
-    add(ours, steps[3], measure(readAll));
-    add(floor, steps[3], measure(orderFloor));
+    besideFloor(run, steps[3], readAll, orderFloor);
     if (haveSqlite)
       add(lite, steps[3], sqlite(liteSum + "FROM (SELECT * FROM t ORDER BY fname LIMIT -1);\n"));
   }
@@ -461,8 +469,7 @@ int main(int argc, char** argv) {
   const tlbench::LargePages large = tlbench::largePagesOf(table + ".DBF");
   w.setOrder(0);
   for (int run = 0; run < scanRuns; ++run) {
-    add(ours, steps[4], measure(readAll));
-    add(floor, steps[4], measure(readFloor));
+    besideFloor(run, steps[4], readAll, readFloor);
     add(ours, steps[10], measure(readEach));
     add(ours, steps[11], measure(sumLengths));
     if (haveSqlite) add(lite, steps[4], sqlite(liteSum + "FROM t;\n"));
@@ -473,10 +480,10 @@ int main(int argc, char** argv) {
   for (int run = 0; run < scanRuns; ++run) {
     // One thread, then every core (the same condition on several threads).
     areas.setScanThreads(1);
-    add(ours, steps[5], measure([&] {
-          counted = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond));
-        }));
-    add(floor, steps[5], measure(readFloor));
+    besideFloor(
+        run, steps[5],
+        [&] { counted = w.count([&] { return ev.test(cond); }, parallelTests(rt, cond)); },
+        readFloor);
     areas.setScanThreads(0);
     long all = -1;
     add(ours, steps[6],
@@ -628,7 +635,7 @@ int main(int argc, char** argv) {
       ours[steps[5]].median() / readApart.median(), orderApart.min(), orderApart.median(),
       ours[steps[3]].median() / orderApart.median());
   if (std::getenv("TL_BENCH_SAMPLES")) {
-    // Every run's time, in the order of the runs (ours, then the floor).
+    // Every run's time, in the order of the runs (ours, then the floor's).
     for (size_t i : shown) {
       std::printf("samples %-22s", steps[i].c_str());
       for (const Sample& x : ours[steps[i]].s) std::printf(" %.3f", x.seconds);
