@@ -596,16 +596,16 @@ size_t Table::gather(const uint32_t* n, size_t count) {
   size_t end = 0;
   while (end < most && n[end] - 1 < viewRecords_) ++end;
   gather_.resize(most * rl);
-  const char* base = view_ + hl - rl;  // record r starts at base + r * rl
+  const char* first = view_ + hl;  // record 1
   char* out = gather_.data();
   size_t k = 0;
   for (; k + kGatherAhead < end; ++k, out += rl) {
-    const char* p = base + size_t(n[k + kGatherAhead]) * rl;
+    const char* p = first + size_t(n[k + kGatherAhead] - 1) * rl;
     __builtin_prefetch(p);
     __builtin_prefetch(p + rl - 1);
-    copyRecord(out, base + size_t(n[k]) * rl, rl);
+    copyRecord(out, first + size_t(n[k] - 1) * rl, rl);
   }
-  for (; k < end; ++k, out += rl) copyRecord(out, base + size_t(n[k]) * rl, rl);
+  for (; k < end; ++k, out += rl) copyRecord(out, first + size_t(n[k] - 1) * rl, rl);
   // Bytes copied from pages the file lost are not kept.
   if (file_->viewLost()) k = 0;
   gatherRecnos_.assign(n, n + k);
