@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
   // The scans are cheap beside the rest, so they take more runs.
   const int scanRuns = std::max(runs, 5);
   // Ours and its floor, one after the other, the floor first in every
-  // other run: a peer's run leaves the machine slower for a while after
+  // other run: a peer's run may leave the machine slower for a while after
   // it, and that weighs on whichever comes first.
   auto besideFloor = [&](int run, const std::string& step, const std::function<void()>& f,
                          const std::function<void()>& fl) {
